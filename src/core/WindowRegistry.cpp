@@ -1,0 +1,13 @@
+#include "core/WindowRegistry.h"
+
+#include "core/AppContext.h"
+
+template <class W> static void add(Windows& windows)
+{
+    windows.add(QString::fromLatin1(W::staticMetaObject.className()), [](AppContext& app) { return new W(app); });
+}
+
+void registerWindows(Windows& windows)
+{
+    (void)windows;
+}

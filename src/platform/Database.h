@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace platform {
+
+// Where the one database connection goes: the embedded SQLite files in a folder, or a PostgreSQL server.
+// A server password is never held here: libpq reads it from the user's pgpass file, or peer authentication applies.
+struct DbConfig {
+    enum class Kind { Sqlite, Postgres };
+    Kind kind = Kind::Sqlite;
+    QString folder;       // SQLite: holds pacs.db, build_file.db, patient_data.db, dicom.db
+    QString host;         // PostgreSQL
+    int port = 5432;
+    QString database;
+    QString user;
+};
+
+// Rows of a read, or the failure's description. Column names are matched without regard to letter case
+// (PostgreSQL folds unquoted aliases to lower case).
+struct SqlResult {
+    QString error;
+    QStringList columns;
+    QVector<QVariantList> rows;
+    qlonglong affected = 0;
+
+    bool ok() const { return error.isEmpty(); }
+    bool empty() const { return rows.isEmpty(); }
+    int column(const QString& name) const;
+    QVariant value(int row, const QString& name) const;
+    QString text(int row, const QString& name) const;  // a null value gives ""
+};
+
+// The one connection. Statements name tables as schema.table (pacs.tblTransaction) and pass every value as a
+// bound parameter ("?"). Not thread-safe: user-interface thread only.
+class Database {
+public:
+    ~Database();
+
+    // Opens the connection; on SQLite the four files are created with the schema on first use.
+    static std::unique_ptr<Database> open(const DbConfig& config, QString* error);
+
+    // Creates the four schemas and every table and index that is missing.
+    QString createSchema();
+
+    SqlResult query(const QString& sql, const QVariantList& params = {});
+    SqlResult exec(const QString& sql, const QVariantList& params = {});
+
+    QString begin();
+    QString commit();
+    void rollback();
+
+    DbConfig::Kind kind() const { return m_config.kind; }
+    const DbConfig& config() const { return m_config; }
+    QSqlDatabase handle() const;
+
+private:
+    explicit Database(DbConfig config, QString connectionName);
+    DbConfig m_config;
+    QString m_connectionName;
+};
+
+}

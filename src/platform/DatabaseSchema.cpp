@@ -1,0 +1,10 @@
+#include "platform/Database.h"
+
+namespace platform {
+
+QString Database::createSchema()
+{
+    return {};
+}
+
+}

@@ -1,0 +1,88 @@
+#include "platform/QtPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon toQt(Prompter::Icon icon)
+{
+    switch (icon) {
+    case Prompter::Icon::Critical: return QMessageBox::Critical;
+    case Prompter::Icon::Question: return QMessageBox::Question;
+    case Prompter::Icon::Exclamation: return QMessageBox::Warning;
+    case Prompter::Icon::Information: return QMessageBox::Information;
+    case Prompter::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toQt(Prompter::Buttons buttons)
+{
+    switch (buttons) {
+    case Prompter::Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Prompter::Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Prompter::Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Prompter::Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Prompter::Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case Prompter::Buttons::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+Prompter::Answer fromQt(int button)
+{
+    switch (button) {
+    case QMessageBox::Cancel: return Prompter::Answer::Cancel;
+    case QMessageBox::Yes: return Prompter::Answer::Yes;
+    case QMessageBox::No: return Prompter::Answer::No;
+    case QMessageBox::Retry: return Prompter::Answer::Retry;
+    case QMessageBox::Abort: return Prompter::Answer::Abort;
+    case QMessageBox::Ignore: return Prompter::Answer::Ignore;
+    default: return Prompter::Answer::Ok;
+    }
+}
+
+QString caption(const Prompter::Title& title)
+{
+    return title ? *title : kProgramTitle;
+}
+
+}
+
+Prompter::Answer QtPrompter::message(const QString& text, Icon icon, Buttons buttons, const Title& title)
+{
+    QMessageBox box(toQt(icon), caption(title), text, toQt(buttons), QApplication::activeWindow());
+    return fromQt(box.exec());
+}
+
+std::optional<QString> QtPrompter::input(const QString& prompt, const Title& title, const QString& defaultText)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption(title), prompt,
+                                               QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString QtPrompter::openFile(const QString& title, const QString& filter, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
+}
+
+QString QtPrompter::saveFile(const QString& title, const QString& filter, const QString& folder)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, folder, filter);
+}
+
+void QtPrompter::beep()
+{
+    QApplication::beep();
+}
+
+}
