@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class DcmFileFormat;
+class DcmItem;
+class QImage;
+
+namespace platform {
+
+// What a toolkit operation did: empty error text on success, else its description.
+struct DicomResult {
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+    static DicomResult failure(QString description) { return {std::move(description)}; }
+};
+
+// A new UID: "2.25." and the decimal value of a random 128-bit UUID.
+QString newUid();
+
+// Transfer syntaxes the workstation writes.
+inline const QString kExplicitVrLittleEndian = QStringLiteral("1.2.840.10008.1.2.1");
+inline const QString kImplicitVrLittleEndian = QStringLiteral("1.2.840.10008.1.2");
+inline const QString kJpegExtended = QStringLiteral("1.2.840.10008.1.2.4.51");
+inline const QString kSecondaryCaptureImageStorage = QStringLiteral("1.2.840.10008.5.1.4.1.1.7");
+
+struct DicomAttribute;
+
+// Values handed to add(): a text (several values separated by "\"), a number, a QStringList or QVariantList for
+// several values, a QByteArray for OB/OW/UN. Each value is written in the attribute's representation from the
+// dictionary; dates (DA) are also taken as "MM/DD/YYYY" or "YYYY-MM-DD" and times (TM) as "hh:mm[:ss]", 24-hour or
+// with AM/PM. A text that is no date or time for a DA or TM attribute is refused and the attribute left unchanged.
+// An empty value gives an empty attribute.
+
+// A set of attributes on its own: an item of a sequence, query keys or answers. Copies are deep.
+class DicomDataSet {
+public:
+    DicomDataSet();
+    ~DicomDataSet();
+    DicomDataSet(const DicomDataSet& other);
+    DicomDataSet& operator=(const DicomDataSet& other);
+    DicomDataSet(DicomDataSet&& other) noexcept;
+    DicomDataSet& operator=(DicomDataSet&& other) noexcept;
+
+    // Sets or replaces the attribute.
+    DicomResult add(quint16 group, quint16 element, const QVariant& value);
+    // Sets or replaces the attribute as a sequence of these items (an empty list gives an empty sequence).
+    DicomResult add(quint16 group, quint16 element, const QList<DicomDataSet>& items);
+    DicomAttribute item(quint16 group, quint16 element) const;
+    // Every attribute in tag order.
+    QList<DicomAttribute> attributes() const;
+
+    // The DCMTK item, for other platform code (network, directory).
+    DcmItem& dcmItem() { return *m_item; }
+    const DcmItem& dcmItem() const { return *m_item; }
+
+private:
+    std::unique_ptr<DcmItem> m_item;
+};
+
+// One attribute as read: a snapshot, not a live view.
+struct DicomAttribute {
+    quint16 group = 0;
+    quint16 element = 0;
+    bool exists = false;
+    QString vr;           // "PN", "DA", "SQ", ...
+    QString description;  // the dictionary's name of the attribute
+    QVariantList values;  // one entry per value (texts, or numbers for binary representations); pixel data is left out
+    QList<DicomDataSet> items;  // a sequence's items
+
+    bool isSequence() const { return vr == QLatin1String("SQ"); }
+    // The single value, the list when there are several, an invalid QVariant when there is none.
+    QVariant value() const;
+    // The value at this index from 0; an invalid QVariant out of range.
+    QVariant valueItem(int index) const;
+    // All values as text, separated by "\".
+    QString text() const;
+};
+
+// A DICOM image object: a dataset with its Part-10 file header. Not thread-safe; one thread at a time per image.
+class DicomImage {
+public:
+    DicomImage();
+    ~DicomImage();
+    DicomImage(const DicomImage&) = delete;
+    DicomImage& operator=(const DicomImage&) = delete;
+
+    DicomResult add(quint16 group, quint16 element, const QVariant& value);
+    DicomResult add(quint16 group, quint16 element, const QList<DicomDataSet>& items);
+    DicomAttribute item(quint16 group, quint16 element) const;
+    QList<DicomAttribute> attributes() const;
+
+    // (0020,000D), (0020,000E), (0008,0018), (0010,0010) and Study Description (0008,1030).
+    QString studyUid() const;
+    DicomResult setStudyUid(const QString& uid);
+    QString seriesUid() const;
+    DicomResult setSeriesUid(const QString& uid);
+    QString instanceUid() const;
+    DicomResult setInstanceUid(const QString& uid);
+    QString patientName() const;
+    DicomResult setPatientName(const QString& name);
+    QString description() const;
+    DicomResult setDescription(const QString& description);
+
+    // The picture's pixels become the image's pixels, as a Secondary Capture image: SOP Class, Conversion Type
+    // "WSD", Modality "OT" and an empty Patient Orientation are set where the image has none. Format "BMP", "JPG"/"JPEG", or empty
+    // for the file's extension. 8-bit grey pictures stay MONOCHROME2, all others become RGB.
+    DicomResult importFile(const QString& path, const QString& format = {});
+    // The same from a frame in memory (capture): no round trip through a file.
+    DicomResult importImage(const QImage& image);
+
+    int width() const;
+    int height() const;
+    int frameCount() const;
+
+    // Writes a Part-10 file in the transfer syntax (quality 0-100 for lossy JPEG). A missing study, series or SOP
+    // instance UID is generated first and kept in the image. The file appears complete or not at all.
+    DicomResult write(const QString& path, const QString& transferSyntax = kExplicitVrLittleEndian,
+                      int quality = 100);
+    // Replaces the image by the file's content.
+    DicomResult read(const QString& path);
+
+    // Generates the missing study, series and SOP instance UIDs; write() does this itself, a send calls it first.
+    void completeIdentity();
+
+    // The DCMTK object, for other platform code (viewer, network, directory).
+    DcmFileFormat& fileFormat() { return *m_file; }
+    const DcmFileFormat& fileFormat() const { return *m_file; }
+
+private:
+    std::unique_ptr<DcmFileFormat> m_file;
+};
+
+}
