@@ -1,6 +1,7 @@
 #include "core/WindowRegistry.h"
 
 #include "core/AppContext.h"
+#include "core/frmLog.h"
 
 template <class W> static void add(Windows& windows)
 {
@@ -9,5 +10,5 @@ template <class W> static void add(Windows& windows)
 
 void registerWindows(Windows& windows)
 {
-    (void)windows;
+    add<frmLog>(windows);
 }

@@ -1,13 +1,198 @@
 #include "core/modMain.h"
 
 #include "core/AppContext.h"
+#include "core/clsCurrentUser.h"
+#include "core/frmLog.h"
+#include "platform/Database.h"
+#include "platform/SettingsStore.h"
+#include "platform/Prompter.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSysInfo>
 
 namespace modMain {
 
+namespace {
+
+// The leading number of a text as a 16-bit integer, 0 for an empty or non-numeric text.
+short leadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    int end = 0;
+    if (end < t.size() && (t[end] == '-' || t[end] == '+'))
+        ++end;
+    while (end < t.size() && (t[end].isDigit() || t[end] == '.'))
+        ++end;
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    if (!ok)
+        return 0;
+    return static_cast<short>(qBound(-32768.0, qRound(v) * 1.0, 32767.0));
+}
+
+// The user's own doctor record: the default radiologist. A null name part gives an empty name.
+QString lookUpDefaultRadiologist(AppContext& app)
+{
+    const platform::SqlResult r = app.db().query(
+        "SELECT doctorid, lastname || ', ' || firstname || ' ' || middlename AS docname "
+        "FROM build_file.tbcoDoctor WHERE userid = ?",
+        {app.gUser.UserID});
+    if (!r.ok())
+        return r.error;
+    if (!r.empty()) {
+        app.g.gDefaultRadId = r.text(0, "doctorid");
+        app.g.gDefaultRadName = r.text(0, "docname");
+    }
+    return {};
+}
+
+bool startupFailed(AppContext& app, const QString& description)
+{
+    app.prompter.message("Talvinorex cannot start: " + description, platform::Prompter::Icon::Critical);
+    return false;
+}
+
+}
+
 bool Main(AppContext& app)
 {
-    (void)app;
+    app.g.gDicomDb = "DICOM";
+    app.g.gPacsDb = "PACS";
+    if (!app.gCurrentUser)
+        app.gCurrentUser = std::make_unique<clsCurrentUser>(app);
+    clsCurrentUser& user = *app.gCurrentUser;
+    user.PasswordDeptCode = "IMG";
+    user.ShowMain();
+    if (!user.lastError().isEmpty())
+        return startupFailed(app, user.lastError());
+    if (!user.Connected())
+        return false;
+
+    app.gUser.UserID = user.EmployeeCode();
+    app.g.gUserName = user.EmployeeName();
+    if (const QString error = lookUpDefaultRadiologist(app); !error.isEmpty())
+        return startupFailed(app, error);
+
+    platform::SettingsStore& s = app.settings;
+    app.g.gServerName = s.get("radovuRuri", "ServerInfo", "Server_Name");
+    app.g.gServerFolder = s.get("radovuRuri", "ServerInfo", "Server_Folder");
+    app.g.gOverrideImgPath = s.get("radovuRuri", "ServerInfo", "chkOverrideImgPath");
+    app.g.gAcquireModality = s.get("Talvinorex", "Main", "AcquireModalityCode", "US");
+    app.gUser.UserGroup = user.PasswordDeptCode;
+    app.g.gTempFolder = s.get("TevranTalvinorex", "Codec", "TempFolder");
+    app.g.gCompanyName = s.get("RadovuRURI", "Main", "CompanyName");
+    app.g.gUsePacsDBExamCodes = 1;
+    if (app.g.gTempFolder.trimmed().isEmpty())
+        app.g.gTempFolder = QDir(app.dataFolder).filePath("pacstemp");
+    if (!QDir(app.g.gTempFolder).exists()) {
+        QDir().mkpath(app.dataFolder);
+        if (!QDir().mkdir(app.g.gTempFolder))
+            return startupFailed(app, "Cannot create the temporary folder " + app.g.gTempFolder);
+    }
+    app.g.gUseHospPat = leadingNumber(s.get("Talvinorex", "Main", "chkUseHospPat"));
+
+    if (!app.windows.has("frmMain"))
+        return startupFailed(app, "The main window is missing.");
+    app.windows.show("frmMain");
+    return true;
+}
+
+void LogMessage(AppContext& app, const QString& text)
+{
+    if (auto* log = app.windows.get<frmLog>()) {
+        log->append(text);
+        log->show();
+    }
+}
+
+bool Required(platform::Prompter& prompter, const QString& value, const QString& message)
+{
+    if (!value.isEmpty())
+        return true;
+    prompter.message(message, platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QString());
     return false;
+}
+
+int NumbersOnly(int keyAscii)
+{
+    const int upper = QChar(keyAscii).toUpper().unicode();
+    if (upper >= 32 && !(upper >= '0' && upper <= '9'))
+        return 0;
+    return upper;
+}
+
+namespace {
+class NumbersOnlyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        return !text.isEmpty() && NumbersOnly(text.at(0).unicode()) == 0;
+    }
+};
+}
+
+void installNumbersOnly(QLineEdit* box)
+{
+    box->installEventFilter(new NumbersOnlyFilter(box));
+}
+
+bool RemoveFolder(QString path)
+{
+    if (path.endsWith('/') || path.endsWith('\\'))
+        path.chop(1);
+    QDir dir(path);
+    if (path.isEmpty() || !dir.exists())
+        return false;
+    // Read-only folders would keep their files: make everything inside writable first.
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        QFile::setPermissions(entry, QFile::permissions(entry) | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::ExeOwner);
+    const bool removed = dir.removeRecursively();
+    return removed && !QDir(path).exists();
+}
+
+QString ComputerName()
+{
+    return QSysInfo::machineHostName().left(255);
+}
+
+}
+
+namespace modXCopy {
+
+void MakePath(const QString& path)
+{
+    for (int i = 1; i < path.size(); ++i)
+        if (path[i] == '/' || path[i] == '\\')
+            QDir().mkdir(path.left(i));
+}
+
+QString ShowOpenDialog(platform::Prompter& prompter, const QString& filter, const QString& title,
+                       const QString& initialFolder)
+{
+    // "description|pattern|..." pairs become the dialog's "description (pattern);;..." list.
+    const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+        entries << (description.contains('(') ? description : description + " (" + patterns + ")");
+    }
+    return prompter.openFile(title, entries.join(";;"), initialFolder);
 }
 
 }

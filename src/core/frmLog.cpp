@@ -1,0 +1,44 @@
+#include "core/frmLog.h"
+
+#include "core/AppContext.h"
+#include "core/modGeneral.h"
+
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+frmLog::frmLog(AppContext& app) : QWidget(nullptr, Qt::Window), m_app(app)
+{
+    setObjectName("frmLog");
+    setWindowTitle("Log");
+    resize(480, 320);
+    txtLog = new QPlainTextEdit(this);
+    txtLog->setObjectName("txtLog");
+    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(txtLog);
+    modGeneral::RestoreWindowPlacement(m_app, *this);
+}
+
+void frmLog::append(const QString& text)
+{
+    // The log text is the old text, a line break and the new line: a fresh log opens with an empty line.
+    if (txtLog->document()->isEmpty())
+        txtLog->setPlainText("\n" + text);
+    else
+        txtLog->appendPlainText(text);
+}
+
+QString frmLog::text() const
+{
+    return txtLog->toPlainText();
+}
+
+void frmLog::closeEvent(QCloseEvent* event)
+{
+    modGeneral::SaveWindowPlacement(m_app, *this);
+    event->accept();
+}

@@ -1,0 +1,94 @@
+#include "core/modGeneral.h"
+
+#include "core/AppContext.h"
+#include "platform/SettingsStore.h"
+
+#include <QLocale>
+#include <QWidget>
+
+namespace modGeneral {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+const QString kApp = QStringLiteral("PACS");
+const QString kSection = QStringLiteral("WindowSize");
+
+bool resizable(const QWidget& w)
+{
+    return w.minimumSize() != w.maximumSize();
+}
+
+// The leading number of a stored text, 0 when there is none.
+long storedNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? static_cast<long>(v) : 0;
+}
+}
+
+QString NextToken(QString& text, const QString& delimiter)
+{
+    const int p = text.indexOf(delimiter, 0, Qt::CaseSensitive);
+    if (p < 0 || delimiter.isEmpty()) {
+        const QString all = text;
+        text.clear();
+        return all;
+    }
+    const QString head = text.left(p);
+    text = text.mid(p + delimiter.size());
+    return head;
+}
+
+QString TimeStampName()
+{
+    return TimeStampName(QDateTime::currentDateTime());
+}
+
+QString TimeStampName(const QDateTime& at)
+{
+    const QTime t = at.time();
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const QLocale locale;
+    const QString designator = t.hour() < 12 ? locale.amText() : locale.pmText();
+    return at.date().toString(QStringLiteral("yyyy_MM_dd_")) + QStringLiteral("%1_").arg(hour12, 2, 10, QChar('0'))
+        + t.toString(QStringLiteral("mm_ss_")) + designator;
+}
+
+void RestoreWindowPlacement(AppContext& app, QWidget& window)
+{
+    const QString prefix = window.windowTitle();
+    auto stored = [&](const char* what) { return storedNumber(app.settings.get(kApp, kSection, prefix + what)); };
+
+    if (resizable(window)) {
+        if (const long w = stored(" Width"); w > 0)
+            window.resize(int(w / kTwipsPerPixel), window.height());
+        if (const long h = stored(" Height"); h > 0)
+            window.resize(window.width(), int(h / kTwipsPerPixel));
+    }
+    QPoint position = window.pos();
+    if (const long left = stored(" Left"); left != 0)
+        position.setX(int(left / kTwipsPerPixel));
+    if (const long top = stored(" Top"); top != 0)
+        position.setY(int(top / kTwipsPerPixel));
+    if (position != window.pos())
+        window.move(position);
+    if (stored(" WinState") > 0)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+void SaveWindowPlacement(AppContext& app, QWidget& window)
+{
+    const QString prefix = window.windowTitle();
+    auto store = [&](const char* what, long value) {
+        app.settings.save(kApp, kSection, prefix + what, QString::number(value));
+    };
+    store(" Width", long(window.width()) * kTwipsPerPixel);
+    store(" Height", long(window.height()) * kTwipsPerPixel);
+    store(" Left", long(window.x()) * kTwipsPerPixel);
+    store(" Top", long(window.y()) * kTwipsPerPixel);
+    if (!window.isMinimized())
+        store(" WinState", window.isMaximized() ? 2 : 0);
+}
+
+}

@@ -1,0 +1,119 @@
+#include "core/modGeneral.h"
+#include "support/AppFixture.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(NextToken, WalksThroughADelimitedList)
+{
+    QString text = "DOE^JOHN^X";
+    EXPECT_EQ(modGeneral::NextToken(text, "^"), "DOE");
+    EXPECT_EQ(text, "JOHN^X");
+    EXPECT_EQ(modGeneral::NextToken(text, "^"), "JOHN");
+    EXPECT_EQ(modGeneral::NextToken(text, "^"), "X");
+    EXPECT_EQ(text, "");
+
+    QString single = "DOE";
+    EXPECT_EQ(modGeneral::NextToken(single, "^"), "DOE");
+    EXPECT_EQ(single, "");
+
+    QString cased = "aXbxc";
+    EXPECT_EQ(modGeneral::NextToken(cased, "x"), "aXb");
+    EXPECT_EQ(cased, "c");
+}
+
+TEST(TimeStampName, UsesTheTwelveHourClockWithTheDesignator)
+{
+    const QLocale locale;
+    struct Case {
+        QDateTime at;
+        QString expected;
+    } cases[] = {
+        {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), "2024_03_05_02_07_09_" + locale.pmText()},
+        {QDateTime(QDate(2024, 3, 5), QTime(0, 30, 5)), "2024_03_05_12_30_05_" + locale.amText()},
+        {QDateTime(QDate(2024, 12, 31), QTime(12, 0, 0)), "2024_12_31_12_00_00_" + locale.pmText()},
+        {QDateTime(QDate(2024, 1, 1), QTime(11, 59, 59)), "2024_01_01_11_59_59_" + locale.amText()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(modGeneral::TimeStampName(c.at), c.expected);
+}
+
+class WindowPlacement : public ::testing::Test {
+protected:
+    AppFixture f;
+    void store(const QString& key, const QString& value) { f.settings.save("PACS", "WindowSize", key, value); }
+    QString stored(const QString& key) { return f.settings.get("PACS", "WindowSize", key); }
+};
+
+TEST_F(WindowPlacement, NoStoredValuesKeepTheDesignedPlacement)
+{
+    QWidget w;
+    w.setWindowTitle("Log");
+    w.setGeometry(40, 50, 300, 200);
+    modGeneral::RestoreWindowPlacement(*f.app, w);
+    EXPECT_EQ(w.size(), QSize(300, 200));
+    EXPECT_EQ(w.pos(), QPoint(40, 50));
+    EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(WindowPlacement, RestoresInTwipsSkippingAZeroPositionAndMaximizingState1)
+{
+    store("Log Width", "6000");
+    store("Log Height", "4500");
+    store("Log Left", "0");
+    store("Log Top", "1500");
+    QWidget w;
+    w.setWindowTitle("Log");
+    w.move(40, 50);
+    modGeneral::RestoreWindowPlacement(*f.app, w);
+    EXPECT_EQ(w.size(), QSize(400, 300));
+    EXPECT_EQ(w.x(), 40);
+    EXPECT_EQ(w.y(), 100);
+    EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+
+    store("Log WinState", "1");
+    QWidget minimizedBefore;
+    minimizedBefore.setWindowTitle("Log");
+    modGeneral::RestoreWindowPlacement(*f.app, minimizedBefore);
+    EXPECT_TRUE(minimizedBefore.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(WindowPlacement, AFixedBorderRestoresOnlyItsPosition)
+{
+    store(" Exams Width", "9000");
+    store(" Exams Left", "300");
+    QWidget w;
+    w.setWindowTitle(" Exams");
+    w.setFixedSize(200, 100);
+    modGeneral::RestoreWindowPlacement(*f.app, w);
+    EXPECT_EQ(w.size(), QSize(200, 100));
+    EXPECT_EQ(w.x(), 20);
+}
+
+TEST_F(WindowPlacement, UnusableValuesAreSkipped)
+{
+    store("Log Width", "wide");
+    store("Log Height", "-30");
+    QWidget w;
+    w.setWindowTitle("Log");
+    w.resize(300, 200);
+    modGeneral::RestoreWindowPlacement(*f.app, w);
+    EXPECT_EQ(w.size(), QSize(300, 200));
+}
+
+TEST_F(WindowPlacement, SaveStoresTwipsAndTheStateUnlessMinimized)
+{
+    QWidget w;
+    w.setWindowTitle("Video");
+    w.setGeometry(10, 20, 320, 240);
+    modGeneral::SaveWindowPlacement(*f.app, w);
+    EXPECT_EQ(stored("Video Width"), "4800");
+    EXPECT_EQ(stored("Video Height"), "3600");
+    EXPECT_EQ(stored("Video WinState"), "0");
+
+    store("Video WinState", "2");
+    w.setWindowState(Qt::WindowMinimized);
+    w.show();
+    modGeneral::SaveWindowPlacement(*f.app, w);
+    EXPECT_EQ(stored("Video WinState"), "2");
+}

@@ -1,0 +1,104 @@
+#include "core/frmLog.h"
+#include "core/modMain.h"
+#include "support/AppFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(NumbersOnly, LetsDigitsAndControlKeysThrough)
+{
+    struct Case {
+        int key;
+        int expected;
+    } cases[] = {{'7', '7'}, {'0', '0'}, {'a', 0}, {'A', 0}, {' ', 0}, {'-', 0}, {8, 8}, {9, 9}, {13, 13}, {27, 27}};
+    for (const Case& c : cases)
+        EXPECT_EQ(modMain::NumbersOnly(c.key), c.expected) << c.key;
+}
+
+TEST(NumbersOnly, FiltersTypedKeysButNotPastedText)
+{
+    QLineEdit box;
+    modMain::installNumbersOnly(&box);
+    QTest::keyClicks(&box, "1a2 b3");
+    EXPECT_EQ(box.text(), "123");
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.text(), "12");
+    box.insert("x9");
+    EXPECT_EQ(box.text(), "12x9");
+}
+
+TEST(Required, AnEmptyValueShowsTheMessageWithTheStopIconAndAnEmptyTitle)
+{
+    ScriptedPrompter prompter;
+    EXPECT_FALSE(modMain::Required(prompter, "", "Patient ID is required!"));
+    ASSERT_EQ(prompter.calls.size(), 1);
+    EXPECT_EQ(prompter.calls[0].text, "Patient ID is required!");
+    EXPECT_EQ(prompter.calls[0].icon, platform::Prompter::Icon::Critical);
+    EXPECT_EQ(prompter.calls[0].title, QString(""));
+
+    EXPECT_TRUE(modMain::Required(prompter, " ", "Patient ID is required!"));
+    EXPECT_EQ(prompter.calls.size(), 1);
+}
+
+TEST(RemoveFolder, RemovesEverythingInsideAndReportsMissingFolders)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath("burntemp");
+    QDir().mkpath(root + "/123/sub");
+    QFile f(root + "/123/sub/a.dcm");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QFile::setPermissions(root + "/123/sub/a.dcm", QFile::ReadOwner);
+    QFile::setPermissions(root + "/123/sub", QFile::ReadOwner | QFile::ExeOwner);
+
+    EXPECT_TRUE(modMain::RemoveFolder(root + "/"));
+    EXPECT_FALSE(QDir(root).exists());
+    EXPECT_FALSE(modMain::RemoveFolder(root));
+    EXPECT_FALSE(modMain::RemoveFolder(""));
+}
+
+TEST(MakePath, CreatesEveryLevelBeforeTheLastSeparator)
+{
+    QTemporaryDir tmp;
+    modXCopy::MakePath(tmp.filePath("a/b"));
+    EXPECT_TRUE(QDir(tmp.filePath("a")).exists());
+    EXPECT_FALSE(QDir(tmp.filePath("a/b")).exists());
+
+    modXCopy::MakePath(tmp.filePath("burntemp/123/"));
+    EXPECT_TRUE(QDir(tmp.filePath("burntemp/123")).exists());
+}
+
+TEST(ShowOpenDialog, TurnsThePipeFilterIntoTheDialogsListAndPassesTheAnswer)
+{
+    ScriptedPrompter prompter;
+    prompter.type(QString("/videos/clip.avi"));
+    EXPECT_EQ(modXCopy::ShowOpenDialog(prompter, "AVI files (*.avi)|*.avi|All|*.*", "Open Video", "/videos"),
+              "/videos/clip.avi");
+    EXPECT_EQ(prompter.calls[0].filter, "AVI files (*.avi);;All (*.*)");
+    EXPECT_EQ(modXCopy::ShowOpenDialog(prompter, "AVI files (*.avi)|*.avi", "Open Video", ""), "");
+}
+
+TEST(ComputerName, IsTheHostName)
+{
+    EXPECT_FALSE(modMain::ComputerName().isEmpty());
+}
+
+TEST(LogMessage, AppendsLinesAndStartsAnewAfterTheWindowCloses)
+{
+    AppFixture f;
+    modMain::LogMessage(*f.app, "A");
+    modMain::LogMessage(*f.app, "B");
+    auto* log = f.app->windows.get<frmLog>();
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->text(), "\nA\nB");
+
+    log->close();
+    modMain::LogMessage(*f.app, "C");
+    EXPECT_EQ(f.app->windows.get<frmLog>()->text(), "\nC");
+    EXPECT_EQ(f.settings.get("PACS", "WindowSize", "Log Width").isEmpty(), false);
+}
