@@ -112,12 +112,18 @@ SqlResult Database::query(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        return failure(describe(q.lastError()));
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        return failure(describe(q.lastError()));
+    // PostgreSQL cannot prepare schema statements (CREATE, ALTER, DROP): a statement without values runs as it is.
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            return failure(describe(q.lastError()));
+    } else {
+        if (!q.prepare(sql))
+            return failure(describe(q.lastError()));
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        if (!q.exec())
+            return failure(describe(q.lastError()));
+    }
 
     SqlResult r;
     const QSqlRecord rec = q.record();

@@ -1,0 +1,178 @@
+#include "support/DbFixture.h"
+
+using platform::SqlResult;
+
+class DatabaseTest : public DbFixture {};
+TV_DB_TEST_SUITE(DatabaseTest);
+
+TEST_P(DatabaseTest, SchemaCanBeCreatedAgainWithoutLosingRows)
+{
+    dbrows::insertExam(db(), "US1", "ABDOMEN", "US");
+    ASSERT_EQ(db().createSchema(), "");
+    ASSERT_EQ(db().createSchema(), "");
+    const SqlResult r = db().query("SELECT exam_name FROM pacs.tblExam WHERE exam_id = ?", {"US1"});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.text(0, "exam_name"), "ABDOMEN");
+}
+
+TEST_P(DatabaseTest, ReopeningTheSameDatabaseKeepsItsRows)
+{
+    dbrows::insertExam(db(), "US1", "ABDOMEN", "US");
+    QString error;
+    auto second = platform::Database::open(config(), &error);
+    ASSERT_TRUE(second) << error.toStdString();
+    ASSERT_EQ(second->createSchema(), "");
+    const SqlResult r = second->query("SELECT exam_id FROM pacs.tblExam");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.rows.size(), 1);
+}
+
+// Every table and column the workstation's statements name.
+struct TableColumns {
+    const char* table;
+    const char* columns;
+};
+
+class DatabaseTableTest : public DbFixture {};
+TV_DB_TEST_SUITE(DatabaseTableTest);
+
+TEST_P(DatabaseTableTest, EveryNamedTableAndColumnExists)
+{
+    const TableColumns tables[] = {
+        {"pacs.tblTransaction",
+         "trans_id, trans_no, patient_id, hospnum, RevenueID, file_no, exam_id, refdoc_id, radiologist_id, "
+         "technologist_id, by_trans, date_trans, StudyUID, interpretation, by_interpret, date_interpret"},
+        {"pacs.tblTransNo", "trans_no"},
+        {"pacs.tblFile", "file_id, trans_no, server_name, server_folder, filedir, filename, compname, user_id"},
+        {"pacs.tblPatient",
+         "patient_id, name_last, name_first, name_middle, date_birth, sex_type, by_created, by_updated, "
+         "date_updated"},
+        {"pacs.tblExam", "exam_id, exam_name, modality_code"},
+        {"pacs.tblTechnologist", "technologist_id, name_last, name_first, name_middle"},
+        {"pacs.tblDoctor", "doctor_id, name_last, name_first, name_middle, radiologist"},
+        {"pacs.tblExamCode",
+         "examcode_id, exam_id, examcode, radiologist_id, by_created, by_updated, date_updated"},
+        {"pacs.tblUser", "employee_code, name_last, name_first, name_middle, dept_code, password_hash, active"},
+        {"build_file.tbcoDoctor", "DoctorID, LastName, FirstName, MiddleName, Status, Radiologist, UserID"},
+        {"build_file.tbcoxrayExam", "exam_id, exam_name"},
+        {"patient_data.tbMaster", "HospNum, IdNum, LastName, FirstName, MiddleName, BirthDate, sex"},
+        {"patient_data.tbPatient", "HospNum, AdmDate, RoomID, DcrDate"},
+        {"patient_data.tbOutPatient", "HospNum, AdmDate, BillingDate"},
+    };
+    for (const TableColumns& t : tables) {
+        const SqlResult r = db().query(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(t.columns, t.table));
+        EXPECT_TRUE(r.ok()) << t.table << ": " << r.error.toStdString();
+    }
+}
+
+TEST_P(DatabaseTest, ApostrophesAndLineBreaksPassAsBoundValues)
+{
+    const QString text = "O'BRIEN's \"result\";\r\nDROP TABLE pacs.tblExam; --";
+    dbrows::insertTransaction(db(), {"1", "", "H1"});
+    ASSERT_TRUE(db().exec("UPDATE pacs.tblTransaction SET interpretation = ? WHERE trans_no = ?", {text, "1"}).ok());
+
+    const SqlResult r = db().query("SELECT interpretation FROM pacs.tblTransaction WHERE interpretation = ?", {text});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.text(0, "interpretation"), text);
+    EXPECT_TRUE(db().query("SELECT exam_id FROM pacs.tblExam").ok());
+}
+
+TEST_P(DatabaseTest, NullStaysDistinctFromEmptyText)
+{
+    dbrows::insertTransaction(db(), {"1", "", "H1"});
+    dbrows::insertTransaction(db(), {"2", "", "H2", "US", "", QDate::currentDate(), "", QString("")});
+
+    const SqlResult r = db().query("SELECT trans_no, interpretation FROM pacs.tblTransaction "
+                                   "WHERE interpretation IS NULL");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.text(0, "trans_no"), "1");
+    EXPECT_TRUE(r.value(0, "interpretation").isNull());
+    EXPECT_EQ(r.text(0, "interpretation"), "");
+}
+
+TEST_P(DatabaseTest, ColumnNamesMatchWithoutRegardToLetterCase)
+{
+    dbrows::insertTransaction(db(), {"7", "", "H1", "CT"});
+    const SqlResult r = db().query("SELECT RevenueID, trans_no AS TransNo FROM pacs.tblTransaction");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.text(0, "revenueid"), "CT");
+    EXPECT_EQ(r.text(0, "TRANSNO"), "7");
+}
+
+TEST_P(DatabaseTest, DatesComeBackAsTheSameDay)
+{
+    const QDate day(2005, 12, 25);
+    dbrows::insertTransaction(db(), {"1", "", "H1", "US", "", day});
+    const SqlResult r = db().query("SELECT date_trans FROM pacs.tblTransaction WHERE date_trans = ?", {day});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.value(0, "date_trans").toDate(), day);
+}
+
+TEST_P(DatabaseTest, RolledBackWorkIsGoneAndCommittedWorkStays)
+{
+    ASSERT_EQ(db().begin(), "");
+    dbrows::insertExam(db(), "A", "ROLLED BACK", "US");
+    db().rollback();
+
+    ASSERT_EQ(db().begin(), "");
+    dbrows::insertExam(db(), "B", "COMMITTED", "US");
+    ASSERT_EQ(db().commit(), "");
+
+    const SqlResult r = db().query("SELECT exam_id FROM pacs.tblExam ORDER BY exam_id");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.text(0, "exam_id"), "B");
+}
+
+TEST_P(DatabaseTest, RowNumbersAreMadeByTheDatabase)
+{
+    const qlonglong first = dbrows::insertTransaction(db(), {"1", "", "H1"});
+    const qlonglong second = dbrows::insertTransaction(db(), {"2", "", "H1"});
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+
+    ASSERT_TRUE(db().exec("INSERT INTO pacs.tblExamCode (exam_id, examcode) VALUES (?, ?)", {"US1", "NORMAL"}).ok());
+    const SqlResult r = db().query("SELECT examcode_id FROM pacs.tblExamCode");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_GT(r.value(0, "examcode_id").toLongLong(), 0);
+}
+
+TEST_P(DatabaseTest, AValueLongerThanItsColumnIsRefusedOnEveryKind)
+{
+    const SqlResult tooLong = db().exec("INSERT INTO pacs.tblTransaction (trans_no, file_no) VALUES (?, ?)",
+                                        {"1", QString(16, 'F')});
+    EXPECT_FALSE(tooLong.ok());
+    EXPECT_TRUE(db().exec("INSERT INTO pacs.tblTransaction (trans_no, file_no) VALUES (?, ?)",
+                          {"1", QString(15, 'F')}).ok());
+}
+
+TEST_P(DatabaseTest, AnAccessionNumberIsStoredOnce)
+{
+    dbrows::insertTransaction(db(), {"1", "", "H1"});
+    EXPECT_FALSE(db().exec("INSERT INTO pacs.tblTransaction (trans_no) VALUES (?)", {"1"}).ok());
+}
+
+TEST_P(DatabaseTest, ADoctorFromTheWorklistGetsTheTableDefaults)
+{
+    ASSERT_TRUE(db().exec("INSERT INTO build_file.tbcoDoctor (DoctorID, LastName, FirstName, MiddleName) "
+                          "VALUES (?, ?, ?, ?)",
+                          {"77", "HOUSE", "GREGORY", ""}).ok());
+    const SqlResult r = db().query("SELECT Status, Radiologist FROM build_file.tbcoDoctor WHERE DoctorID = ?", {"77"});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.text(0, "Status"), "A");
+    EXPECT_EQ(r.text(0, "Radiologist"), "N");
+}
+
+TEST_P(DatabaseTest, AFailingStatementReportsItsDescription)
+{
+    const SqlResult r = db().query("SELECT no_such_column FROM pacs.tblTransaction");
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.error.isEmpty());
+}
