@@ -1,6 +1,7 @@
 #include "core/WindowRegistry.h"
 
 #include "core/AppContext.h"
+#include "core/OptionsBox.h"
 #include "core/frmLog.h"
 
 template <class W> static void add(Windows& windows)
@@ -11,4 +12,5 @@ template <class W> static void add(Windows& windows)
 void registerWindows(Windows& windows)
 {
     add<frmLog>(windows);
+    add<OptionsBox>(windows);
 }
