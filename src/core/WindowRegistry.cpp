@@ -1,8 +1,8 @@
 #include "core/WindowRegistry.h"
 
 #include "core/AppContext.h"
-#include "core/OptionsBox.h"
 #include "core/frmLog.h"
+#include "viewer/frmImageViewer.h"
 
 template <class W> static void add(Windows& windows)
 {
@@ -12,5 +12,5 @@ template <class W> static void add(Windows& windows)
 void registerWindows(Windows& windows)
 {
     add<frmLog>(windows);
-    add<OptionsBox>(windows);
+    add<frmImageViewer>(windows);
 }

@@ -1,0 +1,110 @@
+#include "viewer/DicomViewer.h"
+
+#include "viewer/ViewerImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+DicomViewer::DicomViewer(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&m_images, &ViewerImages::changed, this, &DicomViewer::imagesChanged);
+}
+
+void DicomViewer::setTiling(int rows, int columns)
+{
+    rows = std::clamp(rows, 1, kMaxTiles);
+    columns = std::clamp(columns, 1, kMaxTiles);
+    if (rows == m_rows && columns == m_columns)
+        return;
+    m_rows = rows;
+    m_columns = columns;
+    update();
+    emit LayoutChange();
+}
+
+void DicomViewer::setCurrentIndex(int index)
+{
+    index = m_images.Count() == 0 ? 0 : std::clamp(index, 1, m_images.Count());
+    if (index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    update();
+    emit LayoutChange();
+    noteCurrentImage();
+}
+
+void DicomViewer::imagesChanged()
+{
+    const int count = m_images.Count();
+    m_currentIndex = count == 0 ? 0 : std::clamp(m_currentIndex, 1, count);
+    update();
+    emit LayoutChange();
+    noteCurrentImage();
+}
+
+void DicomViewer::noteCurrentImage()
+{
+    const auto current = CurrentImage();
+    if (current == m_currentImage.lock())
+        return;
+    m_currentImage = current;
+    emit ImageChange();
+}
+
+QRect DicomViewer::cellRect(int cell) const
+{
+    const int w = std::max(1, (width() - (m_columns - 1) * kCellGap) / m_columns);
+    const int h = std::max(1, (height() - (m_rows - 1) * kCellGap) / m_rows);
+    const int row = cell / m_columns, column = cell % m_columns;
+    return QRect(column * (w + kCellGap), row * (h + kCellGap), w, h);
+}
+
+int DicomViewer::ImageIndex(int x, int y) const
+{
+    const int first = std::max(1, m_currentIndex);
+    for (int cell = 0; cell < m_rows * m_columns; ++cell) {
+        if (cellRect(cell).contains(x, y))
+            return first + cell;
+    }
+    return 0;
+}
+
+void DicomViewer::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+    const int first = std::max(1, m_currentIndex);
+    for (int cell = 0; cell < m_rows * m_columns; ++cell) {
+        const auto image = m_images.Item(first + cell);
+        if (!image)
+            break;
+        const QRect rect = cellRect(cell);
+        if (!rect.intersects(event->rect()))
+            continue;
+        const ImageRendering shown = image->render(rect.size());
+        painter.setClipRect(rect);
+        if (!shown.image.isNull())
+            painter.drawImage(rect.topLeft() + shown.at, shown.image);
+        if (image->display.BorderWidth > 0) {
+            const int bw = image->display.BorderWidth;
+            painter.setPen(QPen(image->display.BorderColour, bw, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(rect).adjusted(bw / 2.0, bw / 2.0, -bw / 2.0, -bw / 2.0));
+        }
+        painter.setClipping(false);
+    }
+}
+
+void DicomViewer::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    emit MouseDown(event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+void DicomViewer::mouseDoubleClickEvent(QMouseEvent*)
+{
+    emit DblClick();
+}

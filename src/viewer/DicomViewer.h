@@ -1,0 +1,63 @@
+#pragma once
+
+#include "viewer/ViewerImages.h"
+
+#include <QWidget>
+#include <memory>
+
+class ViewerImage;
+
+// The viewer control: draws the images of its collection tiled in rows and columns, a page at a time starting at
+// the current image, and reports layout changes, image changes, presses and double clicks.
+class DicomViewer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxTiles = 10;
+    static constexpr int kCellGap = 2;
+
+    explicit DicomViewer(QWidget* parent = nullptr);
+
+    ViewerImages& Images() { return m_images; }
+    const ViewerImages& Images() const { return m_images; }
+
+    int Rows() const { return m_rows; }
+    int Columns() const { return m_columns; }
+    // Counts outside 1 to kMaxTiles are taken as the nearest of them.
+    void setTiling(int rows, int columns);
+
+    // The number from 1 of the first image shown; 0 only while the collection is empty.
+    int CurrentIndex() const { return m_currentIndex; }
+    // Pages the viewer; a number outside the collection is taken as its nearest image.
+    void setCurrentIndex(int index);
+    std::shared_ptr<ViewerImage> CurrentImage() const { return m_images.Item(m_currentIndex); }
+
+    // The number of the image cell under a point, counted from the current image, or 0 between and outside cells.
+    // A cell past the last image still has its number.
+    int ImageIndex(int x, int y) const;
+    // The rectangle of the cell at a position from 0 on the page, row by row.
+    QRect cellRect(int cell) const;
+
+    void Refresh() { update(); }
+
+signals:
+    void LayoutChange();
+    void ImageChange();
+    void MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    void DblClick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void imagesChanged();
+    // Raises the image change when the image at the current index is another one than before.
+    void noteCurrentImage();
+
+    ViewerImages m_images;
+    int m_rows = 1;
+    int m_columns = 1;
+    int m_currentIndex = 0;
+    std::weak_ptr<ViewerImage> m_currentImage;
+};

@@ -1,0 +1,196 @@
+#include "viewer/ViewerImage.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmimage/diregist.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+
+namespace {
+
+// Compressed pixel data (captured stills are JPEG) needs the decoders registered once per process.
+void registerDecoders()
+{
+    static const bool registered = [] {
+        DJDecoderRegistration::registerCodecs();
+        DcmRLEDecoderRegistration::registerCodecs();
+        return true;
+    }();
+    (void)registered;
+}
+
+// Downscaling averages the source pixels; magnifying interpolates bilinearly.
+int interpolationFor(const QSize& from, const QSize& to)
+{
+    return (to.width() > from.width() && to.height() > from.height()) ? 3 : 1;
+}
+
+}
+
+ViewerImage::ViewerImage() = default;
+ViewerImage::~ViewerImage() = default;
+
+std::shared_ptr<ViewerImage> ViewerImage::fromFile(const QString& path, QString* error)
+{
+    auto file = std::make_unique<DcmFileFormat>();
+    const OFCondition status = file->loadFile(OFFilename(QFile::encodeName(path).constData()));
+    if (status.bad()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(status.text()));
+        return nullptr;
+    }
+    auto image = fromDataset(std::move(file), error);
+    if (image)
+        image->m_path = path;
+    else if (error)
+        *error = QStringLiteral("%1: %2").arg(path, *error);
+    return image;
+}
+
+std::shared_ptr<ViewerImage> ViewerImage::fromDataset(std::unique_ptr<DcmFileFormat> file, QString* error)
+{
+    registerDecoders();
+    auto pixels = std::make_unique<DicomImage>(file.get(), file->getDataset()->getOriginalXfer());
+    if (pixels->getStatus() != EIS_Normal) {
+        if (error)
+            *error = QStringLiteral("no displayable image (%1)")
+                         .arg(QString::fromLatin1(DicomImage::getString(pixels->getStatus())));
+        return nullptr;
+    }
+    auto image = std::make_shared<ViewerImage>();
+    if (pixels->isMonochrome()) {
+        // The window stored with the image, else one that spans its values.
+        if (pixels->getWindowCount() > 0)
+            pixels->setWindow(0);
+        else
+            pixels->setMinMaxWindow(0);
+        pixels->getWindow(image->display.WindowLevel, image->display.WindowWidth);
+    } else {
+        image->display.WindowLevel = 128;
+        image->display.WindowWidth = 256;
+    }
+    image->m_file = std::move(file);
+    image->m_pixels = std::move(pixels);
+    return image;
+}
+
+int ViewerImage::width() const
+{
+    return m_pixels ? int(m_pixels->getWidth()) : 0;
+}
+
+int ViewerImage::height() const
+{
+    return m_pixels ? int(m_pixels->getHeight()) : 0;
+}
+
+int ViewerImage::frameCount() const
+{
+    return m_pixels ? int(m_pixels->getFrameCount()) : 0;
+}
+
+bool ViewerImage::isMonochrome() const
+{
+    return m_pixels && m_pixels->isMonochrome();
+}
+
+bool ViewerImage::place(const QSize& cell, Region& region, QPoint& at) const
+{
+    const double w = width(), h = height();
+    if (w <= 0 || h <= 0 || cell.isEmpty())
+        return false;
+    const double scale = display.StretchToFit ? std::min(cell.width() / w, cell.height() / h) : display.Zoom;
+    if (!(scale > 0) || !std::isfinite(scale))
+        return false;
+    // Centred in the cell, then moved by the pan, which a stretched image ignores.
+    const double x0 = (cell.width() - w * scale) / 2 - (display.StretchToFit ? 0 : display.ScrollX);
+    const double y0 = (cell.height() - h * scale) / 2 - (display.StretchToFit ? 0 : display.ScrollY);
+    const int left = std::max(0, int(std::floor(-x0 / scale)));
+    const int top = std::max(0, int(std::floor(-y0 / scale)));
+    const int right = std::min(int(w), int(std::ceil((cell.width() - x0) / scale)));
+    const int bottom = std::min(int(h), int(std::ceil((cell.height() - y0) / scale)));
+    if (left >= right || top >= bottom)
+        return false;
+    region.source = QRect(left, top, right - left, bottom - top);
+    region.output = QSize(std::max(1, int(std::lround(region.source.width() * scale))),
+                          std::max(1, int(std::lround(region.source.height() * scale))));
+    region.frame = std::clamp(display.Frame, 0, frameCount() - 1);
+    at = QPoint(int(std::lround(x0 + left * scale)), int(std::lround(y0 + top * scale)));
+    return true;
+}
+
+DicomImage* ViewerImage::pixelsFor(const Region& region, unsigned long& frame)
+{
+    const QRect whole(0, 0, width(), height());
+    if (region.source == whole && region.output == whole.size()) {
+        frame = region.frame;
+        return m_pixels.get();
+    }
+    frame = 0;
+    if (m_scaled && m_scaledRegion == region)
+        return m_scaled.get();
+
+    // One frame, then the visible part, then the drawn size: each step works on the smallest copy so far.
+    std::unique_ptr<DicomImage> copy;
+    auto step = [&copy, this](DicomImage* next) {
+        copy.reset(next);
+        return copy.get();
+    };
+    const DicomImage* current = m_pixels.get();
+    if (frameCount() > 1)
+        current = step(current->createDicomImage(region.frame, 1));
+    if (current && region.source != whole)
+        current = step(current->createClippedImage(region.source.x(), region.source.y(), region.source.width(),
+                                                   region.source.height()));
+    if (current && region.output != region.source.size())
+        current = step(current->createScaledImage(ulong(region.output.width()), ulong(region.output.height()),
+                                                  interpolationFor(region.source.size(), region.output)));
+    m_scaled = std::move(copy);
+    m_scaledRegion = region;
+    return m_scaled.get();
+}
+
+QImage ViewerImage::renderOutput(DicomImage& pixels, unsigned long frame)
+{
+    const bool mono = pixels.isMonochrome();
+    if (mono)
+        pixels.setWindow(display.WindowLevel, std::max(1.0, display.WindowWidth));
+    const int w = int(pixels.getWidth()), h = int(pixels.getHeight());
+    QImage out(w, h, mono ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const qsizetype row = qsizetype(w) * (mono ? 1 : 3);
+    if (out.bytesPerLine() == row) {
+        if (!pixels.getOutputData(out.bits(), row * h, 8, frame))
+            return {};
+        return out;
+    }
+    const auto* data = static_cast<const uchar*>(pixels.getOutputData(8, frame));
+    if (!data)
+        return {};
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.scanLine(y), data + y * row, size_t(row));
+    return out;
+}
+
+ImageRendering ViewerImage::render(const QSize& cell)
+{
+    Region region;
+    QPoint at;
+    if (!m_pixels || !place(cell, region, at))
+        return {};
+    const bool windowed = m_pixels->isMonochrome();
+    const bool cached = !m_output.isNull() && region == m_outputRegion
+        && (!windowed || (m_outputLevel == display.WindowLevel && m_outputWidth == display.WindowWidth));
+    if (!cached) {
+        unsigned long frame = 0;
+        DicomImage* pixels = pixelsFor(region, frame);
+        m_output = pixels ? renderOutput(*pixels, frame) : QImage();
+        m_outputRegion = region;
+        m_outputLevel = display.WindowLevel;
+        m_outputWidth = display.WindowWidth;
+    }
+    return {m_output, at};
+}

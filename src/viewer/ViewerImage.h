@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QPolygonF>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class DcmFileFormat;
+class DicomImage;
+
+// An annotation drawn on an image; its coordinates are the image's own pixels.
+struct ImageLabel {
+    int LabelType = 0;
+    QPolygonF Points;
+    QString Text;
+};
+
+// How one image is shown in its cell. Changing a value takes effect at the viewer's next repaint.
+struct ImageDisplay {
+    double WindowLevel = 0;    // window centre, in the image's values after the modality transform
+    double WindowWidth = 1;
+    double Zoom = 1;           // screen pixels per image pixel, unless stretched
+    bool StretchToFit = false; // fit the whole image into its cell, keeping its proportions
+    int ScrollX = 0;           // pan in screen pixels; positive values move the image left and up
+    int ScrollY = 0;
+    int Frame = 0;             // from 0
+    int BorderWidth = 0;
+    QColor BorderColour = Qt::red;
+    std::vector<ImageLabel> Labels;
+};
+
+// The 8-bit picture of an image for one cell, and where its top left corner goes in that cell.
+struct ImageRendering {
+    QImage image;
+    QPoint at;
+};
+
+// One image of the viewer: its DICOM file, the toolkit's pixel representation and how it is displayed.
+// Rendering is cached, so repainting an unchanged image only draws the picture it already has.
+// User-interface thread only.
+class ViewerImage {
+public:
+    // An empty image: no data set, draws nothing.
+    ViewerImage();
+    ~ViewerImage();
+    ViewerImage(const ViewerImage&) = delete;
+    ViewerImage& operator=(const ViewerImage&) = delete;
+
+    // Reads a DICOM file; null with the reason in error when it is unreadable or holds no displayable image.
+    static std::shared_ptr<ViewerImage> fromFile(const QString& path, QString* error);
+    // Takes over a data set built in memory.
+    static std::shared_ptr<ViewerImage> fromDataset(std::unique_ptr<DcmFileFormat> file, QString* error);
+
+    bool isEmpty() const { return !m_pixels; }
+    DcmFileFormat* file() const { return m_file.get(); }
+    QString path() const { return m_path; }
+    int width() const;
+    int height() const;
+    int frameCount() const;
+    bool isMonochrome() const;
+
+    ImageDisplay display;
+
+    // The picture for a cell of the given size under the current display values.
+    ImageRendering render(const QSize& cell);
+
+private:
+    // The part of the image a cell shows and the size it is drawn at.
+    struct Region {
+        QRect source;
+        QSize output;
+        int frame = 0;
+        bool operator==(const Region& o) const
+        {
+            return source == o.source && output == o.output && frame == o.frame;
+        }
+    };
+    bool place(const QSize& cell, Region& region, QPoint& at) const;
+    DicomImage* pixelsFor(const Region& region, unsigned long& frame);
+    QImage renderOutput(DicomImage& pixels, unsigned long frame);
+
+    std::unique_ptr<DcmFileFormat> m_file;
+    std::unique_ptr<DicomImage> m_pixels;
+    QString m_path;
+
+    // The clipped and scaled copy of the last region drawn, so a new window only re-renders that copy.
+    std::unique_ptr<DicomImage> m_scaled;
+    Region m_scaledRegion;
+    // The last 8-bit picture and what it was made from.
+    QImage m_output;
+    Region m_outputRegion;
+    double m_outputLevel = 0;
+    double m_outputWidth = 0;
+};

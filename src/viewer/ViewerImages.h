@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class ViewerImage;
+
+// The viewer's image collection: the images of the open study, numbered from 1 in the order they were added.
+// Capture and the image list add to it while the viewer window is hidden or shown; the viewer draws what it holds.
+class ViewerImages : public QObject {
+    Q_OBJECT
+public:
+    using Images = std::vector<std::shared_ptr<ViewerImage>>;
+
+    int Count() const { return int(m_images.size()); }
+    // The image at a number from 1; null outside 1 to Count.
+    std::shared_ptr<ViewerImage> Item(int index) const;
+    // Appends the image; an empty pointer is not added.
+    void Add(std::shared_ptr<ViewerImage> image);
+    // Reads a DICOM file and appends its image; the error's description, or "" when it was added.
+    QString ReadFile(const QString& path);
+    // False when no image has that number.
+    bool Remove(int index);
+    void Clear();
+
+    // The number from 1 of the image, or 0 when the collection does not hold it.
+    int indexOf(const ViewerImage* image) const;
+    Images::const_iterator begin() const { return m_images.begin(); }
+    Images::const_iterator end() const { return m_images.end(); }
+
+signals:
+    void changed();
+
+private:
+    Images m_images;
+};

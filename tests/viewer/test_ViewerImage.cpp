@@ -1,0 +1,209 @@
+#include "viewer/ViewerImage.h"
+#include "support/TestDicomFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The display value of a stored value under a linear window (centre c, width w), 0 to 255.
+int windowed(double x, double c, double w)
+{
+    if (x <= c - 0.5 - (w - 1) / 2)
+        return 0;
+    if (x > c - 0.5 + (w - 1) / 2)
+        return 255;
+    return int(std::lround(((x - (c - 0.5)) / (w - 1) + 0.5) * 255));
+}
+
+class ViewerImageTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    std::shared_ptr<ViewerImage> load(const TestImageSpec& spec, const QString& name = "image.dcm")
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(writeTestImage(path, spec), "");
+        QString error;
+        auto image = ViewerImage::fromFile(path, &error);
+        EXPECT_TRUE(image) << error.toStdString();
+        return image;
+    }
+
+    // A grey ramp: sample i of the image is first + i * step.
+    static TestImageSpec ramp(int columns, int rows, int bits, int first, int step)
+    {
+        TestImageSpec spec{columns, rows, "MONOCHROME2", bits};
+        for (int i = 0; i < columns * rows; ++i)
+            spec.samples.push_back(first + i * step);
+        return spec;
+    }
+};
+
+}
+
+TEST_F(ViewerImageTest, RgbImageRendersItsOwnColoursAtFullSize)
+{
+    TestImageSpec spec{5, 3, "RGB", 8};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            spec.samples << x * 60 << y * 100 << 200 - x * 10;
+    auto image = load(spec);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 5);
+    EXPECT_EQ(image->height(), 3);
+    EXPECT_FALSE(image->isMonochrome());
+
+    const ImageRendering shown = image->render(QSize(5, 3));
+    ASSERT_EQ(shown.image.size(), QSize(5, 3));
+    EXPECT_EQ(shown.at, QPoint(0, 0));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(shown.image.pixel(x, y), qRgb(x * 60, y * 100, 200 - x * 10)) << x << "," << y;
+}
+
+TEST_F(ViewerImageTest, MonochromeImagesRenderThroughTheWindow)
+{
+    struct Case {
+        const char* name;
+        TestImageSpec spec;
+        double centre, width;
+    } cases[] = {
+        {"16-bit, narrow window", ramp(7, 5, 16, 800, 13), 1000, 200},
+        {"16-bit, wide window", ramp(7, 5, 16, 0, 1800), 30000, 65536},
+        {"8-bit, full range", ramp(16, 16, 8, 0, 1), 128, 256},
+        {"8-bit, narrow window", ramp(16, 16, 8, 0, 1), 100, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = load(c.spec);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->isMonochrome());
+        image->display.WindowLevel = c.centre;
+        image->display.WindowWidth = c.width;
+        const QImage out = image->render(QSize(c.spec.columns, c.spec.rows)).image;
+        ASSERT_EQ(out.size(), QSize(c.spec.columns, c.spec.rows));
+        for (int i = 0; i < c.spec.samples.size(); ++i) {
+            const int x = i % c.spec.columns, y = i / c.spec.columns;
+            EXPECT_NEAR(qGray(out.pixel(x, y)), windowed(c.spec.samples[i], c.centre, c.width), 1)
+                << "sample " << c.spec.samples[i];
+        }
+    }
+}
+
+TEST_F(ViewerImageTest, TheWindowStoredWithTheImageIsTheStartingWindow)
+{
+    TestImageSpec stored = ramp(4, 4, 16, 0, 100);
+    stored.windowCenter = "1000";
+    stored.windowWidth = "400";
+    auto image = load(stored);
+    ASSERT_TRUE(image);
+    EXPECT_DOUBLE_EQ(image->display.WindowLevel, 1000);
+    EXPECT_DOUBLE_EQ(image->display.WindowWidth, 400);
+
+    // Without one the window spans the image's values: its darkest pixel black, its brightest white.
+    auto plain = load(ramp(4, 4, 16, 500, 100), "plain.dcm");
+    ASSERT_TRUE(plain);
+    const QImage out = plain->render(QSize(4, 4)).image;
+    EXPECT_EQ(qGray(out.pixel(0, 0)), 0);
+    EXPECT_GE(qGray(out.pixel(3, 3)), 254);
+}
+
+TEST_F(ViewerImageTest, ChoosesTheFrameToShow)
+{
+    TestImageSpec spec{2, 2, "MONOCHROME2", 8, 2, {10, 10, 10, 10, 200, 200, 200, 200}};
+    auto image = load(spec);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->frameCount(), 2);
+    image->display.WindowLevel = 128;
+    image->display.WindowWidth = 256;
+    EXPECT_NEAR(qGray(image->render(QSize(2, 2)).image.pixel(1, 1)), 10, 1);
+    image->display.Frame = 1;
+    EXPECT_NEAR(qGray(image->render(QSize(2, 2)).image.pixel(1, 1)), 200, 1);
+    // Stretched, the second frame is scaled on its own.
+    image->display.StretchToFit = true;
+    EXPECT_NEAR(qGray(image->render(QSize(8, 8)).image.pixel(4, 4)), 200, 1);
+}
+
+TEST_F(ViewerImageTest, PlacesTheImageInItsCell)
+{
+    auto image = load(ramp(64, 32, 8, 0, 0));
+    ASSERT_TRUE(image);
+    struct Case {
+        const char* name;
+        bool stretch;
+        double zoom;
+        int scrollX, scrollY;
+        QSize cell;
+        QSize size;
+        QPoint at;
+    } cases[] = {
+        {"zoom 1 in a larger cell is centred", false, 1, 0, 0, {100, 40}, {64, 32}, {18, 4}},
+        {"zoom 1 in a smaller cell shows the middle", false, 1, 0, 0, {32, 32}, {32, 32}, {0, 0}},
+        {"zoom 2 doubles", false, 2, 0, 0, {200, 100}, {128, 64}, {36, 18}},
+        {"pan moves left and up", false, 1, 10, 4, {100, 40}, {64, 32}, {8, 0}},
+        {"stretch fits the width", true, 1, 0, 0, {200, 200}, {200, 100}, {0, 50}},
+        {"stretch fits the height, ignoring pan", true, 1, 30, 30, {300, 50}, {100, 50}, {100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image->display.StretchToFit = c.stretch;
+        image->display.Zoom = c.zoom;
+        image->display.ScrollX = c.scrollX;
+        image->display.ScrollY = c.scrollY;
+        const ImageRendering shown = image->render(c.cell);
+        EXPECT_EQ(shown.image.size(), c.size);
+        EXPECT_EQ(shown.at, c.at);
+    }
+
+    image->display.StretchToFit = false;
+    image->display.ScrollX = 500;
+    EXPECT_TRUE(image->render(QSize(50, 50)).image.isNull()) << "panned out of the cell";
+}
+
+TEST_F(ViewerImageTest, ARepaintReusesTheRenderedPicture)
+{
+    auto grey = load(ramp(32, 32, 16, 0, 50));
+    ASSERT_TRUE(grey);
+    grey->display.StretchToFit = true;
+    const qint64 first = grey->render(QSize(20, 20)).image.cacheKey();
+    EXPECT_EQ(grey->render(QSize(20, 20)).image.cacheKey(), first);
+    grey->display.WindowWidth += 10;
+    const QImage rewindowed = grey->render(QSize(20, 20)).image;
+    EXPECT_NE(rewindowed.cacheKey(), first);
+    EXPECT_EQ(rewindowed.size(), QSize(20, 20));
+
+    // A colour picture does not depend on the window.
+    TestImageSpec rgb{4, 4, "RGB", 8};
+    rgb.samples.fill(90, 48);
+    auto colour = load(rgb, "rgb.dcm");
+    ASSERT_TRUE(colour);
+    const qint64 colourKey = colour->render(QSize(4, 4)).image.cacheKey();
+    colour->display.WindowLevel = 10;
+    EXPECT_EQ(colour->render(QSize(4, 4)).image.cacheKey(), colourKey);
+}
+
+TEST_F(ViewerImageTest, UnreadableFilesGiveTheReason)
+{
+    QString error;
+    EXPECT_FALSE(ViewerImage::fromFile(dir.filePath("missing.dcm"), &error));
+    EXPECT_TRUE(error.contains("missing.dcm")) << error.toStdString();
+
+    QFile junk(dir.filePath("junk.dcm"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is no DICOM file");
+    junk.close();
+    error.clear();
+    EXPECT_FALSE(ViewerImage::fromFile(junk.fileName(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ViewerImageEmpty, AnEmptyImageDrawsNothing)
+{
+    ViewerImage empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty.width(), 0);
+    EXPECT_TRUE(empty.render(QSize(100, 100)).image.isNull());
+}
