@@ -72,10 +72,11 @@ QString AviWriter::open(const QString& path, int width, int height, int rateNum,
     gst::Ref<GstCaps> caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width", G_TYPE_INT,
                                                width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
                                                rateNum, rateDen, nullptr));
-    // A second of pictures may wait for the encoder; past that the oldest are dropped rather than stalling the
-    // capture stream.
-    const guint64 secondOfFrames = guint64(width) * height * 3 * (rateNum / rateDen + 1);
-    g_object_set(d->source, "caps", caps.get(), "max-bytes", secondOfFrames, "block", FALSE, nullptr);
+    // Two seconds of pictures (at most 256 MB) may wait for the encoder; past that the oldest are dropped rather
+    // than stalling the capture stream.
+    const guint64 frameBytes = guint64(width) * height * 3;
+    const guint64 queueBytes = qMin<guint64>(frameBytes * 2 * (rateNum / rateDen + 1), guint64(256) << 20);
+    g_object_set(d->source, "caps", caps.get(), "max-bytes", queueBytes, "block", FALSE, nullptr);
     g_object_set(d->source, "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
 
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {

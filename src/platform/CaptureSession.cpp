@@ -38,7 +38,7 @@ struct CaptureSession::Impl {
     void teardown();
     void onSample(GstSample* sample);
     void onBusMessage(GstMessage* message);
-    void deliverLatest(quint64 gen);
+    void deliverLatest();
     void failRunning(quint64 gen);
 };
 
@@ -153,17 +153,15 @@ void CaptureSession::Impl::onSample(GstSample* sample)
         }
     }
     frameCame.notify_all();
-    if (!deliveryPending.exchange(true)) {
-        const quint64 gen = generation;
-        QMetaObject::invokeMethod(q, [this, gen] { deliverLatest(gen); }, Qt::QueuedConnection);
-    }
+    if (!deliveryPending.exchange(true))
+        QMetaObject::invokeMethod(q, [this] { deliverLatest(); }, Qt::QueuedConnection);
 }
 
-void CaptureSession::Impl::deliverLatest(quint64 gen)
+void CaptureSession::Impl::deliverLatest()
 {
+    // Whatever the latest picture is now: a stop clears it, so nothing of a stopped stream is shown, and a
+    // delivery posted before a restart still brings the new stream's first picture.
     deliveryPending = false;
-    if (gen != generation)
-        return;
     QImage frame;
     {
         std::lock_guard lock(mutex);

@@ -36,7 +36,7 @@ struct MediaPlayer::Impl {
     static GstBusSyncReply busMessage(GstBus* bus, GstMessage* message, gpointer data);
 
     void onSample(GstSample* sample);
-    void deliverLatest(quint64 gen);
+    void deliverLatest();
     void onBusMessage(GstMessage* message);
     QString setState(GstState state);
 };
@@ -72,17 +72,15 @@ void MediaPlayer::Impl::onSample(GstSample* sample)
         std::lock_guard lock(mutex);
         latest = image;
     }
-    if (!deliveryPending.exchange(true)) {
-        const quint64 gen = generation;
-        QMetaObject::invokeMethod(q, [this, gen] { deliverLatest(gen); }, Qt::QueuedConnection);
-    }
+    if (!deliveryPending.exchange(true))
+        QMetaObject::invokeMethod(q, [this] { deliverLatest(); }, Qt::QueuedConnection);
 }
 
-void MediaPlayer::Impl::deliverLatest(quint64 gen)
+void MediaPlayer::Impl::deliverLatest()
 {
+    // Whatever the latest picture is now: a stop clears it, so nothing of a stopped stream is shown, and a
+    // delivery posted before a restart still brings the new stream's first picture.
     deliveryPending = false;
-    if (gen != generation)
-        return;
     QImage frame;
     {
         std::lock_guard lock(mutex);

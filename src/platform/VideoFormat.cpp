@@ -29,10 +29,10 @@ QString VideoFormat::toText() const
     gst_structure_set(s, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
     if (rateNum > 0)
         gst_structure_set(s, "framerate", GST_TYPE_FRACTION, rateNum, rateDen, nullptr);
-    gchar* text = gst_structure_to_string(s);
+    gst::Ref<GstCaps> caps(gst_caps_new_full(s, nullptr));
+    gchar* text = gst_caps_to_string(caps.get());
     const QString result = QString::fromUtf8(text);
     g_free(text);
-    gst_structure_free(s);
     return result;
 }
 

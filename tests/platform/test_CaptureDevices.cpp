@@ -1,5 +1,7 @@
 #include "platform/CaptureDevices.h"
 
+#include "support/QtPrint.h"
+
 #include <gtest/gtest.h>
 
 using platform::VideoFormat;

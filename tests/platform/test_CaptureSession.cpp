@@ -1,5 +1,6 @@
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
+#include "support/QtPrint.h"
 #include "support/WaitFor.h"
 
 #include <QThread>
@@ -51,8 +52,13 @@ TEST_P(CaptureSessionGrab, GrabGivesAnRgbImageOfTheChosenSize)
     ASSERT_TRUE(grab.ok()) << grab.error.toStdString();
     EXPECT_EQ(grab.image.size(), GetParam());
     EXPECT_EQ(grab.image.format(), QImage::Format_RGB888);
-    // The test pattern's first bar is white-ish, not an empty picture.
-    EXPECT_GT(qGray(grab.image.pixel(5, 5)), 150);
+    // The test pattern's bars, white then yellow, in the right channel order.
+    const int bar = GetParam().width() / 7;
+    EXPECT_GT(qGray(grab.image.pixel(bar / 2, 5)), 180);
+    const QRgb yellow = grab.image.pixel(bar + bar / 2, 5);
+    EXPECT_GT(qRed(yellow), 180);
+    EXPECT_GT(qGreen(yellow), 180);
+    EXPECT_LT(qBlue(yellow), 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CaptureSessionGrab,

@@ -1,0 +1,20 @@
+#include "support/ClipFixture.h"
+
+#include "platform/CaptureDevices.h"
+#include "platform/CaptureSession.h"
+
+#include <QThread>
+
+QString recordTestClip(const QString& path, int milliseconds, int width, int height)
+{
+    platform::CaptureSession session;
+    session.setDevice(platform::kTestPatternDevice);
+    session.setFormat(platform::VideoFormat{platform::VideoFormat::kRaw, "I420", width, height, 30, 1});
+    QString error = session.start();
+    if (error.isEmpty())
+        error = session.startRecording(path);
+    if (!error.isEmpty())
+        return error;
+    QThread::msleep(milliseconds);
+    return session.stopRecording();
+}
