@@ -44,6 +44,19 @@ struct CaptureSession::Impl {
 
 namespace {
 
+// A device left to choose its own format that sends only Motion JPEG needs a decoder in front of the converter.
+bool offersOnlyJpeg(GstCaps* caps)
+{
+    bool jpeg = false;
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps, i);
+        if (gst_structure_has_name(s, "video/x-raw"))
+            return false;
+        jpeg = jpeg || gst_structure_has_name(s, "image/jpeg");
+    }
+    return jpeg;
+}
+
 GstElement* makeElement(const char* factory, QString* missing)
 {
     GstElement* e = gst_element_factory_make(factory, nullptr);
@@ -85,7 +98,8 @@ QString CaptureSession::Impl::build()
     pipeline.reset(gst_pipeline_new(nullptr));
     gst_object_ref_sink(pipeline.get());
     GstElement* filter = makeElement("capsfilter", &error);
-    GstElement* decoder = format && format->mediaType == VideoFormat::kJpeg ? makeElement("jpegdec", &error) : nullptr;
+    const bool jpeg = format ? format->mediaType == VideoFormat::kJpeg : offersOnlyJpeg(source->caps.get());
+    GstElement* decoder = jpeg ? makeElement("jpegdec", &error) : nullptr;
     GstElement* convert = makeElement("videoconvert", &error);
     GstElement* sink = makeElement("appsink", &error);
     for (GstElement* e : {filter, decoder, convert, sink})
