@@ -2,6 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/frmLog.h"
+#include "core/frmMain.h"
+#include "core/frmSignIn.h"
 #include "viewer/frmImageViewer.h"
 
 template <class W> static void add(Windows& windows)
@@ -11,6 +13,8 @@ template <class W> static void add(Windows& windows)
 
 void registerWindows(Windows& windows)
 {
-    add<frmLog>(windows);
     add<frmImageViewer>(windows);
+    add<frmLog>(windows);
+    add<frmMain>(windows);
+    add<frmSignIn>(windows);
 }

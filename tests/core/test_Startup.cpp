@@ -1,0 +1,219 @@
+#include "core/DatabaseSettings.h"
+#include "core/clsCurrentUser.h"
+#include "core/frmMain.h"
+#include "core/frmSignIn.h"
+#include "core/modMain.h"
+#include "platform/Database.h"
+#include "platform/UserAccounts.h"
+#include "support/AppFixture.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A start-up against the embedded database of the fixture's data folder, with a user "E1" of department IMG
+// who signs in when the dialog shows.
+class Startup : public ::testing::Test {
+protected:
+    AppFixture f;
+
+    void SetUp() override
+    {
+        auto db = openDb();
+        ASSERT_EQ(platform::UserAccounts::addUser(*db, "E1", "Doe", "Jane", "Q", "IMG", "secret-pass"), "");
+    }
+
+    std::unique_ptr<platform::Database> openDb()
+    {
+        QString error;
+        auto db = platform::Database::open(databaseConfig(f.settings, f.app->dataFolder), &error);
+        EXPECT_TRUE(db) << error.toStdString();
+        return db;
+    }
+
+    void signInAs(const QString& code, const QString& password)
+    {
+        f.app->windows.setModalRunner([code, password](QDialog& d) {
+            auto& dialog = static_cast<frmSignIn&>(d);
+            dialog.txtEmployeeCode->setText(code);
+            dialog.txtPassword->setText(password);
+            dialog.cmdOK->click();
+            if (dialog.result() != QDialog::Accepted)
+                dialog.reject();
+            return dialog.result();
+        });
+    }
+
+    void setting(const QString& app, const QString& section, const QString& key, const QString& value)
+    {
+        f.settings.save(app, section, key, value);
+    }
+};
+
+}
+
+TEST_F(Startup, ACancelledSignInEndsSilently)
+{
+    f.app->windows.setModalRunner([](QDialog& d) {
+        d.reject();
+        return d.result();
+    });
+    EXPECT_FALSE(modMain::Main(*f.app));
+    EXPECT_FALSE(f.app->windows.isLoaded("frmMain"));
+    EXPECT_TRUE(f.prompter.calls.isEmpty());
+    EXPECT_FALSE(QDir(f.app->dataFolder + "/pacstemp").exists());
+}
+
+TEST_F(Startup, AWrongPasswordOrDepartmentIsRefused)
+{
+    {
+        auto db = openDb();
+        ASSERT_EQ(platform::UserAccounts::addUser(*db, "X9", "Roe", "Rick", "", "LAB", "other-pass"), "");
+    }
+    for (auto [code, password] : {std::pair{"E1", "wrong-pass"}, std::pair{"X9", "other-pass"}, std::pair{"NOBODY", "x"}}) {
+        f.prompter.clear();
+        signInAs(code, password);
+        EXPECT_FALSE(modMain::Main(*f.app)) << code;
+        ASSERT_EQ(f.prompter.calls.size(), 1) << code;
+        EXPECT_EQ(f.prompter.calls[0].icon, platform::Prompter::Icon::Critical);
+        EXPECT_FALSE(f.app->windows.isLoaded("frmMain"));
+        f.app->gCurrentUser.reset();
+    }
+}
+
+TEST_F(Startup, AnEmptySettingsStoreGivesTheDefaults)
+{
+    signInAs("E1", "secret-pass");
+    ASSERT_TRUE(modMain::Main(*f.app));
+    const Globals& g = f.app->g;
+    EXPECT_EQ(f.app->gUser.UserID, "E1");
+    EXPECT_EQ(f.app->gUser.UserGroup, "IMG");
+    EXPECT_EQ(g.gServerName, "");
+    EXPECT_EQ(g.gServerFolder, "");
+    EXPECT_EQ(g.gAcquireModality, "US");
+    EXPECT_EQ(g.gCompanyName, "");
+    EXPECT_EQ(g.gUseHospPat, 0);
+    EXPECT_EQ(g.gUsePacsDBExamCodes, 1);
+    EXPECT_EQ(g.gDefaultRadId, "");
+    EXPECT_EQ(QDir(g.gTempFolder), QDir(f.app->dataFolder + "/pacstemp"));
+    EXPECT_TRUE(QDir(g.gTempFolder).exists());
+
+    auto* main = f.app->windows.get<frmMain>();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->statBarPanel1->text(), "Login: " + g.gUserName + " (E1)");
+    EXPECT_TRUE(f.prompter.calls.isEmpty());
+}
+
+TEST_F(Startup, StoredSettingsAreReadWhatever_UsePacsDBExamCodes_Says)
+{
+    const QString temp = f.dir.filePath("captures");
+    setting("RADOVURURI", "ServerInfo", "Server_Name", "/srv/images");
+    setting("RADOVURURI", "ServerInfo", "Server_Folder", "pacs");
+    setting("RADOVURURI", "ServerInfo", "chkOverrideImgPath", "1");
+    setting("Talvinorex", "Main", "AcquireModalityCode", "CR");
+    setting("Talvinorex", "Main", "UsePacsDBExamCodes", "0");
+    setting("TevranTalvinorex", "Codec", "TempFolder", temp);
+    setting("RadovuRURI", "Main", "CompanyName", "St. Mary's");
+    signInAs("E1", "secret-pass");
+    ASSERT_TRUE(modMain::Main(*f.app));
+    const Globals& g = f.app->g;
+    EXPECT_EQ(g.gServerName, "/srv/images");
+    EXPECT_EQ(g.gServerFolder, "pacs");
+    EXPECT_EQ(g.gOverrideImgPath, "1");
+    EXPECT_EQ(g.gAcquireModality, "CR");
+    EXPECT_EQ(g.gUsePacsDBExamCodes, 1);
+    EXPECT_EQ(g.gTempFolder, temp);
+    EXPECT_TRUE(QDir(temp).exists());
+    EXPECT_EQ(g.gCompanyName, "St. Mary's");
+}
+
+TEST_F(Startup, PatientSourceIsTheLeadingNumberOfTheSetting)
+{
+    const std::pair<const char*, short> cases[] = {{"1", 1}, {"0", 0}, {"", 0}, {"2", 2}, {"1x", 1}, {"abc", 0}};
+    for (auto [text, expected] : cases) {
+        setting("Talvinorex", "Main", "chkUseHospPat", text);
+        signInAs("E1", "secret-pass");
+        f.app->gCurrentUser.reset();
+        f.app->windows.closeAll();
+        ASSERT_TRUE(modMain::Main(*f.app)) << text;
+        EXPECT_EQ(f.app->g.gUseHospPat, expected) << text;
+    }
+}
+
+TEST_F(Startup, ABlankTempFolderIsReplacedAndAMissingParentStopsTheProgram)
+{
+    setting("TevranTalvinorex", "Codec", "TempFolder", "   ");
+    signInAs("E1", "secret-pass");
+    ASSERT_TRUE(modMain::Main(*f.app));
+    EXPECT_EQ(QDir(f.app->g.gTempFolder), QDir(f.app->dataFolder + "/pacstemp"));
+
+    f.app->gCurrentUser.reset();
+    f.app->windows.closeAll();
+    setting("TevranTalvinorex", "Codec", "TempFolder", f.dir.filePath("missing/parent/temp"));
+    EXPECT_FALSE(modMain::Main(*f.app));
+    ASSERT_EQ(f.prompter.messages().size(), 1);
+    EXPECT_TRUE(f.prompter.messages()[0].contains("missing/parent/temp"));
+    EXPECT_FALSE(f.app->windows.isLoaded("frmMain"));
+}
+
+TEST_F(Startup, TheUsersOwnDoctorRecordIsTheDefaultRadiologist)
+{
+    {
+        auto db = openDb();
+        ASSERT_TRUE(db->exec("INSERT INTO build_file.tbcoDoctor (doctorid, lastname, firstname, middlename, userid) "
+                             "VALUES (?, ?, ?, ?, ?)",
+                             {"D7", "House", "Greg", "M", "E1"})
+                        .ok());
+    }
+    signInAs("E1", "secret-pass");
+    ASSERT_TRUE(modMain::Main(*f.app));
+    EXPECT_EQ(f.app->g.gDefaultRadId, "D7");
+    EXPECT_EQ(f.app->g.gDefaultRadName, "House, Greg M");
+
+    {
+        auto db = openDb();
+        ASSERT_TRUE(db->exec("UPDATE build_file.tbcoDoctor SET middlename = NULL WHERE doctorid = 'D7'").ok());
+    }
+    f.app->gCurrentUser.reset();
+    f.app->windows.closeAll();
+    f.app->g = Globals();
+    ASSERT_TRUE(modMain::Main(*f.app));
+    EXPECT_EQ(f.app->g.gDefaultRadId, "D7");
+    EXPECT_EQ(f.app->g.gDefaultRadName, "");
+}
+
+TEST(StartupFirstUser, TheDialogCreatesTheFirstUserInDepartmentIMG)
+{
+    AppFixture f;
+    f.app->windows.setModalRunner([&f](QDialog& d) {
+        auto& dialog = static_cast<frmSignIn&>(d);
+        EXPECT_TRUE(dialog.creatingFirstUser());
+        dialog.txtNewCode->setText("T1");
+        dialog.txtNewLastName->setText("Smith");
+        dialog.txtNewFirstName->setText("Ann");
+        dialog.txtNewPassword->setText("long-enough");
+        dialog.txtNewPassword2->setText("different!");
+        dialog.cmdOK->click();
+        EXPECT_EQ(f.prompter.messages(), QStringList{"The two passwords differ."});
+        dialog.txtNewPassword2->setText("long-enough");
+        dialog.cmdOK->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(modMain::Main(*f.app));
+    EXPECT_EQ(f.app->gUser.UserID, "T1");
+    EXPECT_EQ(f.app->gUser.UserGroup, "IMG");
+
+    const auto check = platform::UserAccounts::verify(f.app->db(), "T1", "long-enough", "IMG");
+    EXPECT_TRUE(check.ok()) << check.error.toStdString();
+    const auto stored = f.app->db().query("SELECT * FROM pacs.tblUser");
+    ASSERT_TRUE(stored.ok());
+    for (const QVariantList& row : stored.rows)
+        for (const QVariant& v : row)
+            EXPECT_FALSE(v.toString().contains("long-enough"));
+}
