@@ -1,6 +1,7 @@
 #include "core/WindowRegistry.h"
 
 #include "core/AppContext.h"
+#include "core/OptionsBox.h"
 #include "core/frmLog.h"
 #include "core/frmMain.h"
 #include "core/frmSignIn.h"
@@ -13,6 +14,7 @@ template <class W> static void add(Windows& windows)
 
 void registerWindows(Windows& windows)
 {
+    add<OptionsBox>(windows);
     add<frmImageViewer>(windows);
     add<frmLog>(windows);
     add<frmMain>(windows);
