@@ -4,6 +4,7 @@
 #include "core/OptionsBox.h"
 #include "core/frmLog.h"
 #include "core/frmMain.h"
+#include "core/frmReport.h"
 #include "core/frmSignIn.h"
 #include "viewer/frmImageViewer.h"
 
@@ -18,5 +19,6 @@ void registerWindows(Windows& windows)
     add<frmImageViewer>(windows);
     add<frmLog>(windows);
     add<frmMain>(windows);
+    add<frmReport>(windows);
     add<frmSignIn>(windows);
 }

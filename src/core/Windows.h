@@ -35,6 +35,8 @@ public:
     template <class W> int showModal() { return showModal(QString::fromLatin1(W::staticMetaObject.className())); }
 
     void setModalRunner(ModalRunner runner) { m_runModal = std::move(runner); }
+    // Runs a dialog that is no registered window (a print dialog) the same way, so tests answer it too.
+    int runModal(QDialog& dialog) { return m_runModal(dialog); }
     void closeAll();
 
 private:

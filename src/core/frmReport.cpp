@@ -1,0 +1,76 @@
+#include "core/frmReport.h"
+
+#include "core/AppContext.h"
+#include "platform/Prompter.h"
+#include "platform/ReportEngine.h"
+
+#include <QHBoxLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmReport::frmReport(AppContext& app)
+    : QDialog(nullptr), m_app(app), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName("frmReport");
+    setWindowTitle("Result: ");
+    resize(820, 900);
+
+    cmdPrint = new QPushButton("&Print", this);
+    cmdPrint->setObjectName("cmdPrint");
+    cmdSavePdf = new QPushButton("Save as P&DF", this);
+    cmdSavePdf->setObjectName("cmdSavePdf");
+    cmdPrint->setEnabled(false);
+    cmdSavePdf->setEnabled(false);
+    crvReport = new QPrintPreviewWidget(m_printer.get(), this);
+    crvReport->setObjectName("crvReport");
+    crvReport->setZoomMode(QPrintPreviewWidget::FitToWidth);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdPrint);
+    buttons->addWidget(cmdSavePdf);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->addLayout(buttons);
+    layout->addWidget(crvReport, 1);
+
+    connect(crvReport, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+        if (m_report)
+            m_report->print(*printer);
+    });
+    connect(cmdPrint, &QPushButton::clicked, this, &frmReport::print);
+    connect(cmdSavePdf, &QPushButton::clicked, this, &frmReport::savePdf);
+}
+
+frmReport::~frmReport() = default;
+
+void frmReport::ViewReport(const QString& title, std::unique_ptr<platform::Report> report)
+{
+    setWindowTitle("Result: " + title);
+    m_report = std::move(report);
+    cmdPrint->setEnabled(m_report != nullptr);
+    cmdSavePdf->setEnabled(m_report != nullptr);
+    crvReport->updatePreview();
+}
+
+void frmReport::print()
+{
+    QPrintDialog dialog(m_printer.get(), this);
+    if (m_app.windows.runModal(dialog) != QDialog::Accepted)
+        return;
+    m_report->print(*m_printer);
+    crvReport->updatePreview();
+}
+
+void frmReport::savePdf()
+{
+    const QString path = m_app.prompter.saveFile("Save as PDF", "PDF files (*.pdf)");
+    if (path.isEmpty())
+        return;
+    const QString error = m_report->savePdf(path);
+    if (!error.isEmpty())
+        m_app.prompter.message(error, platform::Prompter::Icon::Critical);
+}

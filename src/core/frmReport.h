@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class AppContext;
+class QPrinter;
+class QPrintPreviewWidget;
+class QPushButton;
+namespace platform {
+class Report;
+}
+
+// The result report window: a print preview of one filled report, printed or saved as PDF from here.
+// A new window is made for each print; the report goes with it when it closes.
+class frmReport : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmReport(AppContext& app);
+    ~frmReport() override;
+
+    QPrintPreviewWidget* crvReport;
+    QPushButton* cmdPrint;
+    QPushButton* cmdSavePdf;
+
+    // Shows the filled report; the caption becomes "Result: " and the title.
+    void ViewReport(const QString& title, std::unique_ptr<platform::Report> report);
+
+    QPrinter& printer() { return *m_printer; }
+
+private:
+    void print();
+    void savePdf();
+
+    AppContext& m_app;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<platform::Report> m_report;
+};
