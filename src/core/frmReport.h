@@ -26,8 +26,6 @@ public:
     // Shows the filled report; the caption becomes "Result: " and the title.
     void ViewReport(const QString& title, std::unique_ptr<platform::Report> report);
 
-    QPrinter& printer() { return *m_printer; }
-
 private:
     void print();
     void savePdf();
