@@ -1,0 +1,347 @@
+#include "platform/StorageScu.h"
+
+#include "platform/DicomAssociation.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/dcmjpls/djdecode.h>
+#include <dcmtk/dcmnet/diutil.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+// A presentation context ID is an odd number from 1 to 255.
+constexpr size_t kMaxContexts = 128;
+
+const E_TransferSyntax kUncompressed[] = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit,
+                                          EXS_BigEndianExplicit};
+
+bool isUncompressed(E_TransferSyntax syntax)
+{
+    return syntax == EXS_LittleEndianExplicit || syntax == EXS_LittleEndianImplicit ||
+           syntax == EXS_BigEndianExplicit;
+}
+
+std::string uidOf(E_TransferSyntax syntax)
+{
+    return DcmXfer(syntax).getXferID();
+}
+
+void registerDecoders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DJDecoderRegistration::registerCodecs();
+        DJLSDecoderRegistration::registerCodecs();
+        DcmRLEDecoderRegistration::registerCodecs();
+    });
+}
+
+// What the first reading of an item tells: enough to propose its presentation context.
+struct Scanned {
+    bool readable = false;
+    std::string sopClass;
+    E_TransferSyntax syntax = EXS_Unknown;
+};
+
+QString readError(const OFCondition& condition)
+{
+    return QStringLiteral("Cannot read the file: %1").arg(dicom::text(condition));
+}
+
+// Loads a file; values larger than a few kilobytes stay in the file until they are written to the network.
+OFCondition loadFile(DcmFileFormat& file, const QString& path, Uint32 maxReadLength)
+{
+    return file.loadFile(OFFilename(QFile::encodeName(path).constData()), EXS_Unknown, EGL_noChange,
+                         maxReadLength, ERM_autoDetect);
+}
+
+E_TransferSyntax syntaxOf(const DcmDataset& dataset)
+{
+    E_TransferSyntax syntax = dataset.getCurrentXfer();
+    if (syntax == EXS_Unknown)
+        syntax = dataset.getOriginalXfer();
+    return syntax == EXS_Unknown ? EXS_LittleEndianExplicit : syntax;
+}
+
+Scanned scan(const StoreItem& item, StoreItemResult& result)
+{
+    Scanned scanned;
+    DcmFileFormat file;
+    const DcmDataset* dataset = item.dataset;
+    if (!dataset) {
+        if (!QFileInfo(item.path).isFile()) {
+            result.outcome = StoreOutcome::Unreadable;
+            result.description = QStringLiteral("The file does not exist.");
+            return scanned;
+        }
+        const OFCondition loaded = loadFile(file, item.path, 256);
+        if (loaded.bad()) {
+            result.outcome = StoreOutcome::Unreadable;
+            result.description = readError(loaded);
+            return scanned;
+        }
+        dataset = file.getDataset();
+    }
+    OFString sopClass;
+    OFString sopInstance;
+    auto* readable = const_cast<DcmDataset*>(dataset);
+    readable->findAndGetOFString(DCM_SOPClassUID, sopClass);
+    readable->findAndGetOFString(DCM_SOPInstanceUID, sopInstance);
+    result.sopInstanceUid = dicom::text(sopInstance);
+    if (sopClass.empty() || sopInstance.empty()) {
+        result.outcome = StoreOutcome::Unreadable;
+        result.description = QStringLiteral("It holds no SOP class or SOP instance UID.");
+        return scanned;
+    }
+    scanned.readable = true;
+    scanned.sopClass = sopClass.c_str();
+    scanned.syntax = syntaxOf(*dataset);
+    return scanned;
+}
+
+// The presentation contexts of one association: per SOP class each compressed syntax on its own, and one
+// context with the uncompressed syntaxes, the ones the items use first.
+class ContextPlan {
+public:
+    size_t countWith(const Scanned& item) const
+    {
+        auto it = m_classes.find(item.sopClass);
+        if (it == m_classes.end())
+            return m_count + (isUncompressed(item.syntax) ? 1 : 2);
+        if (isUncompressed(item.syntax) || it->second.compressed.count(item.syntax))
+            return m_count;
+        return m_count + 1;
+    }
+
+    void add(const Scanned& item)
+    {
+        m_count = countWith(item);
+        auto [it, isNew] = m_classes.try_emplace(item.sopClass);
+        if (isNew)
+            m_order.push_back(item.sopClass);
+        Syntaxes& syntaxes = it->second;
+        if (!isUncompressed(item.syntax)) {
+            if (syntaxes.compressed.insert(item.syntax).second)
+                syntaxes.compressedOrder.push_back(item.syntax);
+        } else if (std::find(syntaxes.uncompressed.begin(), syntaxes.uncompressed.end(), item.syntax) ==
+                   syntaxes.uncompressed.end()) {
+            syntaxes.uncompressed.push_back(item.syntax);
+        }
+    }
+
+    bool empty() const { return m_order.empty(); }
+
+    void propose(DcmSCU& scu) const
+    {
+        for (const std::string& sopClass : m_order) {
+            const Syntaxes& syntaxes = m_classes.at(sopClass);
+            for (E_TransferSyntax syntax : syntaxes.compressedOrder) {
+                OFList<OFString> own;
+                own.push_back(uidOf(syntax).c_str());
+                scu.addPresentationContext(sopClass.c_str(), own);
+            }
+            std::vector<E_TransferSyntax> order = syntaxes.uncompressed;
+            for (E_TransferSyntax syntax : {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit})
+                if (std::find(order.begin(), order.end(), syntax) == order.end())
+                    order.push_back(syntax);
+            OFList<OFString> uncompressed;
+            for (E_TransferSyntax syntax : order)
+                uncompressed.push_back(uidOf(syntax).c_str());
+            scu.addPresentationContext(sopClass.c_str(), uncompressed);
+        }
+    }
+
+private:
+    struct Syntaxes {
+        std::set<E_TransferSyntax> compressed;
+        std::vector<E_TransferSyntax> compressedOrder;
+        std::vector<E_TransferSyntax> uncompressed;
+    };
+    std::map<std::string, Syntaxes> m_classes;
+    std::vector<std::string> m_order;
+    size_t m_count = 0;
+};
+
+// One open association and the sending of single items on it.
+class Association {
+public:
+    Association(const DicomNode& node, const DicomTimeouts& timeouts, const ContextPlan& plan) : m_node(node)
+    {
+        dicom::configure(m_scu, node, timeouts);
+        // Uncompressed data may go out in another uncompressed syntax than the one it was read in.
+        m_scu.setDatasetConversionMode(OFTrue);
+        plan.propose(m_scu);
+    }
+
+    ~Association()
+    {
+        if (m_scu.isConnected())
+            m_scu.releaseAssociation();
+    }
+
+    QString open()
+    {
+        OFCondition result = m_scu.initNetwork();
+        if (result.good())
+            result = m_scu.negotiateAssociation();
+        return result.good() ? QString() : dicom::associationError(result, m_node);
+    }
+
+    // Stores one item; "" while the association is still usable, else why it ended.
+    QString store(const StoreItem& item, const Scanned& scanned, StoreItemResult& result)
+    {
+        E_TransferSyntax network = scanned.syntax;
+        T_ASC_PresentationContextID context =
+            m_scu.findPresentationContextID(scanned.sopClass.c_str(), uidOf(network).c_str());
+        for (E_TransferSyntax syntax : kUncompressed) {
+            if (context)
+                break;
+            context = m_scu.findPresentationContextID(scanned.sopClass.c_str(), uidOf(syntax).c_str());
+            network = syntax;
+        }
+        if (!context) {
+            result.description =
+                QStringLiteral("The node accepted no transfer syntax for the SOP class %1.")
+                    .arg(QString::fromStdString(scanned.sopClass));
+            return {};
+        }
+
+        DcmFileFormat file;
+        std::unique_ptr<DcmDataset> copy;
+        DcmDataset* dataset = nullptr;
+        if (item.dataset) {
+            copy = std::make_unique<DcmDataset>(*item.dataset);
+            dataset = copy.get();
+        } else {
+            const OFCondition loaded = loadFile(file, item.path, DCM_MaxReadLength);
+            if (loaded.bad()) {
+                result.outcome = StoreOutcome::Unreadable;
+                result.description = readError(loaded);
+                return {};
+            }
+            dataset = file.getDataset();
+        }
+        if (!isUncompressed(scanned.syntax) && network != scanned.syntax) {
+            const OFCondition decoded = dataset->chooseRepresentation(network, nullptr);
+            if (decoded.bad() || !dataset->canWriteXfer(network, scanned.syntax)) {
+                result.description =
+                    QStringLiteral("The node accepts only uncompressed images and this one cannot be "
+                                   "decompressed (%1).")
+                        .arg(QString::fromLatin1(DcmXfer(scanned.syntax).getXferName()));
+                return {};
+            }
+        }
+
+        Uint16 status = 0;
+        const OFCondition sent = m_scu.sendSTORERequest(context, OFFilename(), dataset, status);
+        if (sent.bad()) {
+            // An A-ABORT would wait for a silent node to close its end; dropping the connection ends it at once.
+            m_scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+            const QString why = QStringLiteral("The association with the node %1 ended: %2")
+                                    .arg(m_node.describe(), dicom::text(sent));
+            result.description = why;
+            return why;
+        }
+        result.status = status;
+        if (StorageScu::isStoredStatus(status)) {
+            result.outcome = StoreOutcome::Stored;
+            if (status != 0)
+                result.description = QStringLiteral("Stored with warning 0x%1 (%2).")
+                                         .arg(status, 4, 16, QLatin1Char('0'))
+                                         .arg(QString::fromLatin1(DU_cstoreStatusString(status)));
+        } else {
+            result.outcome = StoreOutcome::Failed;
+            result.description = QStringLiteral("The node answered failure 0x%1 (%2).")
+                                     .arg(status, 4, 16, QLatin1Char('0'))
+                                     .arg(QString::fromLatin1(DU_cstoreStatusString(status)));
+        }
+        return {};
+    }
+
+private:
+    const DicomNode& m_node;
+    DcmSCU m_scu;
+};
+
+}
+
+int StoreResult::storedCount() const
+{
+    return static_cast<int>(std::count_if(items.begin(), items.end(), [](auto& r) { return r.stored(); }));
+}
+
+StorageScu::StorageScu(DicomNode node, DicomTimeouts timeouts)
+    : m_node(std::move(node)), m_timeouts(timeouts)
+{
+}
+
+bool StorageScu::isStoredStatus(quint16 status)
+{
+    return status == 0x0000 || status == 0xB000 || status == 0xB006 || status == 0xB007;
+}
+
+StoreResult StorageScu::send(const QStringList& files, const Progress& progress)
+{
+    std::vector<StoreItem> items;
+    items.reserve(static_cast<size_t>(files.size()));
+    for (const QString& path : files)
+        items.push_back(StoreItem::file(path));
+    return send(items, progress);
+}
+
+StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress& progress)
+{
+    registerDecoders();
+    StoreResult result;
+    result.items.resize(items.size());
+    result.error = m_node.check();
+
+    // Read every item first: the association must propose each SOP class and syntax before the first store.
+    std::vector<Scanned> scanned(items.size());
+    std::vector<size_t> batchOf(items.size(), 0);
+    std::vector<ContextPlan> plans(1);
+    for (size_t i = 0; i < items.size(); ++i) {
+        result.items[i].name = items[i].dataset ? items[i].label : items[i].path;
+        scanned[i] = scan(items[i], result.items[i]);
+        if (!scanned[i].readable)
+            continue;
+        if (plans.back().countWith(scanned[i]) > kMaxContexts)
+            plans.emplace_back();
+        plans.back().add(scanned[i]);
+        batchOf[i] = plans.size() - 1;
+    }
+
+    std::unique_ptr<Association> association;
+    size_t openBatch = plans.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        StoreItemResult& item = result.items[i];
+        if (scanned[i].readable && result.error.isEmpty() && batchOf[i] != openBatch) {
+            association.reset();
+            association = std::make_unique<Association>(m_node, m_timeouts, plans[batchOf[i]]);
+            openBatch = batchOf[i];
+            result.error = association->open();
+        }
+        if (scanned[i].readable && result.error.isEmpty())
+            result.error = association->store(items[i], scanned[i], item);
+        else if (scanned[i].readable && item.description.isEmpty())
+            item.description = result.error;
+        if (progress)
+            progress(static_cast<int>(i), item);
+    }
+    return result;
+}
+
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/DicomNode.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class DcmDataset;
+
+namespace platform {
+
+// One object to store: a DICOM file, or an image held in memory (a converted picture) that the caller keeps
+// alive and unchanged while the send runs; the send never modifies it.
+struct StoreItem {
+    QString path;
+    const DcmDataset* dataset = nullptr;
+    QString label;  // names an in-memory image in the results
+
+    static StoreItem file(const QString& path) { return {path, nullptr, path}; }
+    static StoreItem memory(const DcmDataset& dataset, const QString& label) { return {{}, &dataset, label}; }
+};
+
+enum class StoreOutcome {
+    Stored,      // the node answered success or one of the storage warnings
+    Failed,      // the node answered a failure status
+    Unreadable,  // the file could not be read (or is no DICOM object); nothing was sent
+    NotSent,     // no association, no accepted transfer syntax, or the association ended before it
+};
+
+struct StoreItemResult {
+    QString name;            // the path, or the label of an in-memory image
+    QString sopInstanceUid;  // when it could be read
+    StoreOutcome outcome = StoreOutcome::NotSent;
+    quint16 status = 0;      // the node's C-STORE status, when it answered
+    QString description;     // why it was not stored, or the warning it was stored with
+
+    bool stored() const { return outcome == StoreOutcome::Stored; }
+};
+
+struct StoreResult {
+    QString error;  // the association could not be opened or broke; the items say which were stored before
+    std::vector<StoreItemResult> items;
+
+    int storedCount() const;
+    int failedCount() const { return static_cast<int>(items.size()) - storedCount(); }
+    bool allStored() const { return error.isEmpty() && failedCount() == 0; }
+};
+
+// C-STORE client for a storage node. One send proposes, per SOP class found in the items, each item's own
+// transfer syntax and the uncompressed ones, on one association; an item whose compressed syntax the node
+// refuses is decompressed (JPEG, JPEG-LS, RLE) and sent uncompressed. A failure of one item does not stop the
+// others. Blocking: call from one thread; the progress callback runs on it after each item's outcome is known.
+class StorageScu {
+public:
+    using Progress = std::function<void(int index, const StoreItemResult& result)>;
+
+    explicit StorageScu(DicomNode node, DicomTimeouts timeouts = {});
+
+    StoreResult send(const std::vector<StoreItem>& items, const Progress& progress = {});
+    StoreResult send(const QStringList& files, const Progress& progress = {});
+
+    // The node's status is a success for storage: 0x0000 and the warnings 0xB000, 0xB006 and 0xB007.
+    static bool isStoredStatus(quint16 status);
+
+private:
+    DicomNode m_node;
+    DicomTimeouts m_timeouts;
+};
+
+}

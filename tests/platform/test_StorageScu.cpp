@@ -1,0 +1,294 @@
+#include "platform/StorageScu.h"
+
+#include "support/DicomPeers.h"
+#include "support/ScriptedStoreScp.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+using platform::DicomNode;
+using platform::DicomTimeouts;
+using platform::StorageScu;
+using platform::StoreOutcome;
+using platform::StoreResult;
+
+namespace {
+
+DicomNode nodeAt(quint16 port, const QString& calledAe = QStringLiteral("STORESCP"))
+{
+    return {QStringLiteral("127.0.0.1"), QString::number(port), QStringLiteral("LOCAL"), calledAe};
+}
+
+class StorageScuTest : public ::testing::Test {
+protected:
+    QString received() const { return dir.filePath(QStringLiteral("received")); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(received()));
+    }
+
+    // A file of the send list; its SOP Instance UID is remembered in uids.
+    QString image(const QString& name, peers::ImageSyntax syntax = peers::ImageSyntax::ExplicitLittle)
+    {
+        const QString path = dir.filePath(name);
+        const QString uid = peers::writeSecondaryCapture(path, syntax, static_cast<int>(uids.size()));
+        EXPECT_FALSE(uid.isEmpty()) << "cannot write " << path.toStdString();
+        uids.append(uid);
+        return path;
+    }
+
+    std::unique_ptr<peers::PeerProcess> storescp(const QStringList& options = {})
+    {
+        QString error;
+        auto peer = peers::startStorescp(received(), options, &error);
+        EXPECT_TRUE(peer) << error.toStdString();
+        return peer;
+    }
+
+    QTemporaryDir dir;
+    QStringList uids;
+};
+
+TEST_F(StorageScuTest, EveryFileArrivesWholeWithItsUidsAndOwnSyntax)
+{
+    const QStringList files{image("a.dcm"), image("b.dcm", peers::ImageSyntax::ImplicitLittle),
+                            image("c.dcm", peers::ImageSyntax::JpegBaseline), image("d.dcm")};
+    auto peer = storescp({QStringLiteral("+xa")});
+    ASSERT_TRUE(peer);
+
+    std::vector<int> progressed;
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(files, [&](int index, const auto& item) {
+        progressed.push_back(index);
+        EXPECT_EQ(item.name, files[index]);
+    });
+
+    EXPECT_TRUE(result.allStored()) << result.error.toStdString();
+    EXPECT_EQ(progressed, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_EQ(result.items.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(result.items[i].outcome, StoreOutcome::Stored) << result.items[i].description.toStdString();
+        EXPECT_EQ(result.items[i].sopInstanceUid, uids[i]);
+    }
+
+    const auto arrived = peers::readFolder(received());
+    ASSERT_EQ(arrived.size(), 4u) << peer->output().toStdString();
+    for (const auto& file : arrived) {
+        const int i = static_cast<int>(uids.indexOf(file.sopInstanceUid));
+        ASSERT_GE(i, 0) << "unexpected instance " << file.sopInstanceUid.toStdString();
+        EXPECT_EQ(peers::pixelBytes(file.path), peers::pixelBytes(files[i]));
+        if (i == 2)
+            EXPECT_EQ(file.transferSyntaxUid, UID_JPEGProcess1TransferSyntax);
+    }
+}
+
+TEST_F(StorageScuTest, CompressedFileToUncompressedOnlyNodeArrivesDecompressed)
+{
+    const QString jpeg = image("j.dcm", peers::ImageSyntax::JpegBaseline);
+    auto peer = storescp();
+    ASSERT_TRUE(peer);
+
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(QStringList{jpeg});
+
+    EXPECT_TRUE(result.allStored()) << result.items.at(0).description.toStdString();
+    const auto arrived = peers::readFolder(received());
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].sopInstanceUid, uids[0]);
+    EXPECT_EQ(arrived[0].transferSyntaxUid, UID_LittleEndianExplicitTransferSyntax);
+    EXPECT_EQ(peers::pixelBytes(arrived[0].path), peers::pixelBytes(jpeg));
+}
+
+TEST_F(StorageScuTest, ImageInMemoryIsSentAndLeftAsItWas)
+{
+    const QString jpeg = image("m.dcm", peers::ImageSyntax::JpegBaseline);
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(QFile::encodeName(jpeg).constData()).good());
+    auto peer = storescp();
+    ASSERT_TRUE(peer);
+
+    const StoreResult result = StorageScu(nodeAt(peer->port()))
+                                   .send({platform::StoreItem::memory(*file.getDataset(), QStringLiteral("picture"))});
+
+    ASSERT_TRUE(result.allStored()) << result.items.at(0).description.toStdString();
+    EXPECT_EQ(result.items[0].name, "picture");
+    EXPECT_EQ(file.getDataset()->getCurrentXfer(), EXS_JPEGProcess1);
+    const auto arrived = peers::readFolder(received());
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].sopInstanceUid, uids[0]);
+}
+
+TEST_F(StorageScuTest, UnreadableFilesAreReportedAndTheOthersStillSent)
+{
+    const QString missing = dir.filePath(QStringLiteral("missing.dcm"));
+    const QString text = dir.filePath(QStringLiteral("notes.dcm"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a DICOM file at all");
+    notes.close();
+    const QStringList files{image("a.dcm"), missing, text, image("b.dcm")};
+    auto peer = storescp();
+    ASSERT_TRUE(peer);
+
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
+
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(result.storedCount(), 2);
+    EXPECT_EQ(result.failedCount(), 2);
+    EXPECT_FALSE(result.allStored());
+    EXPECT_EQ(result.items[1].outcome, StoreOutcome::Unreadable);
+    EXPECT_EQ(result.items[1].name, missing);
+    EXPECT_EQ(result.items[2].outcome, StoreOutcome::Unreadable);
+    EXPECT_FALSE(result.items[2].description.isEmpty());
+    EXPECT_EQ(peers::readFolder(received()).size(), 2u);
+}
+
+TEST_F(StorageScuTest, FailureStatusNamesTheFileAndTheOthersAreStored)
+{
+    const QStringList files{image("a.dcm"), image("b.dcm"), image("c.dcm")};
+    ScriptedStoreScp scp({{uids[1], 0xA700}});
+    ASSERT_EQ(scp.start(), "");
+
+    const StoreResult result = StorageScu(nodeAt(scp.port(), QStringLiteral("SCRIPTED"))).send(files);
+
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(result.items[0].outcome, StoreOutcome::Stored);
+    EXPECT_EQ(result.items[1].outcome, StoreOutcome::Failed);
+    EXPECT_EQ(result.items[1].status, 0xA700);
+    EXPECT_EQ(result.items[1].name, files[1]);
+    EXPECT_TRUE(result.items[1].description.contains(QStringLiteral("0xa700"))) << result.items[1].description.toStdString();
+    EXPECT_EQ(result.items[2].outcome, StoreOutcome::Stored);
+    EXPECT_EQ(result.failedCount(), 1);
+    EXPECT_EQ(scp.received(), uids);
+}
+
+struct StatusCase {
+    quint16 status;
+    bool stored;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out)
+{
+    *out << "0x" << std::hex << c.status << (c.stored ? " stored" : " failed");
+}
+
+class StoreStatusTest : public StorageScuTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StoreStatusTest, SuccessAndStorageWarningsCountAsStored)
+{
+    const QString file = image("a.dcm");
+    ScriptedStoreScp scp({}, GetParam().status);
+    ASSERT_EQ(scp.start(), "");
+
+    const StoreResult result = StorageScu(nodeAt(scp.port(), QStringLiteral("SCRIPTED"))).send(QStringList{file});
+
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].status, GetParam().status);
+    EXPECT_EQ(result.items[0].stored(), GetParam().stored);
+    EXPECT_EQ(result.items[0].outcome, GetParam().stored ? StoreOutcome::Stored : StoreOutcome::Failed);
+    EXPECT_EQ(result.allStored(), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, StoreStatusTest,
+                         ::testing::Values(StatusCase{0x0000, true}, StatusCase{0xB000, true},
+                                           StatusCase{0xB006, true}, StatusCase{0xB007, true},
+                                           StatusCase{0xA700, false}, StatusCase{0xA900, false},
+                                           StatusCase{0xC000, false}, StatusCase{0x0110, false},
+                                           StatusCase{0x0001, false}));
+
+// Every refusal ends with a text and leaves every file marked as not sent.
+void expectNothingSent(const StoreResult& result, int files, const QString& errorPart)
+{
+    EXPECT_TRUE(result.error.contains(errorPart)) << result.error.toStdString();
+    ASSERT_EQ(result.items.size(), static_cast<size_t>(files));
+    for (const auto& item : result.items) {
+        EXPECT_EQ(item.outcome, StoreOutcome::NotSent);
+        EXPECT_EQ(item.description, result.error);
+    }
+    EXPECT_EQ(result.storedCount(), 0);
+}
+
+TEST_F(StorageScuTest, NodeRefusingTheAssociation)
+{
+    const QStringList files{image("a.dcm"), image("b.dcm")};
+    auto peer = storescp({QStringLiteral("--refuse")});
+    ASSERT_TRUE(peer);
+    expectNothingSent(StorageScu(nodeAt(peer->port())).send(files), 2, QStringLiteral("refused the association"));
+    EXPECT_TRUE(peers::readFolder(received()).empty());
+}
+
+TEST_F(StorageScuTest, WrongCalledAeTitleIsRefused)
+{
+    const QStringList files{image("a.dcm")};
+    ScriptedStoreScp scp;
+    ASSERT_EQ(scp.start(), "");
+    expectNothingSent(StorageScu(nodeAt(scp.port(), QStringLiteral("NOTTHISONE"))).send(files), 1,
+                      QStringLiteral("refused the association"));
+    EXPECT_TRUE(scp.received().isEmpty());
+}
+
+TEST_F(StorageScuTest, PortNobodyListensOn)
+{
+    const QStringList files{image("a.dcm"), image("b.dcm")};
+    expectNothingSent(StorageScu(nodeAt(peers::freeLoopbackPort())).send(files), 2,
+                      QStringLiteral("Cannot connect to the node"));
+}
+
+TEST_F(StorageScuTest, NodeThatNeverAnswersEndsWithAnError)
+{
+    // The kernel completes the connection, but nobody reads the association request.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    DicomTimeouts timeouts;
+    timeouts.association = 1;
+    const QStringList files{image("a.dcm")};
+    expectNothingSent(StorageScu(nodeAt(silent.serverPort()), timeouts).send(files), 1,
+                      QStringLiteral("Cannot connect to the node"));
+}
+
+TEST_F(StorageScuTest, NodeThatStopsAnsweringEndsTheSendAndMarksTheRestNotSent)
+{
+    const QStringList files{image("a.dcm"), image("b.dcm"), image("c.dcm")};
+    auto peer = storescp({QStringLiteral("--sleep-during"), QStringLiteral("5")});
+    ASSERT_TRUE(peer);
+    DicomTimeouts timeouts;
+    timeouts.dimse = 1;
+
+    const StoreResult result = StorageScu(nodeAt(peer->port()), timeouts).send(files);
+
+    EXPECT_TRUE(result.error.contains(QStringLiteral("ended"))) << result.error.toStdString();
+    for (const auto& item : result.items) {
+        EXPECT_EQ(item.outcome, StoreOutcome::NotSent);
+        EXPECT_FALSE(item.description.isEmpty());
+    }
+}
+
+TEST_F(StorageScuTest, InvalidNodeSettingsSendNothing)
+{
+    const QStringList files{image("a.dcm")};
+    DicomNode node = nodeAt(104);
+    node.port = QStringLiteral("abc");
+    expectNothingSent(StorageScu(node).send(files), 1, QStringLiteral("\"abc\" is not a number"));
+}
+
+TEST_F(StorageScuTest, EmptyListSendsNothing)
+{
+    const StoreResult result = StorageScu(nodeAt(peers::freeLoopbackPort())).send(QStringList{});
+    EXPECT_TRUE(result.allStored());
+    EXPECT_TRUE(result.items.empty());
+}
+
+}
