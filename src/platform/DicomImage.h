@@ -40,6 +40,8 @@ struct DicomAttribute;
 class DicomDataSet {
 public:
     DicomDataSet();
+    // A copy of a DCMTK item (a sequence item or a query answer).
+    explicit DicomDataSet(const DcmItem& item);
     ~DicomDataSet();
     DicomDataSet(const DicomDataSet& other);
     DicomDataSet& operator=(const DicomDataSet& other);
@@ -81,7 +83,7 @@ struct DicomAttribute {
     QString text() const;
 };
 
-// A DICOM image object: a dataset with its Part-10 file header. Not thread-safe; one thread at a time per image.
+// A DICOM image object: a dataset with its PS3.10 file header. Not thread-safe; one thread at a time per image.
 class DicomImage {
 public:
     DicomImage();
@@ -107,8 +109,9 @@ public:
     DicomResult setDescription(const QString& description);
 
     // The picture's pixels become the image's pixels, as a Secondary Capture image: SOP Class, Conversion Type
-    // "WSD", Modality "OT" and an empty Patient Orientation are set where the image has none. Format "BMP", "JPG"/"JPEG", or empty
-    // for the file's extension. 8-bit grey pictures stay MONOCHROME2, all others become RGB.
+    // "WSD", Modality "OT" and empty Patient Orientation and Laterality are set where the image has none.
+    // Format "BMP", "JPG"/"JPEG", or empty for the file's extension. 8-bit grey pictures become MONOCHROME2,
+    // all others RGB.
     DicomResult importFile(const QString& path, const QString& format = {});
     // The same from a frame in memory (capture): no round trip through a file.
     DicomResult importImage(const QImage& image);
@@ -117,15 +120,16 @@ public:
     int height() const;
     int frameCount() const;
 
-    // Writes a Part-10 file in the transfer syntax (quality 0-100 for lossy JPEG). A missing study, series or SOP
+    // Writes a PS3.10 file in the transfer syntax (quality 0-100 for lossy JPEG). A missing study, series or SOP
     // instance UID is generated first and kept in the image. The file appears complete or not at all.
     DicomResult write(const QString& path, const QString& transferSyntax = kExplicitVrLittleEndian,
                       int quality = 100);
     // Replaces the image by the file's content.
     DicomResult read(const QString& path);
 
-    // Generates the missing study, series and SOP instance UIDs; write() does this itself, a send calls it first.
-    void completeIdentity();
+    // Generates the missing study, series and SOP instance UIDs and declares UTF-8 (ISO_IR 192) when a text needs
+    // it and no character set is given. write() does this itself; a send calls it first.
+    void completeHeader();
 
     // The DCMTK object, for other platform code (viewer, network, directory).
     DcmFileFormat& fileFormat() { return *m_file; }

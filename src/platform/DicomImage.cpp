@@ -1,0 +1,246 @@
+#include "platform/DicomImage.h"
+#include "platform/DicomCodecs.h"
+#include "platform/DicomValues.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QUuid>
+
+#include <cstring>
+
+namespace platform {
+
+QString newUid()
+{
+    const QByteArray bytes = QUuid::createUuid().toRfc4122();
+    unsigned __int128 value = 0;
+    for (char byte : bytes)
+        value = (value << 8) | static_cast<unsigned char>(byte);
+    // A version 4 UUID is never 0, so the number has no leading zero.
+    QString digits;
+    do {
+        digits.prepend(QLatin1Char(char('0' + int(value % 10))));
+        value /= 10;
+    } while (value != 0);
+    return QStringLiteral("2.25.") + digits;
+}
+
+namespace {
+
+DcmDataset& dataset(DcmFileFormat& file)
+{
+    return *file.getDataset();
+}
+
+QString text(DcmFileFormat& file, const DcmTagKey& key)
+{
+    OFString value;
+    if (dataset(file).findAndGetOFStringArray(key, value).bad())
+        return {};
+    return QString::fromUtf8(value.c_str(), int(value.size()));
+}
+
+bool isMissing(DcmFileFormat& file, const DcmTagKey& key)
+{
+    return text(file, key).trimmed().isEmpty();
+}
+
+}
+
+DicomImage::DicomImage() : m_file(std::make_unique<DcmFileFormat>()) {}
+
+DicomImage::~DicomImage() = default;
+
+DicomResult DicomImage::add(quint16 group, quint16 element, const QVariant& value)
+{
+    return dicomvalues::add(dataset(*m_file), group, element, value);
+}
+
+DicomResult DicomImage::add(quint16 group, quint16 element, const QList<DicomDataSet>& items)
+{
+    return dicomvalues::add(dataset(*m_file), group, element, items);
+}
+
+DicomAttribute DicomImage::item(quint16 group, quint16 element) const
+{
+    return dicomvalues::read(*m_file->getDataset(), group, element);
+}
+
+QList<DicomAttribute> DicomImage::attributes() const
+{
+    return dicomvalues::readAll(*m_file->getDataset());
+}
+
+QString DicomImage::studyUid() const { return text(*m_file, DCM_StudyInstanceUID); }
+QString DicomImage::seriesUid() const { return text(*m_file, DCM_SeriesInstanceUID); }
+QString DicomImage::instanceUid() const { return text(*m_file, DCM_SOPInstanceUID); }
+QString DicomImage::patientName() const { return text(*m_file, DCM_PatientName); }
+QString DicomImage::description() const { return text(*m_file, DCM_StudyDescription); }
+
+DicomResult DicomImage::setStudyUid(const QString& uid) { return add(0x0020, 0x000D, uid); }
+DicomResult DicomImage::setSeriesUid(const QString& uid) { return add(0x0020, 0x000E, uid); }
+DicomResult DicomImage::setInstanceUid(const QString& uid) { return add(0x0008, 0x0018, uid); }
+DicomResult DicomImage::setPatientName(const QString& name) { return add(0x0010, 0x0010, name); }
+DicomResult DicomImage::setDescription(const QString& description) { return add(0x0008, 0x1030, description); }
+
+DicomResult DicomImage::importFile(const QString& path, const QString& format)
+{
+    if (!QFileInfo(path).isFile())
+        return DicomResult::failure(QStringLiteral("File not found: %1").arg(path));
+    const QString kind = (format.isEmpty() ? QFileInfo(path).suffix() : format).toUpper();
+    QByteArray readerFormat;
+    if (kind == QLatin1String("BMP"))
+        readerFormat = "bmp";
+    else if (kind == QLatin1String("JPG") || kind == QLatin1String("JPEG") || kind == QLatin1String("JPE"))
+        readerFormat = "jpeg";
+    else
+        return DicomResult::failure(QStringLiteral("Unsupported picture format \"%1\": %2").arg(kind, path));
+
+    QImageReader reader(path, readerFormat);
+    reader.setAutoTransform(true);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return DicomResult::failure(QStringLiteral("Cannot read the picture %1: %2").arg(path, reader.errorString()));
+    return importImage(picture);
+}
+
+DicomResult DicomImage::importImage(const QImage& image)
+{
+    if (image.isNull())
+        return DicomResult::failure(QStringLiteral("The picture is empty"));
+    if (image.width() > 0xFFFF || image.height() > 0xFFFF)
+        return DicomResult::failure(QStringLiteral("The picture is too large: %1 x %2").arg(image.width()).arg(image.height()));
+    const bool grey = image.format() == QImage::Format_Grayscale8
+                      || (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
+    const QImage pixels = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const int samples = grey ? 1 : 3;
+    const qsizetype rowBytes = qsizetype(pixels.width()) * samples;
+
+    auto pixelData = std::make_unique<DcmPixelData>(DcmTag(DCM_PixelData, EVR_OB));
+    Uint8* target = nullptr;
+    const OFCondition created = pixelData->createUint8Array(Uint32(rowBytes * pixels.height()), target);
+    if (created.bad() || !target)
+        return DicomResult::failure(QStringLiteral("No memory for the pixels: %1").arg(QString::fromLatin1(created.text())));
+    if (pixels.bytesPerLine() == rowBytes) {
+        std::memcpy(target, pixels.constBits(), size_t(rowBytes * pixels.height()));
+    } else {
+        for (int y = 0; y < pixels.height(); ++y)
+            std::memcpy(target + rowBytes * y, pixels.constScanLine(y), size_t(rowBytes));
+    }
+
+    DcmDataset& data = dataset(*m_file);
+    // A former picture's coding no longer applies.
+    for (const DcmTagKey& key : {DCM_NumberOfFrames, DCM_PlanarConfiguration, DCM_LossyImageCompression,
+                                 DCM_LossyImageCompressionRatio, DCM_LossyImageCompressionMethod,
+                                 DCM_PixelPaddingValue, DCM_SmallestImagePixelValue, DCM_LargestImagePixelValue})
+        data.findAndDeleteElement(key);
+    OFCondition status = data.putAndInsertUint16(DCM_SamplesPerPixel, Uint16(samples));
+    if (status.good())
+        status = data.putAndInsertString(DCM_PhotometricInterpretation, grey ? "MONOCHROME2" : "RGB");
+    if (status.good() && !grey)
+        status = data.putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    if (status.good())
+        status = data.putAndInsertUint16(DCM_Rows, Uint16(pixels.height()));
+    if (status.good())
+        status = data.putAndInsertUint16(DCM_Columns, Uint16(pixels.width()));
+    if (status.good())
+        status = data.putAndInsertUint16(DCM_BitsAllocated, 8);
+    if (status.good())
+        status = data.putAndInsertUint16(DCM_BitsStored, 8);
+    if (status.good())
+        status = data.putAndInsertUint16(DCM_HighBit, 7);
+    if (status.good())
+        status = data.putAndInsertUint16(DCM_PixelRepresentation, 0);
+    if (status.good())
+        status = data.insert(pixelData.get(), OFTrue);
+    if (status.bad())
+        return DicomResult::failure(QStringLiteral("Cannot set the pixels: %1").arg(QString::fromLatin1(status.text())));
+    pixelData.release();
+
+    // What a Secondary Capture image needs and the caller may not give.
+    if (isMissing(*m_file, DCM_SOPClassUID))
+        status = data.putAndInsertString(DCM_SOPClassUID, kSecondaryCaptureImageStorage.toLatin1().constData());
+    if (status.good() && isMissing(*m_file, DCM_ConversionType))
+        status = data.putAndInsertString(DCM_ConversionType, "WSD");
+    if (status.good() && isMissing(*m_file, DCM_Modality))
+        status = data.putAndInsertString(DCM_Modality, "OT");
+    // Empty where the body part is unknown: validators ask for them.
+    for (const DcmTagKey& key : {DCM_PatientOrientation, DCM_Laterality}) {
+        if (status.good() && !data.tagExists(key))
+            status = data.insertEmptyElement(key);
+    }
+    if (status.bad())
+        return DicomResult::failure(QStringLiteral("Cannot set the image type: %1").arg(QString::fromLatin1(status.text())));
+    return {};
+}
+
+int DicomImage::width() const
+{
+    Uint16 columns = 0;
+    dataset(*m_file).findAndGetUint16(DCM_Columns, columns);
+    return columns;
+}
+
+int DicomImage::height() const
+{
+    Uint16 rows = 0;
+    dataset(*m_file).findAndGetUint16(DCM_Rows, rows);
+    return rows;
+}
+
+int DicomImage::frameCount() const
+{
+    DcmDataset& data = dataset(*m_file);
+    if (!data.tagExists(DCM_PixelData))
+        return 0;
+    Sint32 frames = 1;
+    if (data.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        return 1;
+    return frames;
+}
+
+void DicomImage::completeHeader()
+{
+    DcmDataset& data = dataset(*m_file);
+    for (const DcmTagKey& key : {DCM_StudyInstanceUID, DCM_SeriesInstanceUID, DCM_SOPInstanceUID}) {
+        if (isMissing(*m_file, key))
+            data.putAndInsertString(key, newUid().toLatin1().constData());
+    }
+    if (!data.tagExists(DCM_SpecificCharacterSet) && dicomvalues::hasNonAsciiText(data))
+        data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+}
+
+DicomResult DicomImage::read(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return DicomResult::failure(QStringLiteral("File not found: %1").arg(path));
+    registerDicomCodecs();
+    auto file = std::make_unique<DcmFileFormat>();
+    const OFCondition status = file->loadFile(OFFilename(QFile::encodeName(path).constData()));
+    if (status.bad())
+        return DicomResult::failure(
+            QStringLiteral("Not a DICOM file: %1 (%2)").arg(path, QString::fromLatin1(status.text())));
+    // Without the file header a DICOM object still names its SOP class; anything else is not DICOM.
+    OFString sopClass;
+    if (!file->getMetaInfo()->tagExists(DCM_TransferSyntaxUID)
+        && file->getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad())
+        return DicomResult::failure(QStringLiteral("Not a DICOM file: %1").arg(path));
+    // The file may be removed or replaced while the image lives on.
+    const OFCondition loaded = file->loadAllDataIntoMemory();
+    if (loaded.bad())
+        return DicomResult::failure(
+            QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLatin1(loaded.text())));
+    // Texts are handled as UTF-8; a file in a character set that cannot be converted keeps its bytes.
+    file->convertToUTF8();
+    m_file = std::move(file);
+    return {};
+}
+
+}
