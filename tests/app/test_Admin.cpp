@@ -1,0 +1,137 @@
+#include "platform/SettingsStore.h"
+#include "platform/UserAccounts.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+// The tool runs as its own process with a private settings and data folder; on PostgreSQL its settings point
+// at the test's database.
+class AdminTest : public DbFixture {
+protected:
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_home.isValid());
+        if (isPostgres()) {
+            platform::SettingsStore settings(m_home.filePath("config/Talvinorex"));
+            settings.save("Talvinorex", "Database", "Driver", "postgresql");
+            settings.save("Talvinorex", "Database", "Host", config().host);
+            settings.save("Talvinorex", "Database", "Port", QString::number(config().port));
+            settings.save("Talvinorex", "Database", "Name", config().database);
+            settings.save("Talvinorex", "Database", "User", config().user);
+        }
+    }
+
+    Run admin(const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + "/../talvinorex-admin", args);
+        EXPECT_TRUE(p.waitForStarted()) << p.errorString().toStdString();
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // The database the tool wrote to.
+    std::unique_ptr<platform::Database> toolDatabase()
+    {
+        platform::DbConfig c = config();
+        if (!isPostgres())
+            c.folder = m_home.filePath("data/Talvinorex/Talvinorex/db");
+        QString error;
+        auto db = platform::Database::open(c, &error);
+        EXPECT_TRUE(db) << error.toStdString();
+        return db;
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+TV_DB_TEST_SUITE(AdminTest);
+
+TEST_P(AdminTest, WrongUsageExitsWithTwoAndShowsTheUsage)
+{
+    const QStringList cases[] = {
+        {},
+        {"drop-everything"},
+        {"add-user", "1001", "DOE"},
+        {"add-user", "1001", "DOE", "JANE", "--dept"},
+        {"add-user", "1001", "DOE", "JANE", "--password", "x"},
+        {"create-db", "extra"},
+    };
+    for (const QStringList& args : cases) {
+        const Run r = admin(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("Usage: talvinorex-admin")) << args.join(' ').toStdString();
+    }
+}
+
+TEST_P(AdminTest, CreatesTheDatabase)
+{
+    const Run r = admin({"create-db"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("is ready")) << r.out.toStdString();
+    auto db = toolDatabase();
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->query("SELECT trans_no FROM pacs.tblTransaction").ok());
+}
+
+TEST_P(AdminTest, AddsAUserWithThePasswordFromStandardInput)
+{
+    const Run r = admin({"add-user", "1001", "DOE", "JANE", "Q", "--dept", "IMG"}, "correct horse\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE((r.out + r.err).contains("correct horse"));
+
+    auto db = toolDatabase();
+    ASSERT_TRUE(db);
+    const auto signIn = platform::UserAccounts::verify(*db, "1001", "correct horse", "IMG");
+    EXPECT_TRUE(signIn.ok()) << signIn.error.toStdString();
+    EXPECT_EQ(signIn.employeeName, "DOE, JANE Q");
+}
+
+TEST_P(AdminTest, RefusesAUserWithoutPasswordOrTwice)
+{
+    const Run none = admin({"add-user", "1001", "DOE", "JANE"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains("No password was given.")) << none.err.toStdString();
+
+    const Run empty = admin({"add-user", "1001", "DOE", "JANE"}, "\n");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.err.contains("A password is required.")) << empty.err.toStdString();
+
+    EXPECT_EQ(admin({"add-user", "1001", "DOE", "JANE"}, "pw\n").exitCode, 0);
+    const Run twice = admin({"add-user", "1001", "ROE", "JOHN"}, "pw\n");
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_TRUE(twice.err.contains("Employee code 1001 already exists.")) << twice.err.toStdString();
+}
+
+TEST_P(AdminTest, LoadsTheSampleDataOnce)
+{
+    const Run first = admin({"load-sample"});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const Run second = admin({"load-sample"});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("0 rows added")) << second.out.toStdString();
+
+    auto db = toolDatabase();
+    ASSERT_TRUE(db);
+    const platform::SqlResult r = db->query("SELECT exam_id FROM pacs.tblExam WHERE modality_code = 'US'");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_FALSE(r.empty());
+}
