@@ -75,26 +75,36 @@ int DicomViewer::ImageIndex(int x, int y) const
 void DicomViewer::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::black);
+    // Only what no image covers is cleared, so each pixel is written once.
+    QRegion background = event->region();
     const int first = std::max(1, m_currentIndex);
     for (int cell = 0; cell < m_rows * m_columns; ++cell) {
         const auto image = m_images.Item(first + cell);
         if (!image)
             break;
         const QRect rect = cellRect(cell);
-        if (!rect.intersects(event->rect()))
+        if (!event->region().intersects(rect))
             continue;
         const ImageRendering shown = image->render(rect.size());
-        painter.setClipRect(rect);
-        if (!shown.image.isNull())
-            painter.drawImage(rect.topLeft() + shown.at, shown.image);
+        if (shown.image.isNull())
+            continue;
+        const QRect drawn = QRect(rect.topLeft() + shown.at, shown.image.size()) & rect;
+        painter.drawImage(drawn.topLeft(), shown.image, drawn.translated(-rect.topLeft() - shown.at));
+        background -= drawn;
+    }
+    for (const QRect& r : background)
+        painter.fillRect(r, Qt::black);
+    for (int cell = 0; cell < m_rows * m_columns; ++cell) {
+        const auto image = m_images.Item(first + cell);
+        if (!image)
+            break;
         if (image->display.BorderWidth > 0) {
-            const int bw = image->display.BorderWidth;
-            painter.setPen(QPen(image->display.BorderColour, bw, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            const double half = image->display.BorderWidth / 2.0;
+            painter.setPen(QPen(image->display.BorderColour, image->display.BorderWidth, Qt::SolidLine,
+                                Qt::SquareCap, Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(rect).adjusted(bw / 2.0, bw / 2.0, -bw / 2.0, -bw / 2.0));
+            painter.drawRect(QRectF(cellRect(cell)).adjusted(half, half, -half, -half));
         }
-        painter.setClipping(false);
     }
 }
 

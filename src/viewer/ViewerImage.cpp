@@ -3,11 +3,12 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <limits>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmimgle/dipixel.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 
 namespace {
@@ -24,6 +25,11 @@ void registerDecoders()
 }
 
 // Downscaling averages the source pixels; magnifying interpolates bilinearly.
+QRgb greyPixel(uint level)
+{
+    return 0xff000000u | (level * 0x010101u);
+}
+
 int interpolationFor(const QSize& from, const QSize& to)
 {
     return (to.width() > from.width() && to.height() > from.height()) ? 3 : 1;
@@ -156,23 +162,101 @@ DicomImage* ViewerImage::pixelsFor(const Region& region, unsigned long& frame)
 
 QImage ViewerImage::renderOutput(DicomImage& pixels, unsigned long frame)
 {
+    const int w = int(pixels.getWidth()), h = int(pixels.getHeight());
+    // The last picture's memory is reused when nothing else holds it any more.
+    QImage out = std::move(m_output);
+    if (out.size() != QSize(w, h))
+        out = QImage(w, h, QImage::Format_RGB32);
     const bool mono = pixels.isMonochrome();
+    if (mono && windowThroughTable(pixels, frame, out))
+        return out;
     if (mono)
         pixels.setWindow(display.WindowLevel, std::max(1.0, display.WindowWidth));
-    const int w = int(pixels.getWidth()), h = int(pixels.getHeight());
-    QImage out(w, h, mono ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    const qsizetype row = qsizetype(w) * (mono ? 1 : 3);
-    if (out.bytesPerLine() == row) {
-        if (!pixels.getOutputData(out.bits(), row * h, 8, frame))
-            return {};
-        return out;
-    }
     const auto* data = static_cast<const uchar*>(pixels.getOutputData(8, frame));
     if (!data)
         return {};
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.scanLine(y), data + y * row, size_t(row));
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (mono) {
+            const uchar* grey = data + size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                line[x] = greyPixel(grey[x]);
+        } else {
+            const uchar* rgb = data + size_t(y) * w * 3;
+            for (int x = 0; x < w; ++x, rgb += 3)
+                line[x] = qRgb(rgb[0], rgb[1], rgb[2]);
+        }
+    }
     return out;
+}
+
+bool ViewerImage::windowThroughTable(const DicomImage& pixels, unsigned long frame, QImage& out)
+{
+    const DiPixel* values = pixels.getInterData();
+    double lowest = 0, highest = 0;
+    if (!values || pixels.getOverlayCount() > 0 || !pixels.getMinMaxValues(lowest, highest))
+        return false;
+    const size_t perFrame = size_t(out.width()) * out.height();
+    if ((frame + 1) * perFrame > values->getCount())
+        return false;
+    const WindowTable key{int(lowest), int(highest), display.WindowLevel, display.WindowWidth,
+                          pixels.getPhotometricInterpretation() == EPI_Monochrome1};
+    switch (values->getRepresentation()) {
+    case EPR_Uint8:
+        mapThroughWindow(static_cast<const Uint8*>(values->getData()) + frame * perFrame, key, out);
+        return true;
+    case EPR_Sint8:
+        mapThroughWindow(static_cast<const Sint8*>(values->getData()) + frame * perFrame, key, out);
+        return true;
+    case EPR_Uint16:
+        mapThroughWindow(static_cast<const Uint16*>(values->getData()) + frame * perFrame, key, out);
+        return true;
+    case EPR_Sint16:
+        mapThroughWindow(static_cast<const Sint16*>(values->getData()) + frame * perFrame, key, out);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class T> void ViewerImage::mapThroughWindow(const T* values, WindowTable key, QImage& out)
+{
+    // The table spans the values the image uses; the clamp only guards against a value outside them.
+    key.lowest = std::max(key.lowest, int(std::numeric_limits<T>::min()));
+    key.highest = std::min(key.highest, int(std::numeric_limits<T>::max()));
+    if (!(m_tableKey == key) || m_table.empty()) {
+        fillWindowTable(key);
+        m_tableKey = key;
+    }
+    const QRgb* table = m_table.data();
+    const int lowest = key.lowest, highest = key.highest;
+    const int w = out.width();
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const T* row = values + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            line[x] = table[std::clamp(int(row[x]), lowest, highest) - lowest];
+    }
+}
+
+void ViewerImage::fillWindowTable(const WindowTable& key)
+{
+    // The linear window: values up to the window's lower edge are black, above its upper edge white, and a ramp
+    // between; only the ramp is computed value by value.
+    m_table.resize(size_t(std::max(0, key.highest - key.lowest) + 1));
+    const double c = key.level - 0.5;
+    const double span = std::max(1.0, key.width) - 1;
+    const double size = double(m_table.size());
+    const QRgb black = greyPixel(key.invert ? 255 : 0), white = greyPixel(key.invert ? 0 : 255);
+    const int rampStart = int(std::clamp(std::floor(c - span / 2) + 1 - key.lowest, 0.0, size));
+    const int rampEnd = int(std::clamp(std::floor(c + span / 2) + 1 - key.lowest, double(rampStart), size));
+    std::fill(m_table.begin(), m_table.begin() + rampStart, black);
+    for (int i = rampStart; i < rampEnd; ++i) {
+        const double grey = ((key.lowest + i - c) / span + 0.5) * 255;
+        const int level = int(std::clamp(grey, 0.0, 255.0) + 0.5);
+        m_table[size_t(i)] = greyPixel(uint(key.invert ? 255 - level : level));
+    }
+    std::fill(m_table.begin() + rampEnd, m_table.end(), white);
 }
 
 ImageRendering ViewerImage::render(const QSize& cell)

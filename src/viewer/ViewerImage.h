@@ -83,6 +83,22 @@ private:
     bool place(const QSize& cell, Region& region, QPoint& at) const;
     DicomImage* pixelsFor(const Region& region, unsigned long& frame);
     QImage renderOutput(DicomImage& pixels, unsigned long frame);
+    // The window table: screen pixels for the values an image uses, from its lowest value on.
+    struct WindowTable {
+        int lowest = 0, highest = -1;
+        double level = 0, width = 0;
+        bool invert = false;
+        bool operator==(const WindowTable& o) const
+        {
+            return lowest == o.lowest && highest == o.highest && level == o.level && width == o.width
+                && invert == o.invert;
+        }
+    };
+    // The window applied through a table from the toolkit's values straight to screen pixels, in one pass;
+    // false for the cases left to the toolkit's own rendering (overlays, wide value types).
+    bool windowThroughTable(const DicomImage& pixels, unsigned long frame, QImage& out);
+    template <class T> void mapThroughWindow(const T* values, WindowTable key, QImage& out);
+    void fillWindowTable(const WindowTable& key);
 
     std::unique_ptr<DcmFileFormat> m_file;
     std::unique_ptr<DicomImage> m_pixels;
@@ -91,7 +107,9 @@ private:
     // The clipped and scaled copy of the last region drawn, so a new window only re-renders that copy.
     std::unique_ptr<DicomImage> m_scaled;
     Region m_scaledRegion;
-    // The last 8-bit picture and what it was made from.
+    std::vector<QRgb> m_table;
+    WindowTable m_tableKey;
+    // The last 8-bit picture, kept in the screen's format, and what it was made from.
     QImage m_output;
     Region m_outputRegion;
     double m_outputLevel = 0;

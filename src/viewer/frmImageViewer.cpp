@@ -96,7 +96,9 @@ void frmImageViewer::buildControls()
 
     fraTools = new QWidget(this);
     fraTools->setObjectName(QStringLiteral("fraTools"));
-    fraTools->setPalette(QApplication::palette());
+    QPalette panel = QApplication::palette();
+    panel.setColor(QPalette::Window, panel.color(QPalette::Window));
+    fraTools->setPalette(panel);
     fraTools->setAutoFillBackground(true);
     fraTools->setFixedWidth(215);
 
@@ -138,13 +140,13 @@ void frmImageViewer::buildControls()
     ColSpin = spinner(Frame3, QStringLiteral("ColSpin"), 1, 10, 10);
     RowSpin = spinner(Frame3, QStringLiteral("RowSpin"), 1, 10, 10);
     cmdRem = button(Frame3, QStringLiteral("cmdRem"), QStringLiteral("Remember"));
-    auto* counts = new QHBoxLayout;
-    counts->addWidget(new QLabel(QStringLiteral("Columns:"), Frame3));
-    counts->addWidget(Columns);
-    counts->addWidget(ColSpin);
-    counts->addWidget(new QLabel(QStringLiteral("Rows:"), Frame3));
-    counts->addWidget(Rows);
-    counts->addWidget(RowSpin);
+    auto* counts = new QGridLayout;
+    counts->addWidget(new QLabel(QStringLiteral("Columns:"), Frame3), 0, 0);
+    counts->addWidget(Columns, 0, 1);
+    counts->addWidget(ColSpin, 0, 2);
+    counts->addWidget(new QLabel(QStringLiteral("Rows:"), Frame3), 1, 0);
+    counts->addWidget(Rows, 1, 1);
+    counts->addWidget(RowSpin, 1, 2);
     auto* tileLayout = new QVBoxLayout(Frame3);
     tileLayout->addLayout(tileGrid);
     tileLayout->addLayout(counts);

@@ -1,0 +1,141 @@
+// Redraw of a 3 x 3 page of the viewer after a window change, against DCMTK rendering the same images itself
+// (DicomImage::getOutputData) in the same run. Rounds of the two alternate and medians are compared, so that a
+// busy machine slows both alike. Also shows a redraw after the cells change size, which rescales every image.
+#include "viewer/DicomViewer.h"
+#include "viewer/ViewerImage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kPage = 9;
+constexpr int kRounds = 101;
+
+std::unique_ptr<DcmFileFormat> makeDataset(int columns, int rows, bool colour, int seed)
+{
+    auto file = std::make_unique<DcmFileFormat>();
+    DcmDataset* ds = file->getDataset();
+    ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    ds->putAndInsertUint16(DCM_Rows, Uint16(rows));
+    ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, colour ? 3 : 1);
+    ds->putAndInsertString(DCM_PhotometricInterpretation, colour ? "RGB" : "MONOCHROME2");
+    ds->putAndInsertUint16(DCM_BitsAllocated, colour ? 8 : 16);
+    ds->putAndInsertUint16(DCM_BitsStored, colour ? 8 : 12);
+    ds->putAndInsertUint16(DCM_HighBit, colour ? 7 : 11);
+    ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    if (colour) {
+        ds->putAndInsertUint16(DCM_PlanarConfiguration, 0);
+        std::vector<Uint8> px(size_t(columns) * rows * 3);
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = Uint8((i * 7 + size_t(seed) * 31 + i / 3071) & 0xff);
+        ds->putAndInsertUint8Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
+    } else {
+        std::vector<Uint16> px(size_t(columns) * rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                px[size_t(y) * columns + x] = Uint16((x * 5 + y * 3 + seed * 97) % 4096);
+        ds->putAndInsertUint16Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
+    }
+    return file;
+}
+
+double millis(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Median times of the two, measured in alternating rounds after one round to warm up.
+std::pair<double, double> compare(const std::function<void(int)>& ours, const std::function<void(int)>& toolkit)
+{
+    ours(-1);
+    toolkit(-1);
+    std::vector<double> a, b;
+    for (int round = 0; round < kRounds; ++round) {
+        a.push_back(millis([&] { ours(round); }));
+        b.push_back(millis([&] { toolkit(round); }));
+    }
+    return {median(a), median(b)};
+}
+
+void run(const char* name, int columns, int rows, bool colour)
+{
+    std::vector<std::unique_ptr<DcmFileFormat>> files;
+    std::vector<std::unique_ptr<DicomImage>> dcmtk;
+    DicomViewer viewer;
+    viewer.setTiling(3, 3);
+    for (int i = 0; i < kPage; ++i) {
+        files.push_back(makeDataset(columns, rows, colour, i));
+        dcmtk.push_back(std::make_unique<DicomImage>(files.back().get(), EXS_LittleEndianExplicit));
+        QString error;
+        viewer.Images().Add(ViewerImage::fromDataset(makeDataset(columns, rows, colour, i), &error));
+    }
+    // DCMTK on its own: a window change, then every image of the page rendered to 8 bits.
+    volatile unsigned sink = 0;
+    auto toolkit = [&](int round) {
+        for (auto& image : dcmtk) {
+            if (image->isMonochrome())
+                image->setWindow(2048 + round, 4000);
+            sink = sink + static_cast<const Uint8*>(image->getOutputData(8))[0];
+        }
+    };
+
+    // The viewer at the window's designed size, and a large one that shows the images nearly pixel for pixel.
+    for (QSize size : {QSize(601, 728), QSize(1536, 1152)}) {
+        for (bool stretch : {false, true}) {
+            viewer.resize(size);
+            QImage target(size, QImage::Format_RGB32);
+            for (const auto& image : viewer.Images())
+                image->display.StretchToFit = stretch;
+            const auto windowChange = compare(
+                [&](int round) {
+                    for (const auto& image : viewer.Images())
+                        image->display.WindowLevel = 2048 + round;
+                    viewer.render(&target);
+                },
+                toolkit);
+            const auto resized = compare(
+                [&](int round) {
+                    viewer.resize(round % 2 ? size : size - QSize(6, 6));
+                    viewer.render(&target);
+                },
+                toolkit);
+            std::printf("%s, 3x3 in a %dx%d viewer, %s:\n", name, size.width(), size.height(),
+                        stretch ? "stretched to fit" : "zoom 1");
+            std::printf("  redraw after a window change %8.3f ms, DCMTK getOutputData %8.3f ms, ratio %.2f\n",
+                        windowChange.first, windowChange.second, windowChange.first / windowChange.second);
+            std::printf("  redraw after a cell resize   %8.3f ms, DCMTK getOutputData %8.3f ms, ratio %.2f\n",
+                        resized.first, resized.second, resized.first / resized.second);
+        }
+    }
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    run("RGB 1024x768, 8 bit", 1024, 768, true);
+    run("MONOCHROME2 512x512, 16 bit", 512, 512, false);
+    return 0;
+}
