@@ -1,6 +1,7 @@
 // Redraw of a 3 x 3 page of the viewer after a window change, against DCMTK rendering the same images itself
 // (DicomImage::getOutputData) in the same run. Rounds of the two alternate and medians are compared, so that a
 // busy machine slows both alike. Also shows a redraw after the cells change size, which rescales every image.
+#include "platform/DicomImage.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/ViewerImage.h"
 
@@ -21,10 +22,10 @@ namespace {
 constexpr int kPage = 9;
 constexpr int kRounds = 101;
 
-std::unique_ptr<DcmFileFormat> makeDataset(int columns, int rows, bool colour, int seed)
+std::unique_ptr<platform::DicomImage> makeImage(int columns, int rows, bool colour, int seed)
 {
-    auto file = std::make_unique<DcmFileFormat>();
-    DcmDataset* ds = file->getDataset();
+    auto image = std::make_unique<platform::DicomImage>();
+    DcmDataset* ds = image->fileFormat().getDataset();
     ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
     ds->putAndInsertUint16(DCM_Rows, Uint16(rows));
     ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
@@ -47,7 +48,7 @@ std::unique_ptr<DcmFileFormat> makeDataset(int columns, int rows, bool colour, i
                 px[size_t(y) * columns + x] = Uint16((x * 5 + y * 3 + seed * 97) % 4096);
         ds->putAndInsertUint16Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
     }
-    return file;
+    return image;
 }
 
 double millis(const std::function<void()>& work)
@@ -79,15 +80,15 @@ std::pair<double, double> compare(const std::function<void(int)>& ours, const st
 
 void run(const char* name, int columns, int rows, bool colour)
 {
-    std::vector<std::unique_ptr<DcmFileFormat>> files;
+    std::vector<std::unique_ptr<platform::DicomImage>> files;
     std::vector<std::unique_ptr<DicomImage>> dcmtk;
     DicomViewer viewer;
     viewer.setTiling(3, 3);
     for (int i = 0; i < kPage; ++i) {
-        files.push_back(makeDataset(columns, rows, colour, i));
-        dcmtk.push_back(std::make_unique<DicomImage>(files.back().get(), EXS_LittleEndianExplicit));
+        files.push_back(makeImage(columns, rows, colour, i));
+        dcmtk.push_back(std::make_unique<DicomImage>(&files.back()->fileFormat(), EXS_LittleEndianExplicit));
         QString error;
-        viewer.Images().Add(ViewerImage::fromDataset(makeDataset(columns, rows, colour, i), &error));
+        viewer.Images().Add(ViewerImage::fromImage(makeImage(columns, rows, colour, i), &error));
     }
     // DCMTK on its own: a window change, then every image of the page rendered to 8 bits.
     volatile unsigned sink = 0;

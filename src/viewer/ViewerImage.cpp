@@ -1,35 +1,24 @@
 #include "viewer/ViewerImage.h"
 
-#include <QFile>
+#include "platform/DicomCodecs.h"
+#include "platform/DicomImage.h"
+
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmimgle/dipixel.h>
-#include <dcmtk/dcmjpeg/djdecode.h>
+#include <limits>
 
 namespace {
 
-// Compressed pixel data (captured stills are JPEG) needs the decoders registered once per process.
-void registerDecoders()
-{
-    static const bool registered = [] {
-        DJDecoderRegistration::registerCodecs();
-        DcmRLEDecoderRegistration::registerCodecs();
-        return true;
-    }();
-    (void)registered;
-}
-
-// Downscaling averages the source pixels; magnifying interpolates bilinearly.
 QRgb greyPixel(uint level)
 {
     return 0xff000000u | (level * 0x010101u);
 }
 
+// Downscaling averages the source pixels; magnifying interpolates bilinearly.
 int interpolationFor(const QSize& from, const QSize& to)
 {
     return (to.width() > from.width() && to.height() > from.height()) ? 3 : 1;
@@ -37,19 +26,19 @@ int interpolationFor(const QSize& from, const QSize& to)
 
 }
 
-ViewerImage::ViewerImage() = default;
+ViewerImage::ViewerImage() : m_dicom(std::make_unique<platform::DicomImage>()) {}
 ViewerImage::~ViewerImage() = default;
 
 std::shared_ptr<ViewerImage> ViewerImage::fromFile(const QString& path, QString* error)
 {
-    auto file = std::make_unique<DcmFileFormat>();
-    const OFCondition status = file->loadFile(OFFilename(QFile::encodeName(path).constData()));
-    if (status.bad()) {
+    auto dicom = std::make_unique<platform::DicomImage>();
+    const platform::DicomResult read = dicom->read(path);
+    if (!read.ok()) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(status.text()));
+            *error = read.error;
         return nullptr;
     }
-    auto image = fromDataset(std::move(file), error);
+    auto image = fromImage(std::move(dicom), error);
     if (image)
         image->m_path = path;
     else if (error)
@@ -57,10 +46,11 @@ std::shared_ptr<ViewerImage> ViewerImage::fromFile(const QString& path, QString*
     return image;
 }
 
-std::shared_ptr<ViewerImage> ViewerImage::fromDataset(std::unique_ptr<DcmFileFormat> file, QString* error)
+std::shared_ptr<ViewerImage> ViewerImage::fromImage(std::unique_ptr<platform::DicomImage> dicom, QString* error)
 {
-    registerDecoders();
-    auto pixels = std::make_unique<DicomImage>(file.get(), file->getDataset()->getOriginalXfer());
+    platform::registerDicomCodecs();
+    DcmFileFormat& file = dicom->fileFormat();
+    auto pixels = std::make_unique<DicomImage>(&file, file.getDataset()->getOriginalXfer());
     if (pixels->getStatus() != EIS_Normal) {
         if (error)
             *error = QStringLiteral("no displayable image (%1)")
@@ -79,7 +69,7 @@ std::shared_ptr<ViewerImage> ViewerImage::fromDataset(std::unique_ptr<DcmFileFor
         image->display.WindowLevel = 128;
         image->display.WindowWidth = 256;
     }
-    image->m_file = std::move(file);
+    image->m_dicom = std::move(dicom);
     image->m_pixels = std::move(pixels);
     return image;
 }

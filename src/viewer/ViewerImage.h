@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
-class DcmFileFormat;
 class DicomImage;
+namespace platform {
+class DicomImage;
+}
 
 // An annotation drawn on an image; its coordinates are the image's own pixels.
 struct ImageLabel {
@@ -40,12 +42,13 @@ struct ImageRendering {
     QPoint at;
 };
 
-// One image of the viewer: its DICOM file, the toolkit's pixel representation and how it is displayed.
+// One image of the viewer: its DICOM image object, the toolkit's pixel representation made from it when the image
+// is made, and how it is displayed.
 // Rendering is cached, so repainting an unchanged image only draws the picture it already has.
 // User-interface thread only.
 class ViewerImage {
 public:
-    // An empty image: no data set, draws nothing.
+    // An empty image: an image object without pixels, draws nothing.
     ViewerImage();
     ~ViewerImage();
     ViewerImage(const ViewerImage&) = delete;
@@ -53,11 +56,11 @@ public:
 
     // Reads a DICOM file; null with the reason in error when it is unreadable or holds no displayable image.
     static std::shared_ptr<ViewerImage> fromFile(const QString& path, QString* error);
-    // Takes over a data set built in memory.
-    static std::shared_ptr<ViewerImage> fromDataset(std::unique_ptr<DcmFileFormat> file, QString* error);
+    // Takes over an image object built in memory.
+    static std::shared_ptr<ViewerImage> fromImage(std::unique_ptr<platform::DicomImage> image, QString* error);
 
     bool isEmpty() const { return !m_pixels; }
-    DcmFileFormat* file() const { return m_file.get(); }
+    platform::DicomImage& dicom() const { return *m_dicom; }
     QString path() const { return m_path; }
     int width() const;
     int height() const;
@@ -100,7 +103,7 @@ private:
     template <class T> void mapThroughWindow(const T* values, WindowTable key, QImage& out);
     void fillWindowTable(const WindowTable& key);
 
-    std::unique_ptr<DcmFileFormat> m_file;
+    std::unique_ptr<platform::DicomImage> m_dicom;
     std::unique_ptr<DicomImage> m_pixels;
     QString m_path;
 

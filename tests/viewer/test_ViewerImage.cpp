@@ -1,4 +1,5 @@
 #include "viewer/ViewerImage.h"
+#include "platform/DicomImage.h"
 #include "support/TestDicomFiles.h"
 
 #include <QFile>
@@ -183,6 +184,25 @@ TEST_F(ViewerImageTest, ARepaintReusesTheRenderedPicture)
     const qint64 colourKey = colour->render(QSize(4, 4)).image.cacheKey();
     colour->display.WindowLevel = 10;
     EXPECT_EQ(colour->render(QSize(4, 4)).image.cacheKey(), colourKey);
+}
+
+TEST_F(ViewerImageTest, ReadsCapturedStillsWrittenAsJpeg)
+{
+    QImage frame(64, 48, QImage::Format_RGB32);
+    frame.fill(QColor(200, 40, 90));
+    platform::DicomImage still;
+    ASSERT_TRUE(still.importImage(frame).ok());
+    const QString path = dir.filePath("still.dcm");
+    ASSERT_TRUE(still.write(path, platform::kJpegExtended, 100).ok());
+
+    QString error;
+    auto image = ViewerImage::fromFile(path, &error);
+    ASSERT_TRUE(image) << error.toStdString();
+    EXPECT_EQ(image->dicom().width(), 64);
+    const QColor shown = image->render(QSize(64, 48)).image.pixelColor(32, 24);
+    EXPECT_NEAR(shown.red(), 200, 6);
+    EXPECT_NEAR(shown.green(), 40, 6);
+    EXPECT_NEAR(shown.blue(), 90, 6);
 }
 
 TEST_F(ViewerImageTest, UnreadableFilesGiveTheReason)
