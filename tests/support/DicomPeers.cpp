@@ -98,15 +98,16 @@ std::unique_ptr<PeerProcess> startStorescp(const QString& outputFolder, const QS
     return PeerProcess::start(QStringLiteral("storescp"), arguments + options, error);
 }
 
-std::unique_ptr<PeerProcess> startWlmscpfs(const QString& dataFolder, QString* error)
+std::unique_ptr<PeerProcess> startWlmscpfs(const QString& dataFolder, QString* error, const QStringList& options)
 {
-    return PeerProcess::start(QStringLiteral("wlmscpfs"),
-                              {QStringLiteral("--single-process"), QStringLiteral("--data-files-path"), dataFolder},
-                              error);
+    return PeerProcess::start(
+        QStringLiteral("wlmscpfs"),
+        QStringList{QStringLiteral("--single-process"), QStringLiteral("--data-files-path"), dataFolder} + options,
+        error);
 }
 
 QString writeWorklistItem(const QString& dataFolder, const QString& aeTitle, const QString& name,
-                          const QString& dumpText)
+                          const QString& dumpText, DumpEncoding encoding)
 {
     const QDir folder(QDir(dataFolder).filePath(aeTitle));
     if (!QDir().mkpath(folder.path()))
@@ -116,7 +117,7 @@ QString writeWorklistItem(const QString& dataFolder, const QString& aeTitle, con
         return QStringLiteral("cannot write %1").arg(lock.fileName());
     const QString dumpPath = folder.filePath(name + QStringLiteral(".dump"));
     QFile dump(dumpPath);
-    if (!dump.open(QIODevice::WriteOnly) || dump.write(dumpText.toUtf8()) < 0)
+    if (!dump.open(QIODevice::WriteOnly) || dump.write(encoding == DumpEncoding::Utf8 ? dumpText.toUtf8() : dumpText.toLatin1()) < 0)
         return QStringLiteral("cannot write %1").arg(dumpPath);
     dump.close();
     QProcess dump2dcm;

@@ -38,13 +38,18 @@ private:
 std::unique_ptr<PeerProcess> startStorescp(const QString& outputFolder, const QStringList& options,
                                            QString* error);
 
-// wlmscpfs answering from dataFolder, which holds one folder per called AE title (see writeWorklistItem).
-std::unique_ptr<PeerProcess> startWlmscpfs(const QString& dataFolder, QString* error);
+// wlmscpfs answering from dataFolder, which holds one folder per called AE title (see writeWorklistItem);
+// options such as "--keep-char-set" go before the port.
+std::unique_ptr<PeerProcess> startWlmscpfs(const QString& dataFolder, QString* error,
+                                           const QStringList& options = {});
+
+// How the dump text's values are stored: in UTF-8, or in ISO 8859-1 for an item of character set ISO_IR 100.
+enum class DumpEncoding { Utf8, Latin1 };
 
 // Writes a worklist item from DCMTK dump text into dataFolder/aeTitle/name.wl (with the lockfile wlmscpfs
 // wants); "" or why not.
 QString writeWorklistItem(const QString& dataFolder, const QString& aeTitle, const QString& name,
-                          const QString& dumpText);
+                          const QString& dumpText, DumpEncoding encoding = DumpEncoding::Utf8);
 
 enum class ImageSyntax { ExplicitLittle, ImplicitLittle, JpegBaseline };
 

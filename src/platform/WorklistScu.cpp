@@ -1,0 +1,210 @@
+#include "platform/WorklistScu.h"
+
+#include "platform/DicomAssociation.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/diutil.h>
+
+#include <QDate>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+QString value(DcmItem& item, const DcmTagKey& tag)
+{
+    OFString text;
+    item.findAndGetOFStringArray(tag, text);
+    return dicom::text(text);
+}
+
+QString displayDate(const QString& dicom)
+{
+    const QDate date = QDate::fromString(dicom, QStringLiteral("yyyyMMdd"));
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : dicom;
+}
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f)
+            return false;
+    return true;
+}
+
+void put(DcmItem& item, const DcmTagKey& tag, const QString& text)
+{
+    item.putAndInsertString(tag, text.toUtf8().constData());
+}
+
+std::unique_ptr<DcmDataset> keysOf(const WorklistQuery& query, const QString& date)
+{
+    auto keys = std::make_unique<DcmDataset>();
+    const QStringList typed{query.patientName, query.patientId, query.accessionNumber, query.branchCode,
+                            query.modality};
+    if (!std::all_of(typed.begin(), typed.end(), isAscii))
+        keys->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+    put(*keys, DCM_PatientName, query.patientName + QLatin1Char('*'));
+    put(*keys, DCM_PatientID, query.patientId);
+    put(*keys, DCM_StudyDate, {});
+    put(*keys, DCM_AccessionNumber, query.accessionNumber);
+    put(*keys, DCM_InstitutionName, query.branchCode);
+    put(*keys, DCM_Modality, {});
+    put(*keys, DCM_PatientSex, {});
+    put(*keys, DCM_ReferringPhysicianName, {});
+    put(*keys, DCM_RequestedProcedureID, {});
+    put(*keys, DCM_RequestedProcedureDescription, {});
+    put(*keys, DCM_PatientBirthDate, {});
+    DcmItem* step = nullptr;
+    keys->findOrCreateSequenceItem(DCM_ScheduledProcedureStepSequence, step);
+    put(*step, DCM_ScheduledProcedureStepStartDate, date);
+    put(*step, DCM_ScheduledProcedureStepStartTime, {});
+    put(*step, DCM_Modality, query.modality);
+    return keys;
+}
+
+// An answer as the grid shows it; false when it has no scheduled procedure step.
+bool itemOf(DcmDataset& answer, WorklistItem& item)
+{
+    // Texts in another character set become UTF-8; an answer that cannot be converted keeps its bytes.
+    if (answer.tagExistsWithValue(DCM_SpecificCharacterSet))
+        answer.convertToUTF8();
+    DcmItem* step = nullptr;
+    if (answer.findAndGetSequenceItem(DCM_ScheduledProcedureStepSequence, step, 0).bad() || !step)
+        return false;
+    item.accessionNumber = value(answer, DCM_AccessionNumber);
+    item.patientId = value(answer, DCM_PatientID);
+    item.patientName = value(answer, DCM_PatientName);
+    item.sex = value(answer, DCM_PatientSex);
+    item.birthDate = displayDate(value(answer, DCM_PatientBirthDate));
+    item.referringPhysician = value(answer, DCM_ReferringPhysicianName);
+    item.modality = value(answer, DCM_Modality);
+    if (item.modality.isEmpty())
+        item.modality = value(*step, DCM_Modality);
+    item.procedureCode = value(answer, DCM_RequestedProcedureID);
+    item.procedureDescription = value(answer, DCM_RequestedProcedureDescription);
+    item.date = value(answer, DCM_StudyDate);
+    if (item.date.isEmpty())
+        item.date = value(*step, DCM_ScheduledProcedureStepStartDate);
+    item.date = displayDate(item.date);
+    return true;
+}
+
+// Hands each pending answer on as it arrives and keeps the final status.
+class FindScu : public DcmSCU {
+public:
+    std::function<void(DcmDataset&)> onAnswer;
+    bool finished = false;
+    Uint16 finalStatus = 0;
+
+protected:
+    OFCondition handleFINDResponse(const T_ASC_PresentationContextID context, QRResponse* response,
+                                   OFBool& waitForNextResponse) override
+    {
+        const OFCondition handled = DcmSCU::handleFINDResponse(context, response, waitForNextResponse);
+        if (DICOM_PENDING_STATUS(response->m_status)) {
+            if (response->m_dataset)
+                onAnswer(*response->m_dataset);
+        } else {
+            finished = true;
+            finalStatus = response->m_status;
+        }
+        return handled;
+    }
+};
+
+}
+
+QStringList WorklistItem::columns() const
+{
+    return {accessionNumber,    patientId, patientName,   sex,
+            birthDate,          referringPhysician,       modality,
+            procedureCode,      procedureDescription,     date,
+            QString(),          QString()};
+}
+
+WorklistScu::WorklistScu(DicomNode node, DicomTimeouts timeouts) : m_node(std::move(node)), m_timeouts(timeouts)
+{
+}
+
+QString WorklistScu::dicomDate(const QString& typed, QString* error)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {};
+    QDate date = QDate::fromString(text, QStringLiteral("M/d/yyyy"));
+    if (!date.isValid())
+        date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+    if (!date.isValid()) {
+        *error = QStringLiteral("The date \"%1\" is not a date of the form mm/dd/yyyy.").arg(typed);
+        return {};
+    }
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+WorklistResult WorklistScu::find(const WorklistQuery& query, const AnswerCallback& onAnswer)
+{
+    WorklistResult result;
+    result.error = m_node.check();
+    if (!result.error.isEmpty())
+        return result;
+    const QString date = dicomDate(query.studyDate, &result.error);
+    if (!result.error.isEmpty())
+        return result;
+
+    FindScu scu;
+    dicom::configure(scu, m_node, m_timeouts);
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    scu.addPresentationContext(UID_FINDModalityWorklistInformationModel, syntaxes);
+    scu.onAnswer = [&](DcmDataset& answer) {
+        if (!result.error.isEmpty())
+            return;
+        WorklistItem item;
+        if (!itemOf(answer, item)) {
+            result.error = QStringLiteral("The worklist node %1 sent an answer without a scheduled procedure step.")
+                               .arg(m_node.describe());
+            return;
+        }
+        result.items.push_back(item);
+        if (onAnswer)
+            onAnswer(result.items.back());
+    };
+
+    OFCondition status = scu.initNetwork();
+    if (status.good())
+        status = scu.negotiateAssociation();
+    if (status.bad()) {
+        result.error = dicom::associationError(status, m_node);
+        return result;
+    }
+    const T_ASC_PresentationContextID context =
+        scu.findPresentationContextID(UID_FINDModalityWorklistInformationModel, "");
+    if (!context) {
+        scu.releaseAssociation();
+        result.error = QStringLiteral("The node %1 accepts no modality worklist query.").arg(m_node.describe());
+        return result;
+    }
+    const std::unique_ptr<DcmDataset> keys = keysOf(query, date);
+    status = scu.sendFINDRequest(context, keys.get(), nullptr);
+    if (status.bad() || !scu.finished) {
+        scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("The worklist query to %1 ended: %2")
+                               .arg(m_node.describe(), dicom::text(status));
+        return result;
+    }
+    scu.releaseAssociation();
+    if (result.error.isEmpty() && scu.finalStatus != STATUS_Success)
+        result.error = QStringLiteral("The worklist node %1 answered failure 0x%2 (%3).")
+                           .arg(m_node.describe())
+                           .arg(scu.finalStatus, 4, 16, QLatin1Char('0'))
+                           .arg(QString::fromLatin1(DU_cfindStatusString(scu.finalStatus)));
+    return result;
+}
+
+}
