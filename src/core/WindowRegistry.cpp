@@ -7,6 +7,7 @@
 #include "core/frmReport.h"
 #include "core/frmSignIn.h"
 #include "viewer/frmImageViewer.h"
+#include "viewer/frmVideo.h"
 
 template <class W> static void add(Windows& windows)
 {
@@ -21,4 +22,5 @@ void registerWindows(Windows& windows)
     add<frmMain>(windows);
     add<frmReport>(windows);
     add<frmSignIn>(windows);
+    add<frmVideo>(windows);
 }
