@@ -150,11 +150,9 @@ DicomImage* ViewerImage::pixelsFor(const Region& region, unsigned long& frame)
     return m_scaled.get();
 }
 
-QImage ViewerImage::renderOutput(DicomImage& pixels, unsigned long frame)
+QImage ViewerImage::renderOutput(DicomImage& pixels, unsigned long frame, QImage out)
 {
     const int w = int(pixels.getWidth()), h = int(pixels.getHeight());
-    // The last picture's memory is reused when nothing else holds it any more.
-    QImage out = std::move(m_output);
     if (out.size() != QSize(w, h))
         out = QImage(w, h, QImage::Format_RGB32);
     const bool mono = pixels.isMonochrome();
@@ -249,6 +247,22 @@ void ViewerImage::fillWindowTable(const WindowTable& key)
     std::fill(m_table.begin() + rampEnd, m_table.end(), white);
 }
 
+QImage ViewerImage::colourOutput(const Region& region)
+{
+    // A colour picture does not change with the window: the whole frame is rendered once, and each cell size
+    // is cut and scaled from it.
+    if (m_whole.isNull() || m_wholeFrame != region.frame) {
+        m_whole = renderOutput(*m_pixels, unsigned(region.frame), QImage());
+        m_wholeFrame = region.frame;
+    }
+    if (m_whole.isNull())
+        return {};
+    const QImage part = region.source == m_whole.rect() ? m_whole : m_whole.copy(region.source);
+    if (part.size() == region.output)
+        return part;
+    return part.scaled(region.output, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 ImageRendering ViewerImage::render(const QSize& cell)
 {
     Region region;
@@ -258,10 +272,14 @@ ImageRendering ViewerImage::render(const QSize& cell)
     const bool windowed = m_pixels->isMonochrome();
     const bool cached = !m_output.isNull() && region == m_outputRegion
         && (!windowed || (m_outputLevel == display.WindowLevel && m_outputWidth == display.WindowWidth));
-    if (!cached) {
+    if (!cached && !windowed) {
+        m_output = colourOutput(region);
+        m_outputRegion = region;
+    } else if (!cached) {
         unsigned long frame = 0;
         DicomImage* pixels = pixelsFor(region, frame);
-        m_output = pixels ? renderOutput(*pixels, frame) : QImage();
+        // The last picture's memory is reused when nothing else holds it any more.
+        m_output = pixels ? renderOutput(*pixels, frame, std::move(m_output)) : QImage();
         m_outputRegion = region;
         m_outputLevel = display.WindowLevel;
         m_outputWidth = display.WindowWidth;

@@ -85,7 +85,9 @@ private:
     };
     bool place(const QSize& cell, Region& region, QPoint& at) const;
     DicomImage* pixelsFor(const Region& region, unsigned long& frame);
-    QImage renderOutput(DicomImage& pixels, unsigned long frame);
+    // Renders into out, reusing its memory when it has the right size.
+    QImage renderOutput(DicomImage& pixels, unsigned long frame, QImage out);
+    QImage colourOutput(const Region& region);
     // The window table: screen pixels for the values an image uses, from its lowest value on.
     struct WindowTable {
         int lowest = 0, highest = -1;
@@ -107,11 +109,14 @@ private:
     std::unique_ptr<DicomImage> m_pixels;
     QString m_path;
 
-    // The clipped and scaled copy of the last region drawn, so a new window only re-renders that copy.
+    // The clipped and scaled copy of the last region of a monochrome image, so a new window only re-renders it.
     std::unique_ptr<DicomImage> m_scaled;
     Region m_scaledRegion;
     std::vector<QRgb> m_table;
     WindowTable m_tableKey;
+    // A colour image's whole frame, rendered once.
+    QImage m_whole;
+    int m_wholeFrame = 0;
     // The last 8-bit picture, kept in the screen's format, and what it was made from.
     QImage m_output;
     Region m_outputRegion;
