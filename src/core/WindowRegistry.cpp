@@ -6,6 +6,8 @@
 #include "core/frmMain.h"
 #include "core/frmReport.h"
 #include "core/frmSignIn.h"
+#include "core/frmTransaction.h"
+#include "refdata/frmSelectPatient.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/frmVideo.h"
 
@@ -22,5 +24,7 @@ void registerWindows(Windows& windows)
     add<frmMain>(windows);
     add<frmReport>(windows);
     add<frmSignIn>(windows);
+    add<frmSelectPatient>(windows);
+    add<frmTransaction>(windows);
     add<frmVideo>(windows);
 }

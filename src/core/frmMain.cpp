@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/StudyListQuery.h"
+#include "core/frmTransaction.h"
 #include "core/modGeneral.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
@@ -150,6 +151,14 @@ void frmMain::buildControls()
     connect(fgridPacs, &QTableWidget::cellDoubleClicked, this, [this] { OpenSelected(); });
     connect(sbtnView, &QPushButton::clicked, this, [this] { OpenSelected(); });
     connect(cmdAcquire, &QPushButton::clicked, this, &frmMain::newStudyRequested);
+    connect(this, &frmMain::newStudyRequested, this, [this] {
+        if (auto* editor = m_app.windows.get<frmTransaction>())
+            editor->NewTransaction();
+    });
+    connect(this, &frmMain::openStudyRequested, this, [this](const QString& transNo) {
+        if (auto* editor = m_app.windows.get<frmTransaction>())
+            editor->LoadTransaction(transNo);
+    });
     connect(cmdSelectSource, &QPushButton::clicked, this, [this] { m_app.windows.show("frmSelectSource"); });
     connect(cmdTest, &QPushButton::clicked, this, [this] { m_app.windows.show("frmCAPTEST"); });
     connect(cmdOptions, &QPushButton::clicked, this, [this] { m_app.windows.show("frmOptions"); });

@@ -1,0 +1,805 @@
+#include "core/frmTransaction.h"
+
+#include "core/AccessionNumber.h"
+#include "core/AppContext.h"
+#include "core/DateText.h"
+#include "core/StudyLookups.h"
+#include "core/TransactionStore.h"
+#include "core/UpperCaseKeys.h"
+#include "core/clsCurrentUser.h"
+#include "core/modGeneral.h"
+#include "core/modMain.h"
+#include "platform/DicomImage.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+#include "refdata/frmSelectPatient.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using Icon = platform::Prompter::Icon;
+using Buttons = platform::Prompter::Buttons;
+
+const QColor kDarkGrey(0x40, 0x40, 0x40);
+const QColor kLightGrey(0xE0, 0xE0, 0xE0);
+const QColor kGrey(0xC0, 0xC0, 0xC0);
+const QColor kTeal(0x00, 0x80, 0x80);
+
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+void colour(QWidget* w, const QColor& background, const QColor& text = Qt::black)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, background);
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::WindowText, text);
+    w->setPalette(p);
+}
+
+// A box: its limit (0 for none) and whether the user types into it.
+QLineEdit* box(const char* name, int limit, bool typed)
+{
+    auto* b = named(new QLineEdit, name);
+    if (limit > 0)
+        b->setMaxLength(limit);
+    b->setReadOnly(!typed);
+    return b;
+}
+
+QPushButton* button(const QString& caption, const char* name)
+{
+    return named(new QPushButton(caption), name);
+}
+
+bool isTabOrEnter(const QKeyEvent* key)
+{
+    const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    return (key->key() == Qt::Key_Tab && plain) || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// Pickers of other subsystems keep their results in Qt properties named as their members.
+QString resultText(const QWidget* picker, const char* member)
+{
+    return picker ? picker->property(member).toString() : QString();
+}
+
+}
+
+frmTransaction::frmTransaction(AppContext& app) : m_app(app)
+{
+    setObjectName(QStringLiteral("frmTransaction"));
+    setWindowTitle(QStringLiteral("Transaction"));
+    setWindowFlag(Qt::Window);
+    buildControls();
+    wireEvents();
+    SetSavedState(false);
+    fraInt->setEnabled(false);
+    modGeneral::RestoreWindowPlacement(m_app, *this);
+    DefaultRadiologist();
+}
+
+void frmTransaction::buildControls()
+{
+    auto label = [](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text);
+        l->setBuddy(buddy);
+        return l;
+    };
+
+    fraPatient = named(new QGroupBox(QStringLiteral("Patient")), "fraPatient");
+    txtHospNum = box("txtHospNum", 20, false);
+    txtPatientID = box("txtPatientID", 20, true);
+    btnPatient = button(QStringLiteral("&Select Patient"), "btnPatient");
+    btnPatient->setToolTip(QStringLiteral("Select Patient"));
+    cmdWorklist = button(QStringLiteral("&Worklist Patient"), "cmdWorklist");
+    txtLName = box("txtLName", 50, false);
+    txtLName->setText(QStringLiteral("LAST NAME"));
+    txtFName = box("txtFName", 50, false);
+    txtMName = box("txtMName", 50, false);
+    txtBDate = box("txtBDate", 50, false);
+    txtGender = box("txtGender", 50, false);
+    for (QLineEdit* b : {txtHospNum, txtPatientID, txtLName, txtFName, txtMName, txtBDate, txtGender})
+        colour(b, kDarkGrey, Qt::white);
+    auto* patient = new QGridLayout(fraPatient);
+    patient->addWidget(label(QStringLiteral("Hosp Num:"), txtHospNum), 0, 0);
+    patient->addWidget(txtHospNum, 0, 1);
+    patient->addWidget(label(QStringLiteral("Registration Number:"), txtPatientID), 0, 2);
+    patient->addWidget(txtPatientID, 0, 3);
+    patient->addWidget(btnPatient, 0, 4);
+    patient->addWidget(cmdWorklist, 0, 5);
+    patient->addWidget(label(QStringLiteral("Last Name:"), txtLName), 1, 0);
+    patient->addWidget(txtLName, 1, 1);
+    patient->addWidget(label(QStringLiteral("First Name:"), txtFName), 1, 2);
+    patient->addWidget(txtFName, 1, 3);
+    patient->addWidget(label(QStringLiteral("Middle Name:"), txtMName), 1, 4);
+    patient->addWidget(txtMName, 1, 5);
+    patient->addWidget(label(QStringLiteral("Birth Date:"), txtBDate), 2, 0);
+    patient->addWidget(txtBDate, 2, 1);
+    patient->addWidget(label(QStringLiteral("Gender:"), txtGender), 2, 2);
+    patient->addWidget(txtGender, 2, 3);
+
+    Frame1 = named(new QGroupBox(QStringLiteral("Exam")), "Frame1");
+    txtTransNo = box("txtTransNo", 20, true);
+    txtTransNo->setToolTip(QStringLiteral("or Request Number"));
+    btnRefresh = button(QStringLiteral("generate"), "btnRefresh");
+    txtExamId = box("txtExamId", 20, true);
+    btnExamID = button(QStringLiteral("..."), "btnExamID");
+    txtExamName = box("txtExamName", 45, false);
+    txtDocID = box("txtDocID", 20, true);
+    btnDocID = button(QStringLiteral("..."), "btnDocID");
+    txtDocName = box("txtDocName", 100, false);
+    txtTechID = box("txtTechID", 20, true);
+    btnTechID = button(QStringLiteral("..."), "btnTechID");
+    txtTechnologist = box("txtTechnologist", 100, false);
+    txtUserId = box("txtUserId", 20, false);
+    txtFileNo = box("txtFileNo", 15, true);
+    txtExamType = box("txtExamType", 0, false);
+    txtTransDate = box("txtTransDate", 0, true);
+    txtStudyUID = box("txtStudyUID", 0, false);
+    txtSeriesUID = box("txtSeriesUID", 0, false);
+    txtSeriesNum = box("txtSeriesNum", 0, true);
+    txtImgNum = box("txtImgNum", 0, true);
+    lblSaved = named(new QLabel(QStringLiteral("(Saved)")), "lblSaved");
+    lblSaved->setAutoFillBackground(true);
+    colour(lblSaved, kGrey, kTeal);
+    for (QLineEdit* b : {txtTransNo, txtExamId, txtDocID, txtTechID, txtFileNo})
+        colour(b, Qt::white);
+    for (QLineEdit* b : {txtExamName, txtDocName, txtTechnologist, txtUserId, txtExamType, txtStudyUID, txtSeriesUID})
+        colour(b, kLightGrey);
+    for (QLineEdit* b : {txtTransDate, txtSeriesNum, txtImgNum})
+        colour(b, kGrey);
+
+    auto* exam = new QGridLayout(Frame1);
+    auto codeRow = [&](int row, const QString& caption, QLineEdit* code, QPushButton* pick, QLineEdit* name) {
+        exam->addWidget(label(caption, code), row, 0);
+        exam->addWidget(code, row, 1);
+        if (pick)
+            exam->addWidget(pick, row, 2);
+        if (name)
+            exam->addWidget(name, row, 3);
+    };
+    codeRow(0, QStringLiteral("Accession #:"), txtTransNo, btnRefresh, nullptr);
+    codeRow(1, QStringLiteral("Exam:"), txtExamId, btnExamID, txtExamName);
+    codeRow(2, QStringLiteral("Ref. Doctor:"), txtDocID, btnDocID, txtDocName);
+    codeRow(3, QStringLiteral("Technologist:"), txtTechID, btnTechID, txtTechnologist);
+    codeRow(4, QStringLiteral("User ID:"), txtUserId, nullptr, nullptr);
+    const std::pair<QString, QLineEdit*> right[] = {
+        {QStringLiteral("File No:"), txtFileNo},       {QStringLiteral("Modality:"), txtExamType},
+        {QStringLiteral("Trans Date:"), txtTransDate}, {QStringLiteral("Study UID:"), txtStudyUID},
+        {QStringLiteral("Series UID:"), txtSeriesUID}, {QStringLiteral("Series Num:"), txtSeriesNum},
+        {QStringLiteral("Image Num:"), txtImgNum}};
+    int row = 0;
+    for (const auto& [caption, b] : right) {
+        exam->addWidget(label(caption, b), row, 4);
+        exam->addWidget(b, row, 5);
+        ++row;
+    }
+    exam->addWidget(lblSaved, row, 5);
+    exam->setColumnStretch(3, 1);
+    exam->setColumnStretch(5, 1);
+
+    btnCancel = button(QStringLiteral("Close"), "btnCancel");
+    cmdSaveTrans = button(QStringLiteral("&Save"), "cmdSaveTrans");
+    cmdCaptureImage[0] = button(QStringLiteral("Capture Image DirectShow"), "cmdCaptureImage_0");
+    cmdCaptureImage[1] = button(QStringLiteral("Capture Image Internal Card"), "cmdCaptureImage_1");
+    btnProceed = button(QStringLiteral("Capture Video"), "btnProceed");
+    auto* commands = new QVBoxLayout;
+    for (QPushButton* b : {btnCancel, cmdSaveTrans, cmdCaptureImage[0], cmdCaptureImage[1], btnProceed}) {
+        b->setMinimumHeight(40);
+        commands->addWidget(b);
+    }
+    commands->addStretch();
+
+    SSTab1 = named(new QTabWidget, "SSTab1");
+    fraImages = named(new QWidget, "fraImages");
+    new QVBoxLayout(fraImages);
+    fraInt = named(new QGroupBox(QStringLiteral("Interpretation")), "fraInt");
+    txtRadId = box("txtRadId", 20, true);
+    btnRad = button(QStringLiteral("..."), "btnRad");
+    txtRadName = box("txtRadName", 100, false);
+    txtIntBy = box("txtIntBy", 50, false);
+    txtInterpret = named(new QPlainTextEdit, "txtInterpret");
+    auto* interpretation = new QGridLayout(fraInt);
+    interpretation->addWidget(label(QStringLiteral("&Radiologist:"), txtRadId), 0, 0);
+    interpretation->addWidget(txtRadId, 0, 1);
+    interpretation->addWidget(btnRad, 0, 2);
+    interpretation->addWidget(txtRadName, 0, 3);
+    interpretation->addWidget(label(QStringLiteral("by:"), txtIntBy), 1, 0);
+    interpretation->addWidget(txtIntBy, 1, 1, 1, 3);
+    interpretation->addWidget(txtInterpret, 2, 0, 1, 4);
+    auto* report = new QWidget;
+    (new QVBoxLayout(report))->addWidget(fraInt);
+    SSTab1->addTab(fraImages, QStringLiteral("Images"));
+    SSTab1->addTab(report, QStringLiteral("Report"));
+    SSTab1->addTab(new QWidget, QStringLiteral("Tools"));
+    SSTab1->setCurrentIndex(0);
+
+    // Hidden until a new study shows them.
+    btnRefresh->hide();
+    btnPatient->hide();
+    cmdWorklist->hide();
+
+    auto* top = new QVBoxLayout;
+    top->addWidget(fraPatient);
+    top->addWidget(Frame1);
+    auto* upper = new QHBoxLayout;
+    upper->addLayout(top, 1);
+    upper->addLayout(commands);
+    auto* window = new QVBoxLayout(this);
+    window->addLayout(upper);
+    window->addWidget(SSTab1, 1);
+    resize(1000, 760);
+}
+
+void frmTransaction::wireEvents()
+{
+    for (QLineEdit* b : {txtPatientID, txtDocID, txtTechID, txtRadId})
+        modMain::installNumbersOnly(b);
+    installUpperCaseKeys(txtExamId);
+    installUpperCaseKeys(txtFileNo);
+    for (QObject* o : {static_cast<QObject*>(txtPatientID), static_cast<QObject*>(txtFileNo),
+                       static_cast<QObject*>(txtExamId), static_cast<QObject*>(txtDocID),
+                       static_cast<QObject*>(txtTechID), static_cast<QObject*>(txtRadId),
+                       static_cast<QObject*>(btnRefresh)})
+        o->installEventFilter(this);
+
+    auto codeChanged = [this](QLineEdit* code, QLineEdit* name) {
+        connect(code, &QLineEdit::textChanged, this, [this, name](const QString& text) {
+            if (text.trimmed().isEmpty())
+                name->clear();
+            SetSavedState(false);
+        });
+    };
+    codeChanged(txtDocID, txtDocName);
+    codeChanged(txtExamId, txtExamName);
+    codeChanged(txtTechID, txtTechnologist);
+    connect(txtFileNo, &QLineEdit::textChanged, this, [this] { SetSavedState(false); });
+    connect(txtRadId, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.trimmed().isEmpty())
+            txtRadName->clear();
+    });
+    connect(txtPatientID, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.trimmed().isEmpty())
+            ClearPatient();
+    });
+
+    connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSaveTrans, &QPushButton::clicked, this, [this] { cmdSaveTrans_Click(); });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefresh_Click(); });
+    connect(btnPatient, &QPushButton::clicked, this, [this] { btnPatient_Click(); });
+    connect(cmdWorklist, &QPushButton::clicked, this, [this] { cmdWorklist_Click(); });
+    connect(btnExamID, &QPushButton::clicked, this, [this] { btnExamID_Click(); });
+    connect(btnDocID, &QPushButton::clicked, this, [this] { btnDocID_Click(); });
+    connect(btnTechID, &QPushButton::clicked, this, [this] { btnTechID_Click(); });
+    connect(btnRad, &QPushButton::clicked, this, [this] { btnRad_Click(); });
+    connect(cmdCaptureImage[0], &QPushButton::clicked, this, [this] { cmdCaptureImage_Click(0); });
+    connect(cmdCaptureImage[1], &QPushButton::clicked, this, [this] { cmdCaptureImage_Click(1); });
+    connect(btnProceed, &QPushButton::clicked, this, [this] { btnProceed_Click(); });
+}
+
+void frmTransaction::loadStep()
+{
+    modGeneral::RestoreWindowPlacement(m_app, *this);
+    DefaultRadiologist();
+    show();
+    raise();
+    activateWindow();
+    QCoreApplication::processEvents();
+}
+
+void frmTransaction::keyPressEvent(QKeyEvent* event)
+{
+    // Esc anywhere in the window presses "Close".
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmTransaction::closeEvent(QCloseEvent* event)
+{
+    modGeneral::SaveWindowPlacement(m_app, *this);
+    QWidget::closeEvent(event);
+}
+
+void frmTransaction::NewTransaction()
+{
+    if (m_holdsStudy) {
+        close();
+        if (auto* fresh = m_app.windows.get<frmTransaction>(); fresh && fresh != this)
+            fresh->NewTransaction();
+        return;
+    }
+    NewTranDefault();
+    txtExamType->setText(
+        m_app.settings.get(QStringLiteral("Talvinorex"), QStringLiteral("Main"), QStringLiteral("AcquireModalityCode"),
+                           QStringLiteral("US")));
+    loadStep();
+}
+
+void frmTransaction::NewTranDefault()
+{
+    m_holdsStudy = true;
+    txtTransDate->setText(datetext::mdy(QDate::currentDate()));
+    txtStudyUID->setText(platform::newUid());
+    txtUserId->setText(m_app.gCurrentUser->EmployeeCode());
+    btnRefresh->show();
+    btnPatient->show();
+    cmdWorklist->show();
+    txtTechID->setText(m_app.gCurrentUser->EmployeeCode());
+    txtTechID_LostFocus();
+    txtSeriesNum->setText(QStringLiteral("0"));
+    NewSeries();
+}
+
+void frmTransaction::NewSeries()
+{
+    // A series number that is no number counts as 0, so the next series is 1.
+    const int series = txtSeriesNum->text().trimmed().toInt();
+    txtSeriesUID->setText(platform::newUid());
+    txtSeriesNum->setText(QString::number(series + 1));
+    txtImgNum->setText(QStringLiteral("0"));
+}
+
+void frmTransaction::LoadTransaction(const QString& TranNo)
+{
+    if (!TranNo.isEmpty()) {
+        m_holdsStudy = true;
+        const TransactionStore::Found found = TransactionStore(m_app.db()).find(TranNo);
+        if (!found.error.isEmpty()) {
+            showDatabaseError(found.error);
+        } else if (!found.row) {
+            m_app.prompter.message(QStringLiteral("Transaction No. not found!"), Icon::Critical, Buttons::Ok,
+                                   QString());
+        } else {
+            const TransactionRow& row = *found.row;
+            txtHospNum->setText(row.hospnum);
+            txtPatientID->setText(row.patient_id);
+            txtTransNo->setText(row.trans_no);
+            txtFileNo->setText(row.file_no);
+            txtExamType->setText(row.RevenueID);
+            txtExamId->setText(row.exam_id);
+            txtDocID->setText(row.refdoc_id);
+            txtRadId->setText(row.radiologist_id.trimmed());
+            txtTechID->setText(row.technologist_id);
+            txtTransDate->setText(row.date_trans);
+            txtUserId->setText(row.by_trans);
+            txtInterpret->setPlainText(row.interpretation);
+            txtIntBy->setText(GetUserFullName(row.by_interpret) + QLatin1Char(' ') + row.date_interpret);
+            txtStudyUID->setText(row.StudyUID);
+            txtExamId_LostFocus();
+            RefreshDocs();
+            ShowPatient(txtHospNum->text());
+        }
+        ReloadImages();
+    }
+    SetSavedState(true);
+    loadStep();
+}
+
+bool frmTransaction::SaveTrans()
+{
+    TransactionRow row;
+    row.trans_no = txtTransNo->text();
+    row.patient_id = txtPatientID->text();
+    row.hospnum = txtHospNum->text();
+    row.RevenueID = txtExamType->text();
+    row.file_no = txtFileNo->text();
+    row.exam_id = txtExamId->text();
+    row.refdoc_id = txtDocID->text();
+    row.radiologist_id = txtRadId->text();
+    row.technologist_id = txtTechID->text();
+    row.by_trans = txtUserId->text();
+    row.date_trans = txtTransDate->text();
+    row.StudyUID = txtStudyUID->text();
+
+    const TransactionStore::Saved saved = TransactionStore(m_app.db()).save(row);
+    if (saved.otherStudy) {
+        m_app.prompter.message(QStringLiteral("Accession Num already belongs to another study!"), Icon::Critical,
+                               Buttons::Ok, QString());
+        return false;
+    }
+    if (!saved.error.isEmpty()) {
+        modMain::LogMessage(m_app, QStringLiteral("Cannot save, check field sizes.") + saved.error);
+        return false;
+    }
+    m_app.prompter.beep();
+    SetSavedState(true);
+    return true;
+}
+
+QString frmTransaction::GetPatName() const
+{
+    return txtLName->text() + QLatin1Char('^') + txtFName->text() + QLatin1Char('^') + txtMName->text();
+}
+
+bool frmTransaction::ValidateTransaction()
+{
+    if (!modMain::Required(m_app.prompter, txtHospNum->text().trimmed(), QStringLiteral("Patient ID is required!")))
+        return false;
+    if (!modMain::Required(m_app.prompter, txtTransNo->text().trimmed(),
+                           QStringLiteral("Accession Num is required!")))
+        return false;
+    // The accession number becomes a folder and file name when images are stored.
+    if (!accession::usableAsFileName(txtTransNo->text())) {
+        m_app.prompter.message(accession::unusableMessage(), Icon::Critical, Buttons::Ok, QString());
+        return false;
+    }
+    return true;
+}
+
+void frmTransaction::ShowPatient(const QString& key)
+{
+    const lookups::Patient p = lookups::patient(m_app.db(), m_app.g.gUseHospPat == 1, key);
+    if (!p.error.isEmpty()) {
+        showDatabaseError(p.error);
+        return;
+    }
+    if (!p.found) {
+        m_app.prompter.message(QStringLiteral("Transaction No. not found!"), Icon::Critical, Buttons::Ok, QString());
+        return;
+    }
+    txtFName->setText(p.first);
+    txtMName->setText(p.middle);
+    txtLName->setText(p.last);
+    txtGender->setText(p.sex);
+    txtBDate->setText(p.birthDate);
+}
+
+void frmTransaction::ClearPatient()
+{
+    for (QLineEdit* b : {txtPatientID, txtFName, txtMName, txtLName, txtBDate, txtGender})
+        b->clear();
+}
+
+void frmTransaction::ReloadImages()
+{
+    setCursor(Qt::WaitCursor);
+    if (ctlImageList1)
+        QMetaObject::invokeMethod(ctlImageList1, "LoadImages");
+    unsetCursor();
+}
+
+QString frmTransaction::NextTransNo()
+{
+    const TransactionStore::Drawn drawn = TransactionStore(m_app.db()).nextTransNo();
+    if (drawn.exhausted) {
+        m_app.prompter.message(
+            QStringLiteral("The accession counter has reached %1, the largest number it can give out. "
+                           "No number was generated.")
+                .arg(TransactionStore::kLargestTransNo),
+            Icon::Critical);
+        return {};
+    }
+    if (!drawn.error.isEmpty()) {
+        showDatabaseError(drawn.error);
+        return {};
+    }
+    return drawn.number;
+}
+
+void frmTransaction::SetSavedState(bool saved)
+{
+    if (saved)
+        fraInt->setEnabled(true);
+    lblSaved->setVisible(saved);
+    cmdSaveTrans->setEnabled(!saved);
+}
+
+QString frmTransaction::GetUserFullName(const QString& employeeCode)
+{
+    const lookups::Name user = lookups::userFullName(m_app.db(), employeeCode);
+    if (!user.error.isEmpty())
+        showDatabaseError(user.error);
+    return user.name;
+}
+
+void frmTransaction::DefaultRadiologist()
+{
+    if (!txtRadId->text().isEmpty())
+        return;
+    txtRadId->setText(m_app.g.gDefaultRadId);
+    txtRadName->setText(m_app.g.gDefaultRadName);
+}
+
+void frmTransaction::txtExamId_LostFocus()
+{
+    const QString code = txtExamId->text().trimmed();
+    if (code.isEmpty())
+        return;
+    const lookups::Name exam = lookups::exam(m_app.db(), code);
+    if (!exam.error.isEmpty()) {
+        showDatabaseError(exam.error);
+    } else if (exam.found) {
+        txtExamName->setText(exam.name);
+    } else {
+        txtExamId->clear();
+        txtExamName->clear();
+    }
+}
+
+void frmTransaction::txtDocID_LostFocus()
+{
+    if (txtDocID->text().trimmed().isEmpty())
+        return;
+    const lookups::Name doctor = lookups::doctor(m_app.db(), txtDocID->text());
+    if (!doctor.error.isEmpty()) {
+        showDatabaseError(doctor.error);
+    } else if (doctor.found) {
+        txtDocName->setText(doctor.name);
+    } else {
+        txtDocID->clear();
+        txtDocName->clear();
+    }
+}
+
+void frmTransaction::txtTechID_LostFocus()
+{
+    if (txtTechID->text().trimmed().isEmpty())
+        return;
+    const lookups::Name tech = lookups::technologist(m_app.db(), txtTechID->text());
+    if (!tech.error.isEmpty()) {
+        showDatabaseError(tech.error);
+    } else if (tech.found) {
+        txtTechnologist->setText(tech.name);
+    } else {
+        txtTechID->clear();
+        txtTechnologist->clear();
+    }
+}
+
+void frmTransaction::txtRadId_LostFocus()
+{
+    const QString code = txtRadId->text();
+    if (code.trimmed().isEmpty() || code == QStringLiteral("0"))
+        return;
+    const lookups::Name doctor = lookups::doctor(m_app.db(), code);
+    if (!doctor.error.isEmpty()) {
+        showDatabaseError(doctor.error);
+    } else if (doctor.found) {
+        txtRadName->setText(doctor.name);
+    } else {
+        txtRadId->clear();
+        txtRadName->clear();
+    }
+}
+
+void frmTransaction::RefreshDocs()
+{
+    txtRadId_LostFocus();
+    txtDocID_LostFocus();
+    txtTechID_LostFocus();
+}
+
+void frmTransaction::showDatabaseError(const QString& description)
+{
+    m_app.prompter.message(description, Icon::Critical);
+}
+
+bool frmTransaction::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        // Leaving the box for another control of the window runs its lookup; switching windows does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == txtExamId)
+                txtExamId_LostFocus();
+            else if (watched == txtDocID)
+                txtDocID_LostFocus();
+            else if (watched == txtTechID)
+                txtTechID_LostFocus();
+            else if (watched == txtRadId)
+                txtRadId_LostFocus();
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !isTabOrEnter(static_cast<QKeyEvent*>(event)))
+        return false;
+
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (watched == btnRefresh) {
+        if (key == Qt::Key_Tab)
+            return false;
+        btnRefresh_Click();
+        txtFileNo->setFocus();
+        return true;
+    }
+    if (watched == txtRadId) {
+        if (!txtRadId->text().trimmed().isEmpty())
+            return key != Qt::Key_Tab;
+        btnRad_Click();
+        return true;
+    }
+    tabOrEnter(static_cast<QLineEdit*>(watched));
+    return true;
+}
+
+void frmTransaction::tabOrEnter(QLineEdit* b)
+{
+    const bool empty = b->text().trimmed().isEmpty();
+    if (b == txtPatientID) {
+        if (empty)
+            btnPatient_Click();
+        else
+            txtFileNo->setFocus();
+    } else if (b == txtFileNo) {
+        txtExamId->setFocus();
+    } else if (b == txtExamId) {
+        if (empty)
+            btnExamID_Click();
+        else
+            txtDocID->setFocus();
+    } else if (b == txtDocID) {
+        if (empty)
+            btnDocID_Click();
+        else
+            txtTechID->setFocus();
+    } else if (b == txtTechID) {
+        if (empty)
+            btnTechID_Click();
+        else
+            btnProceed->setFocus();
+    }
+}
+
+void frmTransaction::btnRefresh_Click()
+{
+    const QString number = NextTransNo();
+    if (!number.isEmpty())
+        txtTransNo->setText(number);
+}
+
+void frmTransaction::btnPatient_Click()
+{
+    auto* picker = m_app.windows.get<frmSelectPatient>();
+    if (!picker)
+        return;
+    picker->UsePacsPatients = m_app.g.gUseHospPat == 1 ? 0 : 1;
+    m_app.windows.showModal<frmSelectPatient>();
+    if (!picker->valOk())
+        return;
+
+    // The birth date is checked before any box changes, so a refused choice never mixes two patients.
+    QString birthDate;
+    if (!picker->valBDate().trimmed().isEmpty()) {
+        const QDate date = datetext::parse(picker->valBDate());
+        if (!date.isValid()) {
+            m_app.prompter.message(QStringLiteral("Birth date \"%1\" is not a date.").arg(picker->valBDate()));
+            return;
+        }
+        birthDate = QLocale().toString(date, QLocale::ShortFormat);
+    }
+    txtHospNum->setText(picker->HospNum);
+    txtPatientID->setText(picker->valPatientID());
+    txtBDate->setText(birthDate);
+    txtLName->setText(picker->valLastName());
+    txtFName->setText(picker->valFirstName());
+    txtMName->setText(picker->valMiddleName());
+    txtGender->setText(picker->valSex());
+    txtFileNo->setFocus();
+}
+
+void frmTransaction::btnExamID_Click()
+{
+    QPointer<QWidget> picker = m_app.windows.window(QStringLiteral("frmExams"));
+    if (!picker)
+        return;
+    picker->setProperty("Modality", txtExamType->text());
+    m_app.windows.showModal(QStringLiteral("frmExams"));
+    const bool ok = picker && picker->property("valOk").toBool();
+    const QString id = resultText(picker, "valExamId");
+    const QString name = resultText(picker, "valExamName");
+    QMetaObject::invokeMethod(m_app.windows.window(QStringLiteral("frmExams")), "fgridExam_refresh");
+    if (ok) {
+        txtExamId->setText(id);
+        txtExamName->setText(name);
+        txtDocID->setFocus();
+    } else {
+        txtExamId->setFocus();
+    }
+}
+
+void frmTransaction::btnDocID_Click()
+{
+    QPointer<QWidget> picker = m_app.windows.window(QStringLiteral("frmSelectDoc"));
+    if (!picker)
+        return;
+    m_app.windows.showModal(QStringLiteral("frmSelectDoc"));
+    if (picker && picker->property("valOk").toBool()) {
+        txtDocID->setText(resultText(picker, "DocCode"));
+        txtDocName->setText(resultText(picker, "DocName"));
+        txtTechID->setFocus();
+    } else {
+        txtDocID->setFocus();
+    }
+}
+
+void frmTransaction::btnTechID_Click()
+{
+    QPointer<QWidget> picker = m_app.windows.window(QStringLiteral("frmSelectTech"));
+    if (!picker)
+        return;
+    m_app.windows.showModal(QStringLiteral("frmSelectTech"));
+    if (picker && picker->property("valOk").toBool()) {
+        txtTechID->setText(QString::number(static_cast<short>(picker->property("valTechId").toInt())));
+        txtTechnologist->setText(lookups::displayName(resultText(picker, "valLastName"),
+                                                      resultText(picker, "valFirstName"),
+                                                      resultText(picker, "valMiddleName")));
+    } else {
+        txtTechID->setFocus();
+    }
+}
+
+void frmTransaction::btnRad_Click()
+{
+    QPointer<QWidget> picker = m_app.windows.window(QStringLiteral("frmSelectRad"));
+    if (!picker)
+        return;
+    m_app.windows.showModal(QStringLiteral("frmSelectRad"));
+    if (picker && picker->property("valOk").toBool()) {
+        txtRadId->setText(resultText(picker, "RadCode"));
+        txtRadName->setText(resultText(picker, "RadName"));
+    } else {
+        txtRadId->setFocus();
+    }
+}
+
+void frmTransaction::cmdSaveTrans_Click()
+{
+    if (ValidateTransaction())
+        SaveTrans();
+}
+
+void frmTransaction::cmdCaptureImage_Click(int index)
+{
+    if (m_app.g.gServerName.isEmpty() || m_app.g.gServerFolder.isEmpty()) {
+        m_app.prompter.message(QStringLiteral("specify capture folder"));
+        m_app.windows.show(QStringLiteral("frmServer"));
+    }
+    setCursor(Qt::WaitCursor);
+    // Images are captured only for a study whose row was written.
+    if (ValidateTransaction() && SaveTrans()) {
+        NewSeries();
+        btnRefresh->setEnabled(false);
+        btnPatient->setEnabled(false);
+        cmdWorklist->setEnabled(false);
+        m_app.windows.show(index == 0 ? QStringLiteral("frmAcquireImageCapStill") : QStringLiteral("frmAcquireImage"));
+    }
+    unsetCursor();
+}
+
+void frmTransaction::btnProceed_Click()
+{
+    setCursor(Qt::WaitCursor);
+    if (ValidateTransaction() && SaveTrans()) {
+        btnRefresh->setEnabled(false);
+        btnPatient->setEnabled(false);
+        m_app.windows.show(QStringLiteral("frmAcquire"));
+    }
+    unsetCursor();
+}
+
+void frmTransaction::cmdWorklist_Click()
+{
+    m_app.windows.showModal(QStringLiteral("frmWorklistQuery"));
+}

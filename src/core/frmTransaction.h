@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class AppContext;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+// The study editor. Its boxes are the open study that capture, the image list and the worklist read and write.
+//
+// Pickers of the reference-data subsystem are opened by name through the window registry and read after they
+// close through their Qt properties, named as their members: frmExams (in: Modality; out: valOk, valExamId,
+// valExamName; slot fgridExam_refresh), frmSelectDoc (valOk, DocCode, DocName), frmSelectTech (valOk,
+// valTechId, valLastName, valFirstName, valMiddleName), frmSelectRad (valOk, RadCode, RadName).
+class frmTransaction : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmTransaction(AppContext& app);
+
+    // A new study: today's date, new UIDs, the signed-in user, the station's modality, series 1. An editor
+    // that already shows a study is closed first, so the new one starts from empty boxes and an empty list.
+    void NewTransaction();
+    void NewTranDefault();
+    void NewSeries();
+    void LoadTransaction(const QString& TranNo);
+    // Writes the study's row; false when it was not written (the reason is in the log window or was shown).
+    bool SaveTrans();
+    // Last^First^Middle, untrimmed.
+    QString GetPatName() const;
+
+    void txtExamId_LostFocus();
+    void txtDocID_LostFocus();
+    void txtTechID_LostFocus();
+    void txtRadId_LostFocus();
+    // The radiologist, doctor and technologist lookups, in that order.
+    void RefreshDocs();
+    void DefaultRadiologist();
+
+    bool ValidateTransaction();
+    void ShowPatient(const QString& key);
+    void ClearPatient();
+    void ReloadImages();
+    // The next accession number, or "" when none was drawn (the reason has been shown).
+    QString NextTransNo();
+    void SetSavedState(bool saved);
+    QString GetUserFullName(const QString& employeeCode);
+
+    QGroupBox* fraPatient;
+    QLineEdit* txtHospNum;
+    QLineEdit* txtPatientID;
+    QPushButton* btnPatient;
+    QPushButton* cmdWorklist;
+    QLineEdit* txtLName;
+    QLineEdit* txtFName;
+    QLineEdit* txtMName;
+    QLineEdit* txtBDate;
+    QLineEdit* txtGender;
+
+    QGroupBox* Frame1;
+    QLineEdit* txtTransNo;
+    QPushButton* btnRefresh;
+    QLineEdit* txtExamId;
+    QPushButton* btnExamID;
+    QLineEdit* txtExamName;
+    QLineEdit* txtDocID;
+    QPushButton* btnDocID;
+    QLineEdit* txtDocName;
+    QLineEdit* txtTechID;
+    QPushButton* btnTechID;
+    QLineEdit* txtTechnologist;
+    QLineEdit* txtUserId;
+    QLineEdit* txtFileNo;
+    QLineEdit* txtExamType;
+    QLineEdit* txtTransDate;
+    QLineEdit* txtStudyUID;
+    QLineEdit* txtSeriesUID;
+    QLineEdit* txtSeriesNum;
+    QLineEdit* txtImgNum;
+    QLabel* lblSaved;
+
+    QPushButton* btnCancel;
+    QPushButton* cmdSaveTrans;
+    std::array<QPushButton*, 2> cmdCaptureImage;
+    QPushButton* btnProceed;
+
+    QTabWidget* SSTab1;
+    // The "Images" tab's container. The image list placed in it is ctlImageList1; ReloadImages calls its
+    // LoadImages slot.
+    QWidget* fraImages;
+    QPointer<QWidget> ctlImageList1;
+    QGroupBox* fraInt;
+    QLineEdit* txtRadId;
+    QPushButton* btnRad;
+    QLineEdit* txtRadName;
+    QLineEdit* txtIntBy;
+    QPlainTextEdit* txtInterpret;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void wireEvents();
+    void loadStep();
+    void tabOrEnter(QLineEdit* box);
+    void btnRefresh_Click();
+    void btnPatient_Click();
+    void btnExamID_Click();
+    void btnDocID_Click();
+    void btnTechID_Click();
+    void btnRad_Click();
+    void cmdSaveTrans_Click();
+    void cmdCaptureImage_Click(int index);
+    void btnProceed_Click();
+    void cmdWorklist_Click();
+    void showDatabaseError(const QString& description);
+
+    AppContext& m_app;
+    // Set once the editor holds a study (new or loaded); a new study then starts in a fresh editor.
+    bool m_holdsStudy = false;
+};

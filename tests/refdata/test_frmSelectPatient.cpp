@@ -1,0 +1,163 @@
+#include "refdata/frmSelectPatient.h"
+#include "support/SignedInFixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class SelectPatientTest : public SignedInFixture {
+protected:
+    void SetUp() override
+    {
+        SignedInFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        dbrows::insertPatient(db(), {"10", "SMITH", "ANN", "B", QDate(1970, 1, 2), "F"});
+        dbrows::insertPatient(db(), {"11", "SMYTHE", "BEN", "", QDate(1980, 3, 4), "M"});
+        dbrows::insertMasterPatient(db(), {"H1", "R1", "SMITH", "ANN", "B", QDate(1970, 1, 2), "F"});
+        dbrows::insertMasterPatient(db(), {"H2", "", "NOREG", "CY", "", QDate(1990, 1, 1), "M"});
+        dbrows::insertMasterPatient(db(), {"H3", "R3", "SMITHERS", "DAN", "", QDate(1950, 3, 4), "M"});
+        ASSERT_TRUE(db().exec("INSERT INTO patient_data.tbPatient (HospNum) VALUES ('H1'), ('H2')").ok());
+        ASSERT_TRUE(db().exec("INSERT INTO patient_data.tbOutPatient (HospNum) VALUES ('H3')").ok());
+    }
+
+    // Shows the picker for the source and lets the step act on it as a person would.
+    frmSelectPatient* pick(short usePacsPatients, std::function<void(frmSelectPatient&)> step)
+    {
+        auto* picker = app().windows.get<frmSelectPatient>();
+        picker->UsePacsPatients = usePacsPatients;
+        answers["frmSelectPatient"] = [step](QDialog& d) {
+            auto& p = static_cast<frmSelectPatient&>(d);
+            p.show();
+            step(p);
+            return p.result();
+        };
+        app().windows.showModal<frmSelectPatient>();
+        return picker;
+    }
+};
+
+TEST_P(SelectPatientTest, TheLocalRegisterIsSearchedByTypedLastNameAndARowSelected)
+{
+    bool typeFrameShown = true;
+    QStringList headings;
+    frmSelectPatient* p = pick(1, [&](frmSelectPatient& p) {
+        typeFrameShown = p.fraPatType->isVisible();
+        for (int c = 0; c < p.fgridUser->columnCount(); ++c)
+            headings << p.fgridUser->horizontalHeaderItem(c)->text();
+        p.txtSearch->setFocus();
+        QTest::keyClicks(p.txtSearch, "smy");
+        QTest::keyClick(p.txtSearch, Qt::Key_Return);
+        p.btnSelect->click();
+    });
+    EXPECT_FALSE(typeFrameShown);
+    EXPECT_EQ(headings,
+              (QStringList{"HospNum", "RegNum", "Last Name", "First Name", "Middle Name", "Birth Date", "Sex"}));
+    EXPECT_TRUE(p->valOk());
+    EXPECT_EQ(p->HospNum, "11");
+    EXPECT_EQ(p->valPatientID(), "11");
+    EXPECT_EQ(p->valLastName(), "SMYTHE");
+    EXPECT_EQ(p->valFirstName(), "BEN");
+    EXPECT_EQ(p->valMiddleName(), "");
+    EXPECT_EQ(p->valBDate(), "03/04/1980");
+    EXPECT_EQ(p->valSex(), "M");
+    EXPECT_EQ(p->PatType(), "I");
+    EXPECT_EQ(p->windowTitle(), " Patients ");
+}
+
+TEST_P(SelectPatientTest, EnterOrADoubleClickInTheGridSelectsTheCurrentRow)
+{
+    frmSelectPatient* p = pick(1, [](frmSelectPatient& p) {
+        p.btnSearch->click();
+        p.fgridUser->setCurrentCell(1, 2);
+        QTest::keyClick(p.fgridUser, Qt::Key_Return);
+    });
+    EXPECT_TRUE(p->valOk());
+    EXPECT_EQ(p->valLastName(), "SMYTHE");
+}
+
+TEST_P(SelectPatientTest, HospitalOutPatientsAreSearchedWhenChosen)
+{
+    bool typeFrameShown = false;
+    frmSelectPatient* p = pick(0, [&](frmSelectPatient& p) {
+        typeFrameShown = p.fraPatType->isVisible();
+        p.optOut->setChecked(true);
+        p.btnSearch->click();
+        p.btnSelect->click();
+    });
+    EXPECT_TRUE(typeFrameShown);
+    EXPECT_TRUE(p->valOk());
+    EXPECT_EQ(p->HospNum, "H3");
+    EXPECT_EQ(p->valPatientID(), "R3");
+    EXPECT_EQ(p->PatType(), "O");
+}
+
+TEST_P(SelectPatientTest, ARowWithoutRegistrationNumberCannotBeSelected)
+{
+    bool stillOpen = false;
+    frmSelectPatient* p = pick(0, [&](frmSelectPatient& p) {
+        p.txtSearch->setText("NOREG");
+        p.btnSearch->click();
+        p.btnSelect->click();
+        stillOpen = p.isVisible();
+        p.btnClose->click();
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(p->valOk());
+}
+
+TEST_P(SelectPatientTest, ASearchWithoutRowsLeavesOneEmptyDisabledRow)
+{
+    int rows = -1;
+    bool enabled = true;
+    frmSelectPatient* p = pick(1, [&](frmSelectPatient& p) {
+        p.txtSearch->setText("ZZZ");
+        p.btnSearch->click();
+        rows = p.fgridUser->rowCount();
+        enabled = p.fgridUser->isEnabled();
+        p.btnSelect->click();
+        p.btnClose->click();
+    });
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(enabled);
+    EXPECT_FALSE(p->valOk());
+}
+
+TEST_P(SelectPatientTest, ClosingByTheWindowIsACancelNeverAnEarlierChoice)
+{
+    frmSelectPatient* first = pick(1, [](frmSelectPatient& p) {
+        p.btnSearch->click();
+        p.btnSelect->click();
+    });
+    ASSERT_TRUE(first->valOk());
+    frmSelectPatient* second = pick(1, [](frmSelectPatient& p) { p.close(); });
+    EXPECT_FALSE(second->valOk());
+    EXPECT_TRUE(second->valPatientID().isEmpty());
+}
+
+TEST_P(SelectPatientTest, AddPatientOpensTheNewPatientDialogWithoutSearchingAgain)
+{
+    app().windows.add("frmPatient_Add", [](AppContext&) {
+        auto* d = new QDialog;
+        d->setObjectName("frmPatient_Add");
+        return d;
+    });
+    int rows = -1;
+    pick(1, [&](frmSelectPatient& p) {
+        p.cmdNewPat->click();
+        rows = p.fgridUser->rowCount();
+        p.btnClose->click();
+    });
+    EXPECT_EQ(modalShown, (QStringList{"frmSelectPatient", "frmPatient_Add"}));
+    EXPECT_EQ(rows, 0);
+}
+
+TV_DB_TEST_SUITE(SelectPatientTest);
+
+}
