@@ -23,7 +23,7 @@ QString literal(const QString& text)
 
 Result search(platform::Database& db, Source source, const QString& text)
 {
-    // Matched without regard to letter case, as the hospital's server compares names.
+    // Names match without regard to letter case on both kinds of database.
     const QString pattern = literal(text.toLower());
     QString sql;
     QVariantList params;

@@ -459,6 +459,42 @@ TEST_P(EditorTest, ACancelledPatientPickerChangesNothing)
     EXPECT_EQ(ed->txtLName->text(), "LAST NAME");
 }
 
+// Answers the picker with the first local patient, its birth date cell showing the text given.
+void answerWithBirthDate(QHash<QString, std::function<int(QDialog&)>>& answers, const QString& birthDate)
+{
+    answers["frmSelectPatient"] = [birthDate](QDialog& d) {
+        auto& picker = static_cast<frmSelectPatient&>(d);
+        picker.show();
+        picker.btnSearch->click();
+        picker.fgridUser->item(0, 5)->setText(birthDate);
+        picker.btnSelect->click();
+        return picker.result();
+    };
+}
+
+TEST_P(EditorTest, APatientWhoseBirthDateIsNoDateIsRefusedWithoutChangingAnyBox)
+{
+    answerWithBirthDate(answers, "sometime");
+    frmTransaction* ed = newStudy();
+    ed->txtHospNum->setText("H1");
+    ed->btnPatient->click();
+    expectMessage("Birth date \"sometime\" is not a date.", Icon::None, std::nullopt);
+    EXPECT_EQ(ed->txtHospNum->text(), "H1");
+    EXPECT_TRUE(ed->txtPatientID->text().isEmpty());
+    EXPECT_EQ(ed->txtLName->text(), "LAST NAME");
+}
+
+TEST_P(EditorTest, APatientWithoutBirthDateIsTaken)
+{
+    answerWithBirthDate(answers, "");
+    frmTransaction* ed = newStudy();
+    ed->btnPatient->click();
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_EQ(ed->txtHospNum->text(), "77");
+    EXPECT_TRUE(ed->txtBDate->text().isEmpty());
+    EXPECT_EQ(ed->txtLName->text(), "DOE");
+}
+
 TEST_P(EditorTest, TheHospitalMasterIsPickedWhenTheStationUsesIt)
 {
     app().g.gUseHospPat = 1;
