@@ -70,6 +70,13 @@ QPushButton* button(const QString& caption, const char* name)
     return named(new QPushButton(caption), name);
 }
 
+QPushButton* pickerButton(const char* name)
+{
+    QPushButton* b = button(QStringLiteral("..."), name);
+    b->setFixedWidth(32);
+    return b;
+}
+
 bool isTabOrEnter(const QKeyEvent* key)
 {
     const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
@@ -142,13 +149,13 @@ void frmTransaction::buildControls()
     txtTransNo->setToolTip(QStringLiteral("or Request Number"));
     btnRefresh = button(QStringLiteral("generate"), "btnRefresh");
     txtExamId = box("txtExamId", 20, true);
-    btnExamID = button(QStringLiteral("..."), "btnExamID");
+    btnExamID = pickerButton("btnExamID");
     txtExamName = box("txtExamName", 45, false);
     txtDocID = box("txtDocID", 20, true);
-    btnDocID = button(QStringLiteral("..."), "btnDocID");
+    btnDocID = pickerButton("btnDocID");
     txtDocName = box("txtDocName", 100, false);
     txtTechID = box("txtTechID", 20, true);
-    btnTechID = button(QStringLiteral("..."), "btnTechID");
+    btnTechID = pickerButton("btnTechID");
     txtTechnologist = box("txtTechnologist", 100, false);
     txtUserId = box("txtUserId", 20, false);
     txtFileNo = box("txtFileNo", 15, true);
@@ -214,7 +221,7 @@ void frmTransaction::buildControls()
     new QVBoxLayout(fraImages);
     fraInt = named(new QGroupBox(QStringLiteral("Interpretation")), "fraInt");
     txtRadId = box("txtRadId", 20, true);
-    btnRad = button(QStringLiteral("..."), "btnRad");
+    btnRad = pickerButton("btnRad");
     txtRadName = box("txtRadName", 100, false);
     txtIntBy = box("txtIntBy", 50, false);
     txtInterpret = named(new QPlainTextEdit, "txtInterpret");
