@@ -1,13 +1,13 @@
 #include "platform/StorageScu.h"
 
 #include "platform/DicomAssociation.h"
+#include "platform/DicomCodecs.h"
+#include "platform/DicomImage.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
-#include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/dcmnet/diutil.h>
 
@@ -41,12 +41,9 @@ std::string uidOf(E_TransferSyntax syntax)
 
 void registerDecoders()
 {
+    registerDicomCodecs();
     static std::once_flag once;
-    std::call_once(once, [] {
-        DJDecoderRegistration::registerCodecs();
-        DJLSDecoderRegistration::registerCodecs();
-        DcmRLEDecoderRegistration::registerCodecs();
-    });
+    std::call_once(once, [] { DJLSDecoderRegistration::registerCodecs(); });
 }
 
 // What the first reading of an item tells: enough to propose its presentation context.
@@ -276,6 +273,12 @@ private:
     DcmSCU m_scu;
 };
 
+}
+
+StoreItem StoreItem::image(DicomImage& image, const QString& label)
+{
+    image.completeHeader();
+    return memory(*image.fileFormat().getDataset(), label);
 }
 
 int StoreResult::storedCount() const

@@ -11,6 +11,8 @@ class DcmDataset;
 
 namespace platform {
 
+class DicomImage;
+
 // One object to store: a DICOM file, or an image held in memory (a converted picture) that the caller keeps
 // alive and unchanged while the send runs; the send never modifies it.
 struct StoreItem {
@@ -20,6 +22,9 @@ struct StoreItem {
 
     static StoreItem file(const QString& path) { return {path, nullptr, path}; }
     static StoreItem memory(const DcmDataset& dataset, const QString& label) { return {{}, &dataset, label}; }
+    // An image of the viewer or a converted picture; its header is completed first (missing UIDs generated and
+    // kept in it).
+    static StoreItem image(DicomImage& image, const QString& label);
 };
 
 enum class StoreOutcome {

@@ -1,14 +1,18 @@
 #include "platform/StorageScu.h"
 
+#include "platform/DicomImage.h"
+
 #include "support/DicomPeers.h"
 #include "support/ScriptedStoreScp.h"
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -129,6 +133,49 @@ TEST_F(StorageScuTest, ImageInMemoryIsSentAndLeftAsItWas)
     const auto arrived = peers::readFolder(received());
     ASSERT_EQ(arrived.size(), 1u);
     EXPECT_EQ(arrived[0].sopInstanceUid, uids[0]);
+}
+
+TEST_F(StorageScuTest, MoreKindsThanOneAssociationHoldsGoOnFurtherAssociations)
+{
+    // 130 SOP classes need 130 presentation contexts; one association has room for 128.
+    QStringList files;
+    for (int i = 0; i < 130; ++i) {
+        const QString path = image(QStringLiteral("k%1.dcm").arg(i));
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(QFile::encodeName(path).constData()).good());
+        const std::string sopClass = "1.2.826.0.1.3680043.2.1143.7." + std::to_string(i + 1);
+        file.getDataset()->putAndInsertString(DCM_SOPClassUID, sopClass.c_str());
+        ASSERT_TRUE(file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good());
+        files << path;
+    }
+    auto peer = storescp({QStringLiteral("--promiscuous")});
+    ASSERT_TRUE(peer);
+
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
+
+    EXPECT_TRUE(result.allStored()) << result.error.toStdString();
+    EXPECT_EQ(result.storedCount(), 130);
+    EXPECT_EQ(peers::readFolder(received()).size(), 130u);
+}
+
+TEST_F(StorageScuTest, ImageObjectWithoutUidsGetsThemAndKeepsThem)
+{
+    QImage picture(32, 24, QImage::Format_Grayscale8);
+    picture.fill(90);
+    platform::DicomImage image;
+    ASSERT_TRUE(image.importImage(picture).ok());
+    auto peer = storescp();
+    ASSERT_TRUE(peer);
+
+    const StoreResult result =
+        StorageScu(nodeAt(peer->port())).send({platform::StoreItem::image(image, QStringLiteral("grab"))});
+
+    ASSERT_TRUE(result.allStored()) << result.items.at(0).description.toStdString();
+    EXPECT_FALSE(image.instanceUid().isEmpty());
+    EXPECT_EQ(result.items[0].sopInstanceUid, image.instanceUid());
+    const auto arrived = peers::readFolder(received());
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].sopInstanceUid, image.instanceUid());
 }
 
 TEST_F(StorageScuTest, UnreadableFilesAreReportedAndTheOthersStillSent)
