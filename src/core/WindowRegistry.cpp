@@ -8,6 +8,7 @@
 #include "core/frmSignIn.h"
 #include "core/frmTransaction.h"
 #include "refdata/frmSelectPatient.h"
+#include "refdata/frmWorklistQuery.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/frmVideo.h"
 
@@ -27,4 +28,5 @@ void registerWindows(Windows& windows)
     add<frmSelectPatient>(windows);
     add<frmTransaction>(windows);
     add<frmVideo>(windows);
+    add<frmWorklistQuery>(windows);
 }
