@@ -3,6 +3,7 @@
 #include "core/AccessionNumber.h"
 #include "core/AppContext.h"
 #include "core/DateText.h"
+#include "core/InterpretationFrame.h"
 #include "core/StudyLookups.h"
 #include "core/TransactionStore.h"
 #include "core/UpperCaseKeys.h"
@@ -97,6 +98,10 @@ frmTransaction::frmTransaction(AppContext& app) : m_app(app)
     setWindowTitle(QStringLiteral("Transaction"));
     setWindowFlag(Qt::Window);
     buildControls();
+    m_interpretation = new InterpretationFrame(m_app, *this);
+    cmdCoded = m_interpretation->cmdCoded;
+    cmdSave = m_interpretation->cmdSave;
+    cmdSavePrint = m_interpretation->cmdSavePrint;
     wireEvents();
     SetSavedState(false);
     fraInt->setEnabled(false);
@@ -521,6 +526,26 @@ QString frmTransaction::GetUserFullName(const QString& employeeCode)
     return user.name;
 }
 
+bool frmTransaction::ValidateInterpretation()
+{
+    return m_interpretation->ValidateInterpretation();
+}
+
+bool frmTransaction::SaveInterpretation()
+{
+    return m_interpretation->SaveInterpretation();
+}
+
+void frmTransaction::SaveAndPrint()
+{
+    m_interpretation->SaveAndPrint();
+}
+
+void frmTransaction::PrintResult(const QString& title)
+{
+    m_interpretation->PrintResult(title);
+}
+
 void frmTransaction::DefaultRadiologist()
 {
     if (!txtRadId->text().isEmpty())
@@ -766,6 +791,7 @@ void frmTransaction::btnRad_Click()
     if (picker && picker->property("valOk").toBool()) {
         txtRadId->setText(resultText(picker, "RadCode"));
         txtRadName->setText(resultText(picker, "RadName"));
+        cmdSave->setFocus();
     } else {
         txtRadId->setFocus();
     }

@@ -5,6 +5,7 @@
 #include <array>
 
 class AppContext;
+class InterpretationFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -50,6 +51,12 @@ public:
     QString NextTransNo();
     void SetSavedState(bool saved);
     QString GetUserFullName(const QString& employeeCode);
+
+    // The interpretation frame's operations (InterpretationFrame).
+    bool ValidateInterpretation();
+    bool SaveInterpretation();
+    void SaveAndPrint();
+    void PrintResult(const QString& title);
 
     QGroupBox* fraPatient;
     QLineEdit* txtHospNum;
@@ -100,6 +107,9 @@ public:
     QLineEdit* txtRadName;
     QLineEdit* txtIntBy;
     QPlainTextEdit* txtInterpret;
+    QPushButton* cmdCoded;
+    QPushButton* cmdSave;
+    QPushButton* cmdSavePrint;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -124,6 +134,7 @@ private:
     void showDatabaseError(const QString& description);
 
     AppContext& m_app;
+    InterpretationFrame* m_interpretation;
     // Set once the editor holds a study (new or loaded); a new study then starts in a fresh editor.
     bool m_holdsStudy = false;
 };

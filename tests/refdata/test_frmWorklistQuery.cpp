@@ -1,8 +1,10 @@
 #include "refdata/frmWorklistQuery.h"
 
 #include "core/OptionsBox.h"
+#include "core/frmReport.h"
 #include "core/frmTransaction.h"
 #include "support/DicomPeers.h"
+#include "support/PdfText.h"
 #include "support/SignedInFixture.h"
 
 #include <QDate>
@@ -366,6 +368,47 @@ TEST_P(WorklistQueryTest, TheAcceptTakesTheRowShownInTheVerifyFrame)
     window()->cmdYes->click();
     EXPECT_EQ(app().windows.get<frmTransaction>()->txtTransNo->text(), "A1");
     EXPECT_EQ(db().query("SELECT patient_id FROM pacs.tblPatient").text(0, "patient_id"), "P1");
+}
+
+TEST_P(WorklistQueryTest, AStudyStartedFromTheWorklistIsSavedInterpretedAndPrinted)
+{
+    add({"A77", "P77", "DOE^JANE^Q"});
+    startNode();
+    auto* editor = app().windows.get<frmTransaction>();
+    editor->NewTransaction();
+    answers["frmWorklistQuery"] = [this](QDialog&) {
+        search("DOE");
+        choose("A77");
+        window()->cmdYes->click();
+        return window()->result();
+    };
+    editor->cmdWorklist->click();
+    editor->cmdSaveTrans->click();
+    ASSERT_TRUE(editor->fraInt->isEnabled());
+
+    QTemporaryDir pdfFolder;
+    const QString pdf = pdfFolder.filePath("result.pdf");
+    answers["frmReport"] = [this, pdf](QDialog& d) {
+        prompter().type(pdf);
+        static_cast<frmReport&>(d).cmdSavePdf->click();
+        return int(QDialog::Accepted);
+    };
+    const QString interpretation = "Liver and gallbladder are normal.\nNo free fluid.";
+    editor->txtInterpret->setPlainText(interpretation);
+    editor->cmdSavePrint->click();
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join("|").toStdString();
+
+    const platform::SqlResult row =
+        db().query("SELECT hospnum, exam_id, interpretation FROM pacs.tblTransaction WHERE trans_no = 'A77'");
+    ASSERT_EQ(row.rows.size(), 1);
+    EXPECT_EQ(row.text(0, "hospnum"), "P77");
+    EXPECT_EQ(row.text(0, "exam_id"), "US01");
+    EXPECT_EQ(row.text(0, "interpretation"), interpretation);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("DOE^JANE^Q")) << text.toStdString();
+    EXPECT_TRUE(text.contains("A77")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ABDOMEN ULTRASOUND")) << text.toStdString();
+    EXPECT_TRUE(text.contains(interpretation)) << text.toStdString();
 }
 
 TEST_P(WorklistQueryTest, CancelClosesWithoutAnyChange)

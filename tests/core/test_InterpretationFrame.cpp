@@ -1,0 +1,204 @@
+#include "core/InterpretationFrame.h"
+
+#include "core/frmReport.h"
+#include "core/frmTransaction.h"
+#include "support/PdfText.h"
+#include "support/SignedInFixture.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using Icon = platform::Prompter::Icon;
+
+namespace {
+
+const QString kInterpretation = QStringLiteral("Liver: normal size, it's \"homogeneous\".\nGallbladder: no stones.\n");
+
+class InterpretationTest : public SignedInFixture {
+protected:
+    void SetUp() override
+    {
+        SignedInFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        dbrows::insertPatient(db(), {"77", "DOE", "JANE", "", QDate(1980, 5, 1)});
+        dbrows::insertExam(db(), "US1", "ABDOMEN ULTRASOUND", "US");
+        ASSERT_TRUE(db().exec("INSERT INTO build_file.tbcoDoctor (DoctorID, LastName, FirstName, MiddleName) "
+                              "VALUES ('5', 'O''BRIEN', 'RADIA', 'X')")
+                        .ok());
+        ASSERT_TRUE(db().exec("INSERT INTO pacs.tblUser (employee_code, name_last, name_first, dept_code, "
+                              "password_hash) VALUES ('1001', 'DOE', 'JOHN', 'IMG', 'x')")
+                        .ok());
+        dbrows::insertTransaction(db(), {"300", "123", "77", "US", "US1", QDate(2024, 3, 5), "F1"});
+        editor()->LoadTransaction("300");
+    }
+
+    frmTransaction* editor() { return app().windows.get<frmTransaction>(); }
+
+    platform::SqlResult row()
+    {
+        return db().query("SELECT interpretation, radiologist_id, by_interpret, date_interpret "
+                          "FROM pacs.tblTransaction WHERE trans_no = '300'");
+    }
+    void expectNothingWritten()
+    {
+        const platform::SqlResult r = row();
+        EXPECT_TRUE(r.value(0, "interpretation").isNull());
+        EXPECT_TRUE(r.value(0, "by_interpret").isNull());
+    }
+    // Answers the result window by saving its report as a PDF.
+    void savePdfOfTheResult(const QString& pdf)
+    {
+        answers["frmReport"] = [this, pdf](QDialog& d) {
+            auto& report = static_cast<frmReport&>(d);
+            reportTitle = report.windowTitle();
+            prompter().type(pdf);
+            report.cmdSavePdf->click();
+            return int(QDialog::Accepted);
+        };
+    }
+
+    QString reportTitle;
+};
+
+TEST_P(InterpretationTest, TheFrameCarriesItsButtonsAndACourierTextBox)
+{
+    frmTransaction* ed = editor();
+    EXPECT_EQ(ed->cmdCoded->text(), "&Coded Interpret.");
+    EXPECT_EQ(ed->cmdSave->text(), "Save &Interpretation");
+    EXPECT_EQ(ed->cmdSavePrint->text(), "Save / &Print");
+    for (QPushButton* b : {ed->cmdCoded, ed->cmdSave, ed->cmdSavePrint})
+        EXPECT_TRUE(ed->fraInt->isAncestorOf(b)) << b->objectName().toStdString();
+    EXPECT_EQ(ed->cmdSave->objectName(), "cmdSave");
+    EXPECT_EQ(ed->txtInterpret->font().family(), "Courier New");
+}
+
+TEST_P(InterpretationTest, SaveStoresTheTextAsTypedAndSaysWhoSavedIt)
+{
+    frmTransaction* ed = editor();
+    const QString loadedBy = ed->txtIntBy->text();
+    ed->txtRadId->setText("5");
+    ed->txtInterpret->setPlainText(kInterpretation);
+    ed->cmdSave->click();
+
+    const platform::SqlResult r = row();
+    EXPECT_EQ(r.text(0, "interpretation"), kInterpretation);
+    EXPECT_EQ(r.text(0, "radiologist_id"), "5");
+    EXPECT_EQ(r.text(0, "by_interpret"), "1001");
+    EXPECT_EQ(QDate::fromString(r.text(0, "date_interpret").left(10), Qt::ISODate), QDate::currentDate());
+
+    ASSERT_EQ(prompter().calls.size(), 1);
+    EXPECT_EQ(prompter().calls[0].text,
+              "Interpretation saved. by: 1001 (" + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) +
+                  ")");
+    EXPECT_EQ(prompter().calls[0].icon, Icon::None);
+    EXPECT_FALSE(prompter().calls[0].title.has_value());
+    // The interpreter box shows what was loaded until the study is loaded again.
+    EXPECT_EQ(ed->txtIntBy->text(), loadedBy);
+    ed->LoadTransaction("300");
+    EXPECT_EQ(editor()->txtIntBy->text(), "JOHN DOE " + QDate::currentDate().toString("MM/dd/yyyy"));
+}
+
+TEST_P(InterpretationTest, ABlankInterpretationIsRequiredAndNeitherSavedNorPrinted)
+{
+    frmTransaction* ed = editor();
+    ed->txtInterpret->setPlainText("  \n\t ");
+    for (QPushButton* b : {ed->cmdSave, ed->cmdSavePrint}) {
+        prompter().clear();
+        b->click();
+        ASSERT_EQ(prompter().calls.size(), 1) << b->objectName().toStdString();
+        EXPECT_EQ(prompter().calls[0].text, "Interpretation is required!");
+        EXPECT_EQ(prompter().calls[0].icon, Icon::Critical);
+        EXPECT_EQ(prompter().calls[0].title, QString(""));
+    }
+    EXPECT_FALSE(ed->SaveInterpretation());
+    expectNothingWritten();
+    EXPECT_TRUE(modalShown.isEmpty());
+}
+
+TEST_P(InterpretationTest, AnAccessionNumberWithoutRowIsReportedAndNothingPrinted)
+{
+    frmTransaction* ed = editor();
+    ed->txtTransNo->setText("999");
+    ed->txtInterpret->setPlainText(kInterpretation);
+    ed->cmdSavePrint->click();
+    ASSERT_EQ(prompter().messages(),
+              QStringList({"No saved study has Accession # 999. The interpretation was not saved."}));
+    EXPECT_EQ(prompter().calls[0].icon, Icon::Critical);
+    expectNothingWritten();
+    EXPECT_TRUE(modalShown.isEmpty());
+}
+
+TEST_P(InterpretationTest, SaveAndPrintShowsTheResultWithPatientExamAndInterpretation)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("result.pdf");
+    savePdfOfTheResult(pdf);
+    frmTransaction* ed = editor();
+    ed->txtRadId->setText("5");
+    ed->txtRadId_LostFocus();
+    ed->txtInterpret->setPlainText(kInterpretation);
+    ed->cmdSavePrint->click();
+
+    EXPECT_EQ(modalShown, QStringList({"frmReport"}));
+    EXPECT_EQ(reportTitle, "Result: DOE^JANE^");
+    EXPECT_EQ(row().text(0, "interpretation"), kInterpretation);
+    EXPECT_EQ(ed->cursor().shape(), Qt::ArrowCursor);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("DOE^JANE^")) << text.toStdString();
+    EXPECT_TRUE(text.contains("77 (123)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ABDOMEN ULTRASOUND")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Dr. O'BRIEN, RADIA X")) << text.toStdString();
+    EXPECT_TRUE(text.contains(kInterpretation.trimmed())) << text.toStdString();
+}
+
+TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)
+{
+    // The library is another subsystem's window: a stand-in with its boxes answers for it here.
+    app().windows.add("frmExamCoded", [](AppContext&) -> QWidget* {
+        auto* library = new QDialog;
+        library->setObjectName("frmExamCoded");
+        for (const char* name : {"txtExamCode", "txtSearch", "txtUserId", "txtFullName"})
+            (new QLineEdit(library))->setObjectName(name);
+        return library;
+    });
+    QStringList handedOver;
+    bool choose = true;
+    answers["frmExamCoded"] = [&](QDialog& d) {
+        handedOver = QStringList{d.property("OperMode").toString()};
+        for (const char* name : {"txtExamCode", "txtSearch", "txtUserId", "txtFullName"})
+            handedOver << d.findChild<QLineEdit*>(name)->text();
+        d.setProperty("valOk", choose);
+        d.setProperty("valExamCode", choose ? "Coded normal abdomen." : "");
+        return choose ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    frmTransaction* ed = editor();
+    ed->txtRadId->setText("5");
+    ed->txtRadId_LostFocus();
+    ed->txtInterpret->setPlainText("typed");
+    ed->cmdCoded->click();
+    EXPECT_EQ(handedOver, QStringList({"Select", "US1", "ABDOMEN ULTRASOUND", "5", "O'BRIEN, RADIA X"}));
+    EXPECT_EQ(ed->txtInterpret->toPlainText(), "Coded normal abdomen.");
+
+    choose = false;
+    ed->cmdCoded->click();
+    EXPECT_EQ(ed->txtInterpret->toPlainText(), "Coded normal abdomen.");
+}
+
+TEST_P(InterpretationTest, WithoutTheLibraryCodedInterpretOpensNothing)
+{
+    editor()->txtInterpret->setPlainText("typed");
+    editor()->cmdCoded->click();
+    EXPECT_TRUE(modalShown.isEmpty());
+    EXPECT_EQ(editor()->txtInterpret->toPlainText(), "typed");
+}
+
+TV_DB_TEST_SUITE(InterpretationTest);
+
+}
