@@ -1,12 +1,14 @@
 #include "core/AppContext.h"
 
 #include "core/clsCurrentUser.h"
+#include "platform/CaptureDevices.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 AppContext::AppContext(platform::SettingsStore& settings, platform::Prompter& prompter, QString dataFolder)
-    : settings(settings), prompter(prompter), dataFolder(std::move(dataFolder)), windows(*this)
+    : settings(settings), prompter(prompter), dataFolder(std::move(dataFolder)), windows(*this),
+      captureDeviceNames(platform::captureDeviceNames)
 {
 }
 

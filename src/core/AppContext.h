@@ -5,6 +5,8 @@
 #include "core/clsUser.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -30,6 +32,9 @@ public:
     clsUser gUser;
     std::unique_ptr<clsCurrentUser> gCurrentUser;
     Windows windows;
+
+    // The capture devices present, asked afresh at each call; tests hand in their own list for cards they lack.
+    std::function<QStringList()> captureDeviceNames;
 
     // The sign-in component's open connection.
     platform::Database& db();

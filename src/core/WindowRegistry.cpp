@@ -1,5 +1,7 @@
 #include "core/WindowRegistry.h"
 
+#include "capture/VideoFormatPage.h"
+#include "capture/frmSelectSource.h"
 #include "core/AppContext.h"
 #include "core/OptionsBox.h"
 #include "core/frmLog.h"
@@ -20,10 +22,12 @@ template <class W> static void add(Windows& windows)
 void registerWindows(Windows& windows)
 {
     add<OptionsBox>(windows);
+    add<VideoFormatPage>(windows);
     add<frmImageViewer>(windows);
     add<frmLog>(windows);
     add<frmMain>(windows);
     add<frmReport>(windows);
+    add<frmSelectSource>(windows);
     add<frmSignIn>(windows);
     add<frmSelectPatient>(windows);
     add<frmTransaction>(windows);

@@ -13,9 +13,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parent() && event->type() == QEvent::Close && event->isAccepted())
+        if (watched != parent() || event->type() != QEvent::Close)
+            return false;
+        // The window decides first: one that ignores its close (and hides instead) stays loaded.
+        watched->event(event);
+        if (event->isAccepted())
             m_onClosed();
-        return false;
+        return true;
     }
 
 private:

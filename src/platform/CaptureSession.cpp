@@ -17,6 +17,8 @@ struct CaptureSession::Impl {
     std::optional<VideoFormat> format;
 
     gst::Ref<GstElement> pipeline;
+    // The caps filter behind the source, owned by the pipeline: its output is what the device sends.
+    GstElement* sourceFilter = nullptr;
     bool running = false;
 
     // Shared with the streaming threads.
@@ -110,6 +112,7 @@ QString CaptureSession::Impl::build()
     gst_bin_add(GST_BIN(pipeline.get()), source->element.get());
     if (wanted)
         g_object_set(filter, "caps", wanted.get(), nullptr);
+    sourceFilter = filter;
 
     gst::Ref<GstCaps> rgb(gst_caps_from_string("video/x-raw, format=(string)RGB"));
     // The newest frame only: a slow reader never holds the device back.
@@ -137,6 +140,7 @@ void CaptureSession::Impl::teardown()
         gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
         pipeline.reset();
     }
+    sourceFilter = nullptr;
     ++generation;
     running = false;
     std::lock_guard lock(mutex);
@@ -280,6 +284,20 @@ void CaptureSession::stop()
 bool CaptureSession::isRunning() const
 {
     return d->running;
+}
+
+std::optional<VideoFormat> CaptureSession::streamFormat() const
+{
+    if (!d->running || !d->sourceFilter)
+        return std::nullopt;
+    gst::Ref<GstPad> pad(gst_element_get_static_pad(d->sourceFilter, "src"));
+    gst::Ref<GstCaps> caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    if (!caps)
+        return std::nullopt;
+    gchar* text = gst_caps_to_string(caps.get());
+    const QString capsText = QString::fromUtf8(text);
+    g_free(text);
+    return VideoFormat::fromText(capsText, nullptr);
 }
 
 FrameGrab CaptureSession::grabFrame(int timeoutMs)

@@ -47,6 +47,9 @@ public:
     // Ends recording (finishing the file), stops the stream and releases the device. Safe to call at any time.
     void stop();
     bool isRunning() const;
+    // The format the device streams in, as agreed with it at the start; nothing while stopped or when the agreed
+    // caps are no format of this layer.
+    std::optional<VideoFormat> streamFormat() const;
 
     // The latest complete frame as RGB, waiting up to timeoutMs for the first one after a start.
     FrameGrab grabFrame(int timeoutMs = 2000);

@@ -81,6 +81,26 @@ TEST(CaptureSession, FormatChangeAppliesAtTheNextStart)
     EXPECT_EQ(session.grabFrame().image.size(), QSize(1024, 768));
 }
 
+TEST(CaptureSession, TheStreamFormatIsTheChosenOneOrTheOneTheDeviceAgreedTo)
+{
+    CaptureSession session;
+    session.setDevice(platform::kTestPatternDevice);
+    EXPECT_FALSE(session.streamFormat());
+
+    session.setFormat(testFormat(1024, 768, QStringLiteral("YUY2")));
+    ASSERT_EQ(session.start(), "");
+    EXPECT_EQ(session.streamFormat(), testFormat(1024, 768, QStringLiteral("YUY2")));
+
+    session.setFormat(std::nullopt);
+    ASSERT_EQ(session.start(), "");
+    const auto agreed = session.streamFormat();
+    ASSERT_TRUE(agreed);
+    EXPECT_EQ(QSize(agreed->width, agreed->height), session.grabFrame().image.size());
+
+    session.stop();
+    EXPECT_FALSE(session.streamFormat());
+}
+
 TEST(CaptureSession, StopReleasesSoAnotherStartWorks)
 {
     CaptureSession session;

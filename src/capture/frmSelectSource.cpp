@@ -1,0 +1,85 @@
+#include "capture/frmSelectSource.h"
+
+#include "core/AppContext.h"
+#include "core/frmMain.h"
+#include "platform/SettingsStore.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmSelectSource::frmSelectSource(AppContext& app) : QWidget(nullptr, Qt::Window), m_app(app)
+{
+    setObjectName("frmSelectSource");
+    setWindowTitle("Select Source");
+    resize(360, 260);
+
+    lstFilters = new QListWidget(this);
+    lstFilters->setObjectName("lstFilters");
+    lstFilters->setSelectionMode(QAbstractItemView::SingleSelection);
+    cmdOk = new QPushButton("Ok", this);
+    cmdOk->setObjectName("cmdOk");
+    cmdOk->setEnabled(false);
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel->setObjectName("cmdCancel");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lstFilters, 1);
+    layout->addLayout(buttons);
+
+    connect(lstFilters, &QListWidget::itemSelectionChanged, this,
+            [this] { cmdOk->setEnabled(!lstFilters->selectedItems().isEmpty()); });
+    connect(lstFilters, &QListWidget::itemDoubleClicked, this, [this] { cmdOk_Click(); });
+    connect(cmdOk, &QPushButton::clicked, this, &frmSelectSource::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSelectSource::cmdCancel_Click);
+}
+
+void frmSelectSource::Form_Activate()
+{
+    lstFilters->clear();
+    lstFilters->addItems(m_app.captureDeviceNames());
+    if (lstFilters->count() == 1) {
+        lstFilters->setCurrentRow(0);
+        cmdOk->setFocus();
+    }
+}
+
+void frmSelectSource::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+    QWidget::changeEvent(event);
+}
+
+void frmSelectSource::cmdOk_Click()
+{
+    const QList<QListWidgetItem*> selected = lstFilters->selectedItems();
+    if (selected.isEmpty())
+        return;
+    Oked = true;
+    CameraName = selected.first()->text();
+    m_app.settings.save("RADOVURURI", "ACQUIRE", "Source", CameraName);
+    if (m_app.windows.isLoaded("frmMain"))
+        m_app.windows.get<frmMain>()->lblSource->setText(CameraName);
+    hide();
+}
+
+void frmSelectSource::cmdCancel_Click()
+{
+    Oked = false;
+    hide();
+}
+
+void frmSelectSource::closeEvent(QCloseEvent* event)
+{
+    // The control box hides like Cancel; the program's end deletes the window without a close.
+    event->ignore();
+    cmdCancel_Click();
+}
