@@ -72,7 +72,7 @@ CREATE TABLE IF NOT EXISTS pacs.tblExam (
     exam_name VARCHAR(64),
     modality_code VARCHAR(16)
 );
-CREATE INDEX IF NOT EXISTS ixExamId ON pacs.tblExam (exam_id);
+CREATE INDEX IF NOT EXISTS ixExamIdModality ON pacs.tblExam (exam_id, modality_code);
 CREATE INDEX IF NOT EXISTS ixExamModalityName ON pacs.tblExam (modality_code, exam_name);
 
 -- Technologists. Codes are not unique: the picker's Add inserts without looking.

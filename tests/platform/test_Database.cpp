@@ -176,3 +176,38 @@ TEST_P(DatabaseTest, AFailingStatementReportsItsDescription)
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.error.isEmpty());
 }
+
+// The embedded files carry no statistics of their own: the shipped figures must lead the planner to the indexes
+// even while the tables are empty, or a name search walks every study of the modality.
+TEST(DatabaseSqlitePlans, NameAndAccessionPrefixesUseTheirIndexes)
+{
+    QTemporaryDir dir;
+    platform::DbConfig config;
+    config.folder = dir.path();
+    QString error;
+    auto db = platform::Database::open(config, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+
+    struct Plan {
+        const char* sql;
+        const char* index;
+    };
+    const Plan plans[] = {
+        {"SELECT t.trans_id FROM pacs.tblTransaction t JOIN pacs.tblPatient p ON p.patient_id = t.patient_id "
+         "WHERE t.RevenueID = ? AND p.name_last LIKE ?",
+         "ixPatientLastNamePrefix"},
+        {"SELECT t.trans_id FROM pacs.tblTransaction t JOIN patient_data.tbMaster p ON p.HospNum = t.hospnum "
+         "WHERE t.RevenueID = ? AND p.LastName LIKE ?",
+         "ixMasterLastNamePrefix"},
+        {"SELECT t.trans_id FROM pacs.tblTransaction t WHERE t.RevenueID = ? AND t.trans_no LIKE ?",
+         "ixTransactionNoPrefix"},
+    };
+    for (const Plan& p : plans) {
+        const SqlResult r = db->query(QStringLiteral("EXPLAIN QUERY PLAN ") + p.sql, {"US", "SMI%"});
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        QString steps;
+        for (int i = 0; i < r.rows.size(); ++i)
+            steps += r.text(i, "detail") + "\n";
+        EXPECT_TRUE(steps.contains(p.index)) << steps.toStdString();
+    }
+}
