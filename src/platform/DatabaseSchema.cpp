@@ -7,10 +7,8 @@ namespace platform {
 namespace {
 
 // The schema files are built into the program (resource prefix /db), so every program and test finds them.
-QString schemaText(DbConfig::Kind kind, QString* error)
+QString resourceText(const QString& path, QString* error)
 {
-    const QString path = kind == DbConfig::Kind::Postgres ? QStringLiteral(":/db/postgresql.sql")
-                                                          : QStringLiteral(":/db/sqlite.sql");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Cannot read the database schema %1").arg(path);
@@ -41,12 +39,34 @@ QStringList statements(const QString& text)
     return result;
 }
 
+// The planner figures of the embedded files are written only when missing: writing them takes the files' write
+// lock, which an open of a station beside others must not need.
+bool sqliteStatisticsMissing(Database& db)
+{
+    const SqlResult r = db.query(QStringLiteral("SELECT stat FROM pacs.sqlite_stat1 WHERE tbl = 'tblTransaction'"));
+    return !r.ok() || r.empty();
+}
+
+QString runStatements(Database& db, const QString& text)
+{
+    for (const QString& sql : statements(text)) {
+        const SqlResult r = db.exec(sql);
+        if (!r.ok())
+            return QStringLiteral("Cannot create the database schema: %1").arg(r.error);
+    }
+    return {};
+}
+
 }
 
 QString Database::createSchema()
 {
+    const bool postgres = kind() == DbConfig::Kind::Postgres;
     QString error;
-    const QString text = schemaText(kind(), &error);
+    QString text = resourceText(postgres ? QStringLiteral(":/db/postgresql.sql") : QStringLiteral(":/db/sqlite.sql"),
+                                &error);
+    if (!postgres && error.isEmpty() && sqliteStatisticsMissing(*this))
+        text += '\n' + resourceText(QStringLiteral(":/db/sqlite-statistics.sql"), &error);
     if (!error.isEmpty())
         return error;
 
@@ -54,14 +74,12 @@ QString Database::createSchema()
     if (!error.isEmpty())
         return error;
     // The server would report every object that already exists.
-    if (kind() == DbConfig::Kind::Postgres)
+    if (postgres)
         exec(QStringLiteral("SET LOCAL client_min_messages = warning"));
-    for (const QString& sql : statements(text)) {
-        const SqlResult r = exec(sql);
-        if (!r.ok()) {
-            rollback();
-            return QStringLiteral("Cannot create the database schema: %1").arg(r.error);
-        }
+    error = runStatements(*this, text);
+    if (!error.isEmpty()) {
+        rollback();
+        return error;
     }
     return commit();
 }
