@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -209,7 +210,8 @@ TEST_P(WorklistQueryTest, ADeadNodeEndsWithAMessage)
     pointOptionsAt(QString::number(peers::freeLoopbackPort()));
     search();
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_FALSE(prompter().messages()[0].isEmpty());
+    EXPECT_TRUE(prompter().messages()[0].startsWith("Cannot connect to the node 127.0.0.1:"))
+        << prompter().messages()[0].toStdString();
     EXPECT_EQ(prompter().calls[0].icon, platform::Prompter::Icon::None);
     EXPECT_FALSE(prompter().calls[0].title.has_value());
     EXPECT_EQ(window()->Grid1->rowCount(), 0);
@@ -424,4 +426,44 @@ TEST_P(WorklistQueryTest, CancelClosesWithoutAnyChange)
 
 TV_DB_TEST_SUITE(WorklistQueryTest);
 
+}
+
+TEST(WorklistQuery, ANodeThatNeverAnswersEndsWithAMessage)
+{
+    // The system accepts the connection into the listen queue; nothing ever answers the association request.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    AppFixture f;
+    auto* options = f.app->windows.get<OptionsBox>();
+    options->wRemoteNode->setText("127.0.0.1");
+    options->wRemotePort->setText(QString::number(silent.serverPort()));
+    options->wRemoteAE->setText(kCalledAe);
+    auto* window = f.app->windows.get<frmWorklistQuery>();
+    window->RunMWL->click();
+    ASSERT_EQ(f.prompter.messages().size(), 1);
+    EXPECT_TRUE(f.prompter.messages()[0].startsWith("Cannot connect to the node 127.0.0.1:"))
+        << f.prompter.messages()[0].toStdString();
+    EXPECT_EQ(window->Grid1->rowCount(), 0);
+    EXPECT_TRUE(window->RunMWL->isEnabled());
+}
+
+TEST(WorklistQuery, AnUnusableNodeOrDateAsksNoNodeAndSaysWhy)
+{
+    struct Case {
+        const char* port;
+        const char* date;
+    } cases[] = {{"abc", "12/25/2005"}, {"104", "someday"}};
+    for (const Case& c : cases) {
+        AppFixture f;
+        auto* options = f.app->windows.get<OptionsBox>();
+        options->wRemoteNode->setText("127.0.0.1");
+        options->wRemotePort->setText(c.port);
+        options->wRemoteAE->setText(kCalledAe);
+        auto* window = f.app->windows.get<frmWorklistQuery>();
+        window->StudyDate->setText(c.date);
+        window->RunMWL->click();
+        ASSERT_EQ(f.prompter.messages().size(), 1) << c.port;
+        EXPECT_FALSE(f.prompter.messages()[0].isEmpty());
+        EXPECT_EQ(window->Text1->text(), "");
+    }
 }
