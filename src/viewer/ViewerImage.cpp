@@ -187,7 +187,9 @@ bool ViewerImage::windowThroughTable(const DicomImage& pixels, unsigned long fra
     const size_t perFrame = size_t(out.width()) * out.height();
     if ((frame + 1) * perFrame > values->getCount())
         return false;
-    const WindowTable key{int(lowest), int(highest), display.WindowLevel, display.WindowWidth,
+    if (highest < lowest)
+        return false;
+    const WindowTable key{0, int(lowest), int(highest), display.WindowLevel, display.WindowWidth,
                           pixels.getPhotometricInterpretation() == EPI_Monochrome1};
     switch (values->getRepresentation()) {
     case EPR_Uint8:
@@ -209,21 +211,29 @@ bool ViewerImage::windowThroughTable(const DicomImage& pixels, unsigned long fra
 
 template <class T> void ViewerImage::mapThroughWindow(const T* values, WindowTable key, QImage& out)
 {
-    // The table spans the values the image uses; the clamp only guards against a value outside them.
-    key.lowest = std::max(key.lowest, int(std::numeric_limits<T>::min()));
-    key.highest = std::min(key.highest, int(std::numeric_limits<T>::max()));
-    if (!(m_tableKey == key) || m_table.empty()) {
+    // The table has a place for every value of the type, so no value can reach outside it; only the values
+    // the image uses are filled for each window.
+    constexpr int typeLowest = std::numeric_limits<T>::min();
+    constexpr int typeHighest = std::numeric_limits<T>::max();
+    key.base = typeLowest;
+    key.lowest = std::max(key.lowest, typeLowest);
+    key.highest = std::min(key.highest, typeHighest);
+    const size_t size = size_t(typeHighest - typeLowest + 1);
+    if (m_table.size() != size || m_tableKey.base != key.base) {
+        m_table.assign(size, greyPixel(0));
+        m_tableKey = {};
+    }
+    if (!(m_tableKey == key)) {
         fillWindowTable(key);
         m_tableKey = key;
     }
-    const QRgb* table = m_table.data();
-    const int lowest = key.lowest, highest = key.highest;
+    const QRgb* table = m_table.data() - typeLowest;
     const int w = out.width();
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         const T* row = values + size_t(y) * w;
         for (int x = 0; x < w; ++x)
-            line[x] = table[std::clamp(int(row[x]), lowest, highest) - lowest];
+            line[x] = table[row[x]];
     }
 }
 
@@ -231,20 +241,19 @@ void ViewerImage::fillWindowTable(const WindowTable& key)
 {
     // The linear window: values up to the window's lower edge are black, above its upper edge white, and a ramp
     // between; only the ramp is computed value by value.
-    m_table.resize(size_t(std::max(0, key.highest - key.lowest) + 1));
+    QRgb* table = m_table.data() - key.base;
     const double c = key.level - 0.5;
     const double span = std::max(1.0, key.width) - 1;
-    const double size = double(m_table.size());
     const QRgb black = greyPixel(key.invert ? 255 : 0), white = greyPixel(key.invert ? 0 : 255);
-    const int rampStart = int(std::clamp(std::floor(c - span / 2) + 1 - key.lowest, 0.0, size));
-    const int rampEnd = int(std::clamp(std::floor(c + span / 2) + 1 - key.lowest, double(rampStart), size));
-    std::fill(m_table.begin(), m_table.begin() + rampStart, black);
-    for (int i = rampStart; i < rampEnd; ++i) {
-        const double grey = ((key.lowest + i - c) / span + 0.5) * 255;
+    const int rampStart = int(std::clamp(std::floor(c - span / 2) + 1, double(key.lowest), key.highest + 1.0));
+    const int rampEnd = int(std::clamp(std::floor(c + span / 2) + 1, double(rampStart), key.highest + 1.0));
+    std::fill(table + key.lowest, table + rampStart, black);
+    for (int value = rampStart; value < rampEnd; ++value) {
+        const double grey = ((value - c) / span + 0.5) * 255;
         const int level = int(std::clamp(grey, 0.0, 255.0) + 0.5);
-        m_table[size_t(i)] = greyPixel(uint(key.invert ? 255 - level : level));
+        table[value] = greyPixel(uint(key.invert ? 255 - level : level));
     }
-    std::fill(m_table.begin() + rampEnd, m_table.end(), white);
+    std::fill(table + rampEnd, table + key.highest + 1, white);
 }
 
 QImage ViewerImage::colourOutput(const Region& region)

@@ -88,15 +88,17 @@ private:
     // Renders into out, reusing its memory when it has the right size.
     QImage renderOutput(DicomImage& pixels, unsigned long frame, QImage out);
     QImage colourOutput(const Region& region);
-    // The window table: screen pixels for the values an image uses, from its lowest value on.
+    // The window table: screen pixels for the values of a value type, indexed from the type's lowest value
+    // (base); the values from lowest to highest, those the image uses, follow the window.
     struct WindowTable {
+        int base = 0;
         int lowest = 0, highest = -1;
         double level = 0, width = 0;
         bool invert = false;
         bool operator==(const WindowTable& o) const
         {
-            return lowest == o.lowest && highest == o.highest && level == o.level && width == o.width
-                && invert == o.invert;
+            return base == o.base && lowest == o.lowest && highest == o.highest && level == o.level
+                && width == o.width && invert == o.invert;
         }
     };
     // The window applied through a table from the toolkit's values straight to screen pixels, in one pass;

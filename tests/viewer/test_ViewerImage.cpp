@@ -76,7 +76,9 @@ TEST_F(ViewerImageTest, MonochromeImagesRenderThroughTheWindow)
         {"16-bit, wide window", ramp(7, 5, 16, 0, 1800), 30000, 65536},
         {"8-bit, full range", ramp(16, 16, 8, 0, 1), 128, 256},
         {"8-bit, narrow window", ramp(16, 16, 8, 0, 1), 100, 50},
+        {"16-bit MONOCHROME1, shown inverted", ramp(7, 5, 16, 800, 13), 1000, 200},
     };
+    cases[4].spec.photometric = "MONOCHROME1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto image = load(c.spec);
@@ -88,7 +90,8 @@ TEST_F(ViewerImageTest, MonochromeImagesRenderThroughTheWindow)
         ASSERT_EQ(out.size(), QSize(c.spec.columns, c.spec.rows));
         for (int i = 0; i < c.spec.samples.size(); ++i) {
             const int x = i % c.spec.columns, y = i / c.spec.columns;
-            EXPECT_NEAR(qGray(out.pixel(x, y)), windowed(c.spec.samples[i], c.centre, c.width), 1)
+            const int expected = windowed(c.spec.samples[i], c.centre, c.width);
+            EXPECT_NEAR(qGray(out.pixel(x, y)), c.spec.photometric == "MONOCHROME1" ? 255 - expected : expected, 1)
                 << "sample " << c.spec.samples[i];
         }
     }
