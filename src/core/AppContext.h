@@ -35,6 +35,9 @@ public:
 
     // The capture devices present, asked afresh at each call; tests hand in their own list for cards they lack.
     std::function<QStringList()> captureDeviceNames;
+    // The running number of the still-capture window's files: kept for the whole program run, across the window's
+    // closing and reopening.
+    short stillCaptureCounter = 0;
 
     // The sign-in component's open connection.
     platform::Database& db();

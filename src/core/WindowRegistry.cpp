@@ -1,6 +1,7 @@
 #include "core/WindowRegistry.h"
 
 #include "capture/VideoFormatPage.h"
+#include "capture/frmAcquireImageCapStill.h"
 #include "capture/frmSelectSource.h"
 #include "core/AppContext.h"
 #include "core/OptionsBox.h"
@@ -23,6 +24,7 @@ void registerWindows(Windows& windows)
 {
     add<OptionsBox>(windows);
     add<VideoFormatPage>(windows);
+    add<frmAcquireImageCapStill>(windows);
     add<frmImageViewer>(windows);
     add<frmLog>(windows);
     add<frmMain>(windows);

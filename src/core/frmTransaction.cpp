@@ -10,6 +10,7 @@
 #include "core/clsCurrentUser.h"
 #include "core/modGeneral.h"
 #include "core/modMain.h"
+#include "images/ctlImageList.h"
 #include "platform/DicomImage.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -223,7 +224,8 @@ void frmTransaction::buildControls()
 
     SSTab1 = named(new QTabWidget, "SSTab1");
     fraImages = named(new QWidget, "fraImages");
-    new QVBoxLayout(fraImages);
+    ctlImageList1 = new ctlImageList(m_app, fraImages);
+    (new QVBoxLayout(fraImages))->addWidget(ctlImageList1);
     fraInt = named(new QGroupBox(QStringLiteral("Interpretation")), "fraInt");
     txtRadId = box("txtRadId", 20, true);
     btnRad = pickerButton("btnRad");

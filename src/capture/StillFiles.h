@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class DicomImage;
+struct DicomResult;
+}
+
+// The DICOM file of one still in a folder: "<accession>-<time stamp>-<running number>.dcm".
+struct StillFiles {
+    StillFiles(const QString& folder, const QString& transNo, const QString& stamp, int number);
+
+    QString baseName;
+    QString dcmName;
+    QString dcmPath;
+};
+
+// Writes the still's PS3.10 file in JPEG Extended at quality 100, complete or not at all. Its Referenced File ID
+// (0004,1500), which links the viewer's image to its list row, stays out of the file: a file name is no valid
+// value for it there.
+platform::DicomResult writeStillFile(platform::DicomImage& image, const QString& path);

@@ -1,0 +1,235 @@
+#include "capture/frmAcquireImageCapStill.h"
+
+#include "capture/PinFormat.h"
+#include "capture/StillFiles.h"
+#include "capture/VideoFormatPage.h"
+#include "capture/VideoPreviewWidget.h"
+#include "core/AccessionNumber.h"
+#include "core/AppContext.h"
+#include "core/frmMain.h"
+#include "core/frmTransaction.h"
+#include "core/modGeneral.h"
+#include "core/modMain.h"
+#include "images/ctlImageList.h"
+#include "platform/CaptureDevices.h"
+#include "platform/CaptureSession.h"
+#include "platform/DicomImage.h"
+#include "platform/Prompter.h"
+#include "viewer/DicomViewer.h"
+#include "viewer/ViewerImage.h"
+#include "viewer/frmImageViewer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <limits>
+
+namespace {
+
+QPushButton* button(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// The hourglass for as long as a long step runs.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}
+
+frmAcquireImageCapStill::frmAcquireImageCapStill(AppContext& app) : QWidget(nullptr, Qt::Window), m_app(app)
+{
+    setObjectName("frmAcquireImageCapStill");
+    setWindowTitle("Acquire Image");
+    resize(720, 560);
+
+    picVideo = new VideoPreviewWidget(this);
+    picVideo->setObjectName("picVideo");
+    CMD1 = button("Start Cap", "CMD1", this);
+    cmd2 = button("&Format", "cmd2", this);
+    cmdFormat2 = button("Format2", "cmdFormat2", this);
+    cmdCap = button("&Capture Frame", "cmdCap", this);
+    cmdNewSeries = button("&New Series", "cmdNewSeries", this);
+    cmdCancel = button("Close", "cmdCancel", this);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {CMD1, cmd2, cmdFormat2, cmdCap, cmdNewSeries})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(picVideo, 1);
+    layout->addLayout(buttons);
+
+    connect(CMD1, &QPushButton::clicked, this, &frmAcquireImageCapStill::BuildGraph);
+    connect(cmd2, &QPushButton::clicked, this, &frmAcquireImageCapStill::cmd2_Click);
+    connect(cmdFormat2, &QPushButton::clicked, this, &frmAcquireImageCapStill::cmdFormat2_Click);
+    connect(cmdCap, &QPushButton::clicked, this, &frmAcquireImageCapStill::CaptureStill);
+    connect(cmdNewSeries, &QPushButton::clicked, this, &frmAcquireImageCapStill::cmdNewSeries_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+
+    modGeneral::RestoreWindowPlacement(m_app, *this);
+    BuildGraph();
+}
+
+frmAcquireImageCapStill::~frmAcquireImageCapStill() = default;
+
+QString frmAcquireImageCapStill::sourceName() const
+{
+    // The label is the source, whatever the setting says: the picker writes both at once.
+    if (!m_app.windows.isLoaded("frmMain"))
+        return {};
+    return m_app.windows.get<frmMain>()->lblSource->text();
+}
+
+void frmAcquireImageCapStill::stopSession()
+{
+    m_session.reset();
+    picVideo->clear();
+}
+
+void frmAcquireImageCapStill::BuildGraph()
+{
+    const WaitCursor wait;
+    stopSession();
+    const QString source = sourceName();
+    QString error;
+    PinFormat pin(platform::captureFormats(source, &error));
+    const QString file = mediaTypeFile(m_app);
+    if (pin.supported() && QFile::exists(file))
+        pin.load(file);
+
+    auto session = std::make_unique<platform::CaptureSession>();
+    session->setDevice(source);
+    session->setFormat(pin.current);
+    connect(session.get(), &platform::CaptureSession::frameReady, picVideo, &VideoPreviewWidget::setFrame);
+    connect(session.get(), &platform::CaptureSession::errorOccurred, this,
+            [this](const QString& text) { m_buildError = text; });
+    m_buildError = session->start();
+    if (m_buildError.isEmpty())
+        pin.current = session->streamFormat();
+    // Every build leaves the format it streams in (or the one it was given) for the next.
+    if (pin.supported() && pin.current)
+        pin.save(file);
+    m_session = std::move(session);
+}
+
+void frmAcquireImageCapStill::showFormatPage(const QString& caption, PinFormat& pin, const QString& offerError)
+{
+    if (!pin.supported()) {
+        m_app.prompter.message(offerError.isEmpty() ? QStringLiteral("The capture source offers no formats.")
+                                                    : offerError,
+                               platform::Prompter::Icon::Exclamation, platform::Prompter::Buttons::Ok,
+                               QStringLiteral("Error:"));
+        return;
+    }
+    const QString file = mediaTypeFile(m_app);
+    if (QFile::exists(file))
+        pin.load(file);
+    auto* page = m_app.windows.get<VideoFormatPage>();
+    page->setFormats(caption, pin.offered(), pin.current);
+    // A cancelled page changes nothing, so the file keeps what it held.
+    if (m_app.windows.showModal<VideoFormatPage>() != QDialog::Accepted || !page->chosen())
+        return;
+    pin.current = page->chosen();
+    pin.save(file);
+}
+
+void frmAcquireImageCapStill::cmd2_Click()
+{
+    QString error;
+    PinFormat pin(platform::captureFormats(sourceName(), &error));
+    if (m_session && !QFile::exists(mediaTypeFile(m_app)))
+        pin.current = m_session->streamFormat();
+    showFormatPage(QStringLiteral("Format"), pin, error);
+}
+
+void frmAcquireImageCapStill::cmdFormat2_Click()
+{
+    QString error;
+    PinFormat pin(grabbedFrameFormats(platform::captureFormats(sourceName(), &error)));
+    if (m_session && m_session->streamFormat() && !QFile::exists(mediaTypeFile(m_app)))
+        pin.current = grabbedFrameFormats({*m_session->streamFormat()}).front();
+    showFormatPage(QStringLiteral("Format2"), pin, error);
+}
+
+void frmAcquireImageCapStill::cmdNewSeries_Click()
+{
+    if (m_app.windows.isLoaded("frmTransaction"))
+        m_app.windows.get<frmTransaction>()->NewSeries();
+}
+
+void frmAcquireImageCapStill::CaptureStill()
+{
+    auto fail = [this](const QString& description) { m_app.prompter.message(description); };
+    if (!m_app.windows.isLoaded("frmTransaction"))
+        return fail(QStringLiteral("No study is open: open one in the study editor first."));
+    frmTransaction& editor = *m_app.windows.get<frmTransaction>();
+    const QString transNo = editor.txtTransNo->text();
+    if (!accession::usableAsFileName(transNo))
+        return fail(accession::unusableMessage());
+    short& counter = m_app.stillCaptureCounter;
+    if (counter == std::numeric_limits<short>::max())
+        return fail(QStringLiteral("No more frames can be captured: this window's running number has reached its "
+                                   "limit of %1. Restart the program to capture again.")
+                        .arg(counter));
+
+    const WaitCursor wait;
+    ++counter;
+    const StillFiles files(m_app.g.gTempFolder, transNo, modGeneral::TimeStampName(), counter);
+
+    // The frame goes from the stream into the image in memory: no picture file is written and read back.
+    modMain::LogMessage(m_app, files.dcmPath);
+    modMain::LogMessage(m_app, QStringLiteral("Capture..."));
+    if (!m_session || !m_session->isRunning())
+        return fail(m_buildError.isEmpty() ? QStringLiteral("The capture device is not running.") : m_buildError);
+    const platform::FrameGrab grab = m_session->grabFrame();
+    if (!grab.ok())
+        return fail(grab.error);
+    modMain::LogMessage(m_app, QStringLiteral("Capture...done."));
+
+    platform::DicomImage still;
+    if (const platform::DicomResult r = modMain::FillDicomHeader(m_app, still); !r.ok())
+        return fail(r.error);
+    if (const platform::DicomResult r = still.add(0x0004, 0x1500, files.dcmName); !r.ok())
+        return fail(r.error);
+    if (const platform::DicomResult r = still.importImage(grab.image); !r.ok())
+        return fail(r.error);
+
+    // The viewer keeps an image of its own: the file is written from the other one.
+    auto copy = std::make_unique<platform::DicomImage>();
+    copy->fileFormat() = still.fileFormat();
+    QString error;
+    auto shown = ViewerImage::fromImage(std::move(copy), &error);
+    if (!shown)
+        return fail(error);
+    auto* viewer = m_app.windows.get<frmImageViewer>();
+    viewer->Viewer->Images().Add(std::move(shown));
+    m_app.windows.show(QStringLiteral("frmImageViewer"));
+
+    if (const platform::DicomResult r = writeStillFile(still, files.dcmPath); !r.ok())
+        return fail(r.error);
+
+    auto* list = qobject_cast<ctlImageList*>(editor.ctlImageList1.data());
+    if (!list)
+        return fail(QStringLiteral("The study's image list is not open."));
+    list->GrdFilesAddImage("New", "Image", "localtemp", "", m_app.g.gTempFolder, files.dcmName, "");
+    m_app.prompter.beep();
+}
+
+void frmAcquireImageCapStill::closeEvent(QCloseEvent* event)
+{
+    modGeneral::SaveWindowPlacement(m_app, *this);
+    stopSession();
+    event->accept();
+}

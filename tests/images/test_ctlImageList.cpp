@@ -1,0 +1,103 @@
+#include "core/frmTransaction.h"
+#include "images/ctlImageList.h"
+#include "support/QtPrint.h"
+#include "support/SignedInFixture.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+class ImageList : public SignedInFixture {
+protected:
+    frmTransaction& editor() { return *app().windows.get<frmTransaction>(); }
+    ctlImageList& list() { return *qobject_cast<ctlImageList*>(editor().ctlImageList1.data()); }
+
+    void insertFile(const QString& transNo, const QString& server, const QString& folder, const QString& dir,
+                    const QString& name)
+    {
+        ASSERT_TRUE(db().exec("INSERT INTO pacs.tblFile (trans_no, server_name, server_folder, filedir, filename, "
+                              "compname, user_id) VALUES (?, ?, ?, ?, ?, 'PC', '1001')",
+                              {transNo, server, folder, dir, name})
+                        .ok());
+    }
+
+    QStringList row(int r)
+    {
+        QStringList cells;
+        for (int c = 0; c < ctlImageList::ColumnCount; ++c)
+            cells << list().cell(r, ctlImageList::Column(c));
+        return cells;
+    }
+};
+
+}
+
+TEST_P(ImageList, TheEditorHoldsOneListWithItsSevenColumns)
+{
+    ctlImageList& l = list();
+    ASSERT_EQ(l.grdFiles->columnCount(), 7);
+    QStringList captions;
+    for (int c = 0; c < 7; ++c)
+        captions << l.grdFiles->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(captions, (QStringList{"Status", "Type", "FileName", "Server", "Folder Server", "FileID", "FileDir"}));
+    EXPECT_EQ(l.rowCount(), 0);
+}
+
+TEST_P(ImageList, AddingPutsTheCallersArgumentsIntoTheirColumns)
+{
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp/pacstemp", "88-x-1.dcm", "");
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp/pacstemp", "88-x-1.dcm", "");
+    ASSERT_EQ(list().rowCount(), 2);
+    EXPECT_EQ(row(0), (QStringList{"New", "Image", "88-x-1.dcm", "localtemp", "", "", "/tmp/pacstemp"}));
+    EXPECT_EQ(row(1), row(0));
+}
+
+TEST_P(ImageList, LoadingListsTheStudysStoredFilesWithTheirTypesAndDropsNewRows)
+{
+    insertFile("88", "/store", "images/US", "2024/2024-03-05/88", "scan.dcm");
+    insertFile("88", "/store", "images/US", "2024/2024-03-05/88", "clip.avi");
+    insertFile("88", "/store", "images/US", "2024/2024-03-05/88", "photo.jpg");
+    insertFile("88", "/store", "images/US", "2024/2024-03-05/88", "IMG.DCM");
+    insertFile("88", "/store", "images/US", "2024/2024-03-05/88", "1.2.840.5.dcm");
+    insertFile("89", "/store", "images/US", "2024/2024-03-05/89", "other.dcm");
+    editor().txtTransNo->setText("88");
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "n.dcm", "");
+
+    list().LoadImages();
+    ASSERT_EQ(list().rowCount(), 5);
+    QStringList types, names;
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(list().cell(r, ctlImageList::Status), "Saved");
+        EXPECT_EQ(list().cell(r, ctlImageList::Server), "/store");
+        EXPECT_FALSE(list().cell(r, ctlImageList::FileID).isEmpty());
+        types << list().cell(r, ctlImageList::Type);
+        names << list().cell(r, ctlImageList::FileName);
+    }
+    QStringList expected = {"Image", "Video", "jpg", "DCM", "2.840.5.dcm"};
+    QStringList expectedNames = {"scan.dcm", "clip.avi", "photo.jpg", "IMG.DCM", "1.2.840.5.dcm"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(types[names.indexOf(expectedNames[i])], expected[i]) << expectedNames[i].toStdString();
+
+    editor().txtTransNo->setText("90");
+    list().LoadImages();
+    EXPECT_EQ(list().rowCount(), 0);
+}
+
+TEST_P(ImageList, FilePathsOfNewAndSavedRows)
+{
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "x.dcm", "");
+    list().GrdFilesAddImage("Saved", "Image", "/e/store", "images/US", "2024/2024-03-05/77", "a.dcm", "3");
+    list().GrdFilesAddImage("Other", "Image", "/e/store", "images/US", "2024", "a.dcm", "3");
+    EXPECT_EQ(list().GetFilePath(0), "/tmp/x.dcm");
+    EXPECT_EQ(list().GetFilePath(1), "/e/store/images/US/2024/2024-03-05/77/a.dcm");
+    EXPECT_EQ(list().GetFilePath(2), "");
+
+    app().g.gServerName = "/d/img";
+    app().g.gOverrideImgPath = "1";
+    EXPECT_EQ(list().GetFilePath(1), "/d/img/images/US/2024/2024-03-05/77/a.dcm");
+    app().g.gOverrideImgPath = "";
+    EXPECT_EQ(list().GetFilePath(1), "/e/store/images/US/2024/2024-03-05/77/a.dcm");
+}
+
+TV_DB_TEST_SUITE(ImageList);
