@@ -26,7 +26,7 @@ namespace {
 const int kStudiesPerDay = 100;
 const int kPendingDays = 2;  // results are written within two days
 const int kStudiesPerPatient = 4;
-const int kRepeats = 7;
+const int kRepeats = 15;
 
 const char* const kSyllables[] = {"KA", "LO", "MI", "NE", "RU", "SA", "TO", "VE", "BRA", "DEL",
                                   "FON", "GAR", "HAL", "JOR", "KEN", "LAS", "MOR", "NAV", "PER", "QUIN"};
@@ -53,7 +53,7 @@ bool bulkInsert(Database& db, const QString& head, int columns, int count,
 {
     // Qt's SQLite driver looks up each placeholder's name in a list, so many values per statement cost it
     // quadratic time; the server takes large statements well.
-    const int perInsert = db.kind() == DbConfig::Kind::Sqlite ? 64 : 500;
+    const int perInsert = db.kind() == DbConfig::Kind::Sqlite ? 64 : 4000;
     const QString one = "(" + QStringList(columns, "?").join(", ") + ")";
     for (int start = 0; start < count; start += perInsert) {
         const int n = std::min(perInsert, count - start);
@@ -152,7 +152,7 @@ std::vector<Measure> measures(int hospital)
     return {{"today's list", today}, {"last-name prefix", byName}, {"pending results", pending}};
 }
 
-// Median time of one query in milliseconds, and its row count.
+// The best time of one query in milliseconds, and its row count: the machine's other work only adds to a time.
 double timeQuery(Database& db, const StudyListFilter& f, int* rows)
 {
     std::vector<double> times;
@@ -165,8 +165,7 @@ double timeQuery(Database& db, const StudyListFilter& f, int* rows)
             return -1;
         *rows = int(r.rows.size());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return *std::min_element(times.begin(), times.end());
 }
 
 // A fresh database of the kind; for PostgreSQL one of its own on the server, dropped afterwards.
@@ -244,8 +243,8 @@ bool run(DbConfig::Kind kind, const char* kindName)
         }
     }
 
-    std::printf("%-10s %-18s %-9s %12s %6s %12s %6s %7s\n", "database", "query", "patients", "10,000 ms", "rows",
-                "1,000,000 ms", "rows", "ratio");
+    std::printf("best of %d runs\n%-10s %-18s %-9s %12s %6s %12s %6s %7s\n", kRepeats, "database", "query",
+                "patients", "10,000 ms", "rows", "1,000,000 ms", "rows", "ratio");
     for (int hospital = 0; hospital < 2; ++hospital) {
         const std::vector<Measure> ms = measures(hospital);
         for (int m = 0; m < 3; ++m) {
