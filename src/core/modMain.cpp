@@ -7,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Prompter.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -99,6 +100,14 @@ bool Main(AppContext& app)
         return startupFailed(app, "The main window is missing.");
     app.windows.show("frmMain");
     return true;
+}
+
+bool MaintenanceMode(AppContext& app)
+{
+    // Never stored: asking loads the settings dialog hidden, which starts with the box cleared.
+    QWidget* options = app.windows.window("frmOptions");
+    const auto* box = options ? options->findChild<QCheckBox*>("chkDebugMode") : nullptr;
+    return box && box->isChecked();
 }
 
 void LogMessage(AppContext& app, const QString& text)

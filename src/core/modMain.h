@@ -17,6 +17,9 @@ namespace modMain {
 // program is to end (sign-in cancelled, or a start-up failure that has been shown).
 bool Main(AppContext& app);
 
+// True while the settings dialog is open with its "Maintenance Mode" box ticked: the switch for trace boxes.
+bool MaintenanceMode(AppContext& app);
+
 // Appends a line to the log window and shows it.
 void LogMessage(AppContext& app, const QString& text);
 

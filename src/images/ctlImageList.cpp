@@ -2,12 +2,20 @@
 
 #include "core/AppContext.h"
 #include "core/frmTransaction.h"
+#include "core/modMain.h"
+#include "images/StoredPath.h"
+#include "viewer/DicomViewer.h"
+#include "viewer/frmImageViewer.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -45,10 +53,61 @@ ctlImageList::ctlImageList(AppContext& app, QWidget* parent) : QWidget(parent), 
     grdFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     grdFiles->verticalHeader()->hide();
-    auto* layout = new QVBoxLayout(this);
+
+    fra1 = new QFrame(this);
+    fra1->setObjectName("fra1");
+    auto* buttons = new QVBoxLayout(fra1);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    cmdSave = addButton("cmdSave", "&Save");
+    cmdOpenImage = addButton("cmdOpenImage", "&Open");
+    cmdSendToPACS = addButton("cmdSendToPACS", "S&end to PACS");
+    cmdDel = addButton("cmdDel", "Delete");
+    cmdBurn = addButton("cmdBurn", "CD Write");
+    cmdImportnon = addButton("cmdImportnon", "Import DICOM file");
+    cmdImport = addButton("cmdImport", "Import non-DICOM");
+    chkImportFolder = new QCheckBox("Import Folder", fra1);
+    chkImportFolder->setObjectName("chkImportFolder");
+    buttons->addWidget(chkImportFolder);
+
+    fraImport = new QGroupBox("Import Folder", fra1);
+    fraImport->setObjectName("fraImport");
+    auto* importLayout = new QVBoxLayout(fraImport);
+    txtFolder = new QLineEdit(fraImport);
+    txtFolder->setObjectName("txtFolder");
+    cmdImportFolder = new QPushButton("GO", fraImport);
+    cmdImportFolder->setObjectName("cmdImportFolder");
+    Text1 = new QLineEdit(fraImport);
+    Text1->setObjectName("Text1");
+    Text1->setReadOnly(true);
+    importLayout->addWidget(txtFolder);
+    importLayout->addWidget(cmdImportFolder);
+    importLayout->addWidget(Text1);
+    fraImport->hide();
+    buttons->addWidget(fraImport);
+    buttons->addStretch();
+
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(grdFiles);
+    layout->addWidget(grdFiles, 1);
+    layout->addWidget(fra1);
     GrdFilesSetHeader();
+
+    connect(chkImportFolder, &QCheckBox::toggled, fraImport, &QWidget::setVisible);
+    connect(cmdSave, &QPushButton::clicked, this, &ctlImageList::cmdSave_Click);
+    connect(cmdDel, &QPushButton::clicked, this, &ctlImageList::cmdDel_Click);
+    connect(cmdOpenImage, &QPushButton::clicked, this, &ctlImageList::cmdOpenImage_Click);
+    connect(grdFiles, &QTableWidget::cellDoubleClicked, this, &ctlImageList::cmdOpenImage_Click);
+    connect(cmdSendToPACS, &QPushButton::clicked, this, &ctlImageList::cmdSendToPACS_Click);
+}
+
+QPushButton* ctlImageList::addButton(const char* name, const QString& caption)
+{
+    // The designed size of the column's buttons: 1815 x 495 twips.
+    auto* button = new QPushButton(caption, fra1);
+    button->setObjectName(name);
+    button->setFixedSize(121, 33);
+    fra1->layout()->addWidget(button);
+    return button;
 }
 
 void ctlImageList::GrdFilesSetHeader()
@@ -90,11 +149,19 @@ void ctlImageList::GrdFilesAddImage(const QString& Status, const QString& FileTy
                                     const QString& ServerFolder, const QString& FileDir, const QString& filename,
                                     const QString& FileID)
 {
+    const bool tracing = modMain::MaintenanceMode(m_app);
+    if (tracing) {
+        m_app.prompter.message("A");
+        m_app.prompter.message(QStringList{Status, FileType, filename, ServerName, ServerFolder, FileID, FileDir}
+                                   .join(" -- "));
+    }
     const int row = grdFiles->rowCount();
     grdFiles->insertRow(row);
     const QString cells[ColumnCount] = {Status, FileType, filename, ServerName, ServerFolder, FileID, FileDir};
     for (int c = 0; c < ColumnCount; ++c)
         grdFiles->setItem(row, c, new QTableWidgetItem(cells[c]));
+    if (tracing)
+        m_app.prompter.message("b");
 }
 
 QString ctlImageList::cell(int row, Column column) const
@@ -108,16 +175,28 @@ int ctlImageList::rowCount() const
     return grdFiles->rowCount();
 }
 
+int ctlImageList::selectedRow() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = grdFiles->selectedRanges();
+    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+}
+
+void ctlImageList::DeleteAll_Click()
+{
+    if (m_app.windows.isLoaded("frmImageViewer"))
+        m_app.windows.get<frmImageViewer>()->Viewer->Images().Clear();
+}
+
 QString ctlImageList::GetFilePath(int row) const
 {
     // Joined as they stand: a doubled separator is harmless, a missing one is not added elsewhere either.
     const QString status = cell(row, Status);
     if (status == QLatin1String("New"))
-        return cell(row, FileDir) + '/' + cell(row, FileName);
+        return localPath(cell(row, FileDir) + '/' + cell(row, FileName));
     if (status != QLatin1String("Saved"))
         return {};
     bool numeric = false;
     const bool overridden = m_app.g.gOverrideImgPath.trimmed().toDouble(&numeric) == 1 && numeric;
     const QString root = overridden ? m_app.g.gServerName : cell(row, Server);
-    return QStringList{root, cell(row, FolderServer), cell(row, FileDir), cell(row, FileName)}.join('/');
+    return localPath(QStringList{root, cell(row, FolderServer), cell(row, FileDir), cell(row, FileName)}.join('/'));
 }

@@ -4,11 +4,16 @@
 #include <QWidget>
 
 class AppContext;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 // The image list of the study editor: one row per file of the open study, "Saved" rows for the files stored on
 // the image server (one tblFile row each) and "New" rows for files captured or imported since, still in a local
-// folder. The grid is the list's only state.
+// folder. The grid is the list's only state besides the save's completion flag.
 class ctlImageList : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +22,19 @@ public:
     ctlImageList(AppContext& app, QWidget* parent);
 
     QTableWidget* grdFiles;
+    QFrame* fra1;
+    QPushButton* cmdSave;
+    QPushButton* cmdOpenImage;
+    QPushButton* cmdSendToPACS;
+    QPushButton* cmdDel;
+    QPushButton* cmdBurn;
+    QPushButton* cmdImportnon;
+    QPushButton* cmdImport;
+    QCheckBox* chkImportFolder;
+    QGroupBox* fraImport;
+    QLineEdit* txtFolder;
+    QPushButton* cmdImportFolder;
+    QLineEdit* Text1;
 
     // Appends one row. The arguments come in the callers' order, which differs from the columns'.
     void GrdFilesAddImage(const QString& Status, const QString& FileType, const QString& ServerName,
@@ -26,13 +44,26 @@ public:
     QString GetFilePath(int row) const;
     QString cell(int row, Column column) const;
     int rowCount() const;
+    // The selected row, -1 when none.
+    int selectedRow() const;
 
 public slots:
     // Replaces every row by the stored files of the open study.
     void LoadImages();
+    // Empties the viewer window's image container; the list stays as it is.
+    void DeleteAll_Click();
+    void Exam_CaptionSet() {}
+    // Copies the "New" rows' files to the prepared server folder and records them.
+    void SaveImgVid();
+    void cmdSave_Click();
+    void cmdDel_Click();
+    void cmdOpenImage_Click();
+    void cmdSendToPACS_Click();
 
 private:
     void GrdFilesSetHeader();
+    QPushButton* addButton(const char* name, const QString& caption);
 
     AppContext& m_app;
+    bool m_saveComplete = false;
 };

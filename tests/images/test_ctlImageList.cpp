@@ -3,6 +3,8 @@
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -98,6 +100,63 @@ TEST_P(ImageList, FilePathsOfNewAndSavedRows)
     EXPECT_EQ(list().GetFilePath(1), "/d/img/images/US/2024/2024-03-05/77/a.dcm");
     app().g.gOverrideImgPath = "";
     EXPECT_EQ(list().GetFilePath(1), "/e/store/images/US/2024/2024-03-05/77/a.dcm");
+}
+
+TEST_P(ImageList, RowsWrittenByStationsOfTheOtherPlatformReadAsPathsHere)
+{
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "C:\\pacstemp\\", "x.dcm", "");
+    list().GrdFilesAddImage("Saved", "Image", "\\\\srv\\share", "images\\US", "2024\\2024-03-05\\77", "a.dcm", "3");
+    EXPECT_EQ(list().GetFilePath(0), "C:/pacstemp//x.dcm");
+    EXPECT_EQ(list().GetFilePath(1), "//srv/share/images/US/2024/2024-03-05/77/a.dcm");
+
+    app().g.gServerName = "/srv/img";
+    app().g.gOverrideImgPath = "1";
+    EXPECT_EQ(list().GetFilePath(1), "/srv/img/images/US/2024/2024-03-05/77/a.dcm");
+}
+
+TEST_P(ImageList, OnlyTheNumberOneSwitchesTheServerOverrideOn)
+{
+    list().GrdFilesAddImage("Saved", "Image", "/e/store", "images/US", "2024", "a.dcm", "3");
+    app().g.gServerName = "/d/img";
+    const struct {
+        const char* setting;
+        bool on;
+    } cases[] = {{"1", true}, {" 1 ", true}, {"1.0", true}, {"0", false}, {"2", false}, {"yes", false}, {"", false}};
+    for (const auto& c : cases) {
+        app().g.gOverrideImgPath = c.setting;
+        EXPECT_EQ(list().GetFilePath(0).startsWith("/d/img/"), c.on) << c.setting;
+    }
+}
+
+TEST_P(ImageList, MaintenanceModeTracesEveryAddedRow)
+{
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "quiet.dcm", "");
+    EXPECT_TRUE(prompter().messages().isEmpty());
+
+    QCheckBox* debugMode = nullptr;
+    app().windows.add("frmOptions", [&debugMode](AppContext&) {
+        auto* options = new QWidget;
+        debugMode = new QCheckBox("Maintenance Mode", options);
+        debugMode->setObjectName("chkDebugMode");
+        return options;
+    });
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "still-quiet.dcm", "");
+    EXPECT_TRUE(prompter().messages().isEmpty());
+
+    debugMode->setChecked(true);
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "traced.dcm", "");
+    EXPECT_EQ(prompter().messages(),
+              (QStringList{"A", "New -- Image -- traced.dcm -- localtemp --  --  -- /tmp", "b"}));
+    EXPECT_EQ(list().rowCount(), 3);
+}
+
+TEST_P(ImageList, TheImportFolderBoxShowsAndHidesItsFrame)
+{
+    EXPECT_TRUE(list().fraImport->isHidden());
+    list().chkImportFolder->setChecked(true);
+    EXPECT_FALSE(list().fraImport->isHidden());
+    list().chkImportFolder->setChecked(false);
+    EXPECT_TRUE(list().fraImport->isHidden());
 }
 
 TV_DB_TEST_SUITE(ImageList);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// A path as a tblFile row or a "New" row holds it, read as a path of this platform. Rows written by stations of
+// the other platform join their parts with "\" ("\\server\share\images", "D:\img\US"); here every "\" becomes "/",
+// so the same database opens on either kind of station. A drive letter stays as it is: such a root only resolves
+// here when the image path override points the rows at this station's own server root.
+QString localPath(const QString& stored);

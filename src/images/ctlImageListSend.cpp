@@ -1,0 +1,5 @@
+#include "images/ctlImageList.h"
+
+void ctlImageList::cmdOpenImage_Click() {}
+
+void ctlImageList::cmdSendToPACS_Click() {}
