@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -372,6 +373,21 @@ TEST_P(ListOpenSend, AnUnreachableNodeStoresNothingLosesNothingAndTheLogSaysWhy)
         EXPECT_EQ(digest(path("a.dcm")), a);
         EXPECT_TRUE(peers::readFolder(received()).empty());
     }
+}
+
+TEST_P(ListOpenSend, ANodeThatNeverAnswersEndsTheSendWithAMessage)
+{
+    addImage("a.dcm");
+    // The kernel completes the connection, but nobody reads the association request.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+
+    sendTo(silent.serverPort());
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Cannot Send.")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "Send incomplete: 1 of 1 images not stored.");
 }
 
 TEST_P(ListOpenSend, AnUnusableNodeSpendsNoImageNumber)
