@@ -1,5 +1,7 @@
 #pragma once
 
+#include "images/clsTransaction.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -65,5 +67,7 @@ private:
     QPushButton* addButton(const char* name, const QString& caption);
 
     AppContext& m_app;
+    // The save paths of the last folder preparation.
+    clsTransaction gImgFolder;
     bool m_saveComplete = false;
 };

@@ -1,7 +1,87 @@
 #include "images/ctlImageList.h"
 
-void ctlImageList::cmdSave_Click() {}
+#include "core/AppContext.h"
+#include "core/frmTransaction.h"
+#include "core/modMain.h"
+#include "images/FileDelete.h"
+#include "images/ServerSave.h"
+#include "platform/Prompter.h"
+#include "viewer/DicomViewer.h"
+#include "viewer/frmImageViewer.h"
 
-void ctlImageList::SaveImgVid() {}
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
 
-void ctlImageList::cmdDel_Click() {}
+namespace {
+
+QString openTransNo(AppContext& app)
+{
+    return app.windows.isLoaded("frmTransaction") ? app.windows.get<frmTransaction>()->txtTransNo->text() : QString();
+}
+
+}
+
+void ctlImageList::cmdSave_Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PreparedFolder prepared = PrepareServerFolder(
+        {m_app.g.gServerName, m_app.g.gServerFolder, m_app.g.gAcquireModality, openTransNo(m_app),
+         QDate::currentDate()});
+    gImgFolder = prepared.paths;
+    if (!prepared.refusal.isEmpty()) {
+        QApplication::restoreOverrideCursor();
+        m_app.prompter.message(prepared.refusal);
+        return;
+    }
+    for (const QString& failure : prepared.failures)
+        m_app.prompter.message(failure);
+
+    m_saveComplete = false;
+    SaveImgVid();
+    if (m_saveComplete) {
+        LoadImages();
+        modMain::LogMessage(m_app, "Done.");
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void ctlImageList::SaveImgVid()
+{
+    const FileRecord record{openTransNo(m_app), m_app.g.gServerName,
+                            m_app.g.gServerFolder + '/' + m_app.g.gAcquireModality, modMain::ComputerName(),
+                            m_app.gUser.UserID};
+    QVector<FileToSave> files;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (cell(row, Status) == QLatin1String("New"))
+            files.push_back({GetFilePath(row), cell(row, FileName)});
+    }
+    if (const QString failure = SaveFiles(m_app.db(), record, gImgFolder, files); !failure.isEmpty()) {
+        m_app.prompter.message(failure);
+        return;
+    }
+    m_saveComplete = true;
+}
+
+void ctlImageList::cmdDel_Click()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const QString status = cell(row, Status);
+    const QString path = GetFilePath(row);
+    // A "New" row may point at a file of the user's own (an imported DICOM file): only files the workstation made
+    // in its temporary folder go with the row.
+    const bool ownFile = status == QLatin1String("New") && !liesInside(path, m_app.g.gTempFolder);
+    if (!ownFile && !path.isEmpty()) {
+        if (const QString error = DeleteStoredFile(path); !error.isEmpty())
+            m_app.prompter.message(error);
+    }
+    if (status == QLatin1String("Saved")) {
+        if (const QString error = DeleteFileRow(m_app.db(), cell(row, FileID)); !error.isEmpty())
+            m_app.prompter.message(error);
+    }
+    if (m_app.windows.isLoaded("frmImageViewer"))
+        RemoveViewerImage(m_app.windows.get<frmImageViewer>()->Viewer->Images(), cell(row, FileName));
+    grdFiles->removeRow(row);
+}
