@@ -99,8 +99,8 @@ platform::SqlResult recordedNames(platform::Database& db, const FileRecord& reco
                     {record.transNo, record.serverFolder, paths.strFileDir});
 }
 
-std::optional<Failure> saveOne(platform::Database& db, const FileRecord& record, const clsTransaction& paths,
-                               const FileToSave& file, QSet<QString>& recorded)
+std::optional<Failure> saveOne(platform::PreparedStatement& insert, const FileRecord& record,
+                               const clsTransaction& paths, const FileToSave& file, QSet<QString>& recorded)
 {
     if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
         return Failure{QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.")
@@ -129,11 +129,9 @@ std::optional<Failure> saveOne(platform::Database& db, const FileRecord& record,
     // The row of an earlier save of the same file serves again.
     if (recorded.contains(file.fileName))
         return std::nullopt;
-    const platform::SqlResult inserted =
-        db.exec("INSERT INTO pacs.tblFile (trans_no, server_name, server_folder, filedir, filename, compname, "
-                "user_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                {record.transNo, record.serverName, record.serverFolder, paths.strFileDir, file.fileName,
-                 record.compName, record.userId});
+    const platform::SqlResult inserted = insert.exec({record.transNo, record.serverName, record.serverFolder,
+                                                      paths.strFileDir, file.fileName, record.compName,
+                                                      record.userId});
     if (!inserted.ok())
         return Failure{kCannotWrite + inserted.error, true};
     recorded.insert(file.fileName);
@@ -224,8 +222,17 @@ QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTra
     QSet<QString> recorded;
     for (const QVariantList& row : rows.rows)
         recorded.insert(row.value(0).toString());
+    QString error;
+    const std::unique_ptr<platform::PreparedStatement> insert =
+        db.prepare("INSERT INTO pacs.tblFile (trans_no, server_name, server_folder, filedir, filename, compname, "
+                   "user_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                   &error);
+    if (!insert) {
+        db.rollback();
+        return kCannotWrite + error;
+    }
     for (const FileToSave& file : files) {
-        if (const std::optional<Failure> failure = saveOne(db, record, paths, file, recorded)) {
+        if (const std::optional<Failure> failure = saveOne(*insert, record, paths, file, recorded)) {
             if (failure->database) {
                 db.rollback();
                 return failure->message;

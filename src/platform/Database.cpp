@@ -25,6 +25,25 @@ QString describe(const QSqlError& e)
         text = e.text().trimmed();
     return text;
 }
+
+SqlResult collect(QSqlQuery& q)
+{
+    SqlResult r;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        r.columns << rec.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row << q.value(i);
+        r.rows << row;
+    }
+    if (q.lastError().isValid())
+        return failure(describe(q.lastError()));
+    r.affected = q.numRowsAffected();
+    return r;
+}
 }
 
 int SqlResult::column(const QString& name) const
@@ -125,26 +144,37 @@ SqlResult Database::query(const QString& sql, const QVariantList& params)
             return failure(describe(q.lastError()));
     }
 
-    SqlResult r;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        r.columns << rec.fieldName(i);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            row << q.value(i);
-        r.rows << row;
-    }
-    if (q.lastError().isValid())
-        return failure(describe(q.lastError()));
-    r.affected = q.numRowsAffected();
-    return r;
+    return collect(q);
 }
 
 SqlResult Database::exec(const QString& sql, const QVariantList& params)
 {
     return query(sql, params);
+}
+
+PreparedStatement::PreparedStatement(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+
+PreparedStatement::~PreparedStatement() = default;
+
+SqlResult PreparedStatement::exec(const QVariantList& params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        m_query->bindValue(i, params[i]);
+    if (!m_query->exec())
+        return failure(describe(m_query->lastError()));
+    return collect(*m_query);
+}
+
+std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql, QString* error)
+{
+    auto q = std::make_unique<QSqlQuery>(handle());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        if (error)
+            *error = describe(q->lastError());
+        return nullptr;
+    }
+    return std::unique_ptr<PreparedStatement>(new PreparedStatement(std::move(q)));
 }
 
 QString Database::begin()

@@ -7,6 +7,8 @@
 #include <QVector>
 #include <memory>
 
+class QSqlQuery;
+
 namespace platform {
 
 // Where the one database connection goes: the embedded SQLite files in a folder, or a PostgreSQL server.
@@ -36,6 +38,19 @@ struct SqlResult {
     QString text(int row, const QString& name) const;  // a null value gives ""
 };
 
+// A statement parsed once and run with one set of values after another, for a pass that writes a row per item.
+// It belongs to the connection that prepared it and must not outlive it.
+class PreparedStatement {
+public:
+    ~PreparedStatement();
+    SqlResult exec(const QVariantList& params);
+
+private:
+    friend class Database;
+    explicit PreparedStatement(std::unique_ptr<QSqlQuery> query);
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
 // The one connection. Statements name tables as schema.table (pacs.tblTransaction) and pass every value as a
 // bound parameter ("?"). Not thread-safe: user-interface thread only.
 class Database {
@@ -50,6 +65,8 @@ public:
 
     SqlResult query(const QString& sql, const QVariantList& params = {});
     SqlResult exec(const QString& sql, const QVariantList& params = {});
+    // Null, with the failure's description in error, when the statement cannot be prepared.
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql, QString* error);
 
     QString begin();
     QString commit();

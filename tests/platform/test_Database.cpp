@@ -177,6 +177,22 @@ TEST_P(DatabaseTest, AFailingStatementReportsItsDescription)
     EXPECT_FALSE(r.error.isEmpty());
 }
 
+TEST_P(DatabaseTest, APreparedStatementRunsOnceForEachSetOfValuesAndReportsARefusedOne)
+{
+    QString error;
+    const auto insert = db().prepare("INSERT INTO pacs.tblTransaction (trans_no, file_no) VALUES (?, ?)", &error);
+    ASSERT_TRUE(insert) << error.toStdString();
+    EXPECT_TRUE(insert->exec({"1", "F1"}).ok());
+    EXPECT_TRUE(insert->exec({"2", "F2"}).ok());
+    EXPECT_FALSE(insert->exec({"3", QString(16, 'F')}).error.isEmpty());
+    const SqlResult r = db().query("SELECT trans_no, file_no FROM pacs.tblTransaction ORDER BY trans_no");
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.text(1, "file_no"), "F2");
+
+    EXPECT_FALSE(db().prepare("INSERT INTO pacs.no_such_table (a) VALUES (?)", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 // The embedded files carry no statistics of their own: the shipped figures must lead the planner to the indexes
 // even while the tables are empty, or a name search walks every study of the modality.
 TEST(DatabaseSqlitePlans, NameAndAccessionPrefixesUseTheirIndexes)
