@@ -1,0 +1,83 @@
+#include "images/ServerSave.h"
+#include "support/DbFixture.h"
+#include "support/QtPrint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class ServerSave : public DbFixture {
+protected:
+    QTemporaryDir disk;
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QDir().mkpath(disk.filePath("server/images")));
+        ASSERT_TRUE(QDir().mkpath(disk.filePath("pacstemp")));
+    }
+
+    ServerFolderPlan plan(const QDate& date) const
+    {
+        return {disk.filePath("server"), "images", "US", "88", date};
+    }
+    FileRecord record() const { return {"88", disk.filePath("server"), "images/US", "PC", "1001"}; }
+
+    QString local(const QString& name, const QByteArray& content)
+    {
+        const QString path = disk.filePath("pacstemp/" + name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+};
+
+}
+
+TEST_P(ServerSave, TheYearAndDayLevelsComeFromOneDate)
+{
+    const PreparedFolder prepared = PrepareServerFolder(plan(QDate(2024, 12, 31)));
+    EXPECT_TRUE(prepared.refusal.isEmpty());
+    EXPECT_TRUE(prepared.failures.isEmpty()) << prepared.failures.join('\n').toStdString();
+    EXPECT_EQ(prepared.paths.strFileDir, "2024/2024-12-31/88");
+    EXPECT_EQ(prepared.paths.strServerDir, disk.filePath("server/images/US/2024/2024-12-31/88"));
+    EXPECT_TRUE(QFileInfo(prepared.paths.strServerDir).isDir());
+}
+
+TEST_P(ServerSave, NoServerRootIsRefusedBeforeAnyFolderIsMade)
+{
+    ServerFolderPlan noRoot = plan(QDate(2024, 3, 5));
+    noRoot.serverName = " ";
+    const PreparedFolder prepared = PrepareServerFolder(noRoot);
+    EXPECT_FALSE(prepared.refusal.isEmpty());
+    EXPECT_TRUE(prepared.paths.strServerDir.isEmpty());
+}
+
+TEST_P(ServerSave, SavesOnTwoDaysKeepEachRowsOwnDateFolder)
+{
+    const PreparedFolder first = PrepareServerFolder(plan(QDate(2024, 3, 5)));
+    EXPECT_EQ(SaveFiles(db(), record(), first.paths, {{local("a.dcm", "a"), "a.dcm"}}), "");
+    const PreparedFolder second = PrepareServerFolder(plan(QDate(2024, 3, 6)));
+    EXPECT_EQ(SaveFiles(db(), record(), second.paths, {{local("b.dcm", "b"), "b.dcm"}}), "");
+
+    const platform::SqlResult rows = db().query("SELECT filedir, filename FROM pacs.tblFile ORDER BY file_id");
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_EQ(rows.text(0, "filedir"), "2024/2024-03-05/88");
+    EXPECT_EQ(rows.text(1, "filedir"), "2024/2024-03-06/88");
+    EXPECT_TRUE(QFile::exists(first.paths.strServerDir + "/a.dcm"));
+    EXPECT_TRUE(QFile::exists(second.paths.strServerDir + "/b.dcm"));
+}
+
+TEST_P(ServerSave, NothingIsCopiedOrRecordedWithoutAPreparedFolder)
+{
+    const QString failure = SaveFiles(db(), record(), {}, {{local("a.dcm", "a"), "a.dcm"}});
+    EXPECT_TRUE(failure.startsWith(kCannotWrite)) << failure.toStdString();
+    EXPECT_TRUE(db().query("SELECT file_id FROM pacs.tblFile").rows.isEmpty());
+}
+
+TV_DB_TEST_SUITE(ServerSave);
