@@ -6,6 +6,7 @@
 #include "capture/VideoPreviewWidget.h"
 #include "core/AccessionNumber.h"
 #include "core/AppContext.h"
+#include "core/WaitCursor.h"
 #include "core/frmMain.h"
 #include "core/frmTransaction.h"
 #include "core/modGeneral.h"
@@ -19,7 +20,6 @@
 #include "viewer/ViewerImage.h"
 #include "viewer/frmImageViewer.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -38,12 +38,6 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
-
-// The hourglass for as long as a long step runs.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }
 

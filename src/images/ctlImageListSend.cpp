@@ -1,6 +1,7 @@
 #include "images/ctlImageList.h"
 
 #include "core/AppContext.h"
+#include "core/WaitCursor.h"
 #include "images/LoadViewerImages.h"
 #include "images/StudySend.h"
 #include "platform/Prompter.h"
@@ -9,16 +10,8 @@
 #include "viewer/frmImageViewer.h"
 #include "viewer/frmVideo.h"
 
-#include <QApplication>
 
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 std::vector<ImageListFile> listFiles(const ctlImageList& list)
 {
