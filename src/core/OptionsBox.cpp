@@ -1,6 +1,7 @@
 #include "core/OptionsBox.h"
 
 #include "core/AppContext.h"
+#include "core/Named.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 
@@ -21,12 +22,6 @@ namespace {
 
 const QString kApplication = QStringLiteral("RADOVURURI");
 const QString kSection = QStringLiteral("ACQUIRE");
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLineEdit* lineEdit(const char* name, const QString& text = {})
 {

@@ -1,6 +1,7 @@
 #include "core/frmMain.h"
 
 #include "core/AppContext.h"
+#include "core/Named.h"
 #include "core/StudyListQuery.h"
 #include "core/frmTransaction.h"
 #include "core/modGeneral.h"
@@ -38,12 +39,6 @@ const GridColumn kColumns[] = {
 };
 constexpr int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
 constexpr int kTransNoColumn = 1;
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QString cellText(const QVariant& v)
 {

@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/DateText.h"
 #include "core/InterpretationFrame.h"
+#include "core/Named.h"
 #include "core/StudyLookups.h"
 #include "core/TransactionStore.h"
 #include "core/UpperCaseKeys.h"
@@ -40,12 +41,6 @@ const QColor kDarkGrey(0x40, 0x40, 0x40);
 const QColor kLightGrey(0xE0, 0xE0, 0xE0);
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kTeal(0x00, 0x80, 0x80);
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 void colour(QWidget* w, const QColor& background, const QColor& text = Qt::black)
 {

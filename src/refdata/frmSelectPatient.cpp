@@ -1,6 +1,7 @@
 #include "refdata/frmSelectPatient.h"
 
 #include "core/AppContext.h"
+#include "core/Named.h"
 #include "core/UpperCaseKeys.h"
 #include "core/modGeneral.h"
 #include "platform/Prompter.h"
@@ -24,12 +25,6 @@ namespace {
 const QStringList kHeadings = {"HospNum", "RegNum", "Last Name", "First Name", "Middle Name", "Birth Date", "Sex"};
 // Column widths in pixels (1300, 1300, 2500, 2500, 2000, 1500 and 1000 twips).
 const int kWidths[] = {87, 87, 167, 167, 133, 100, 67};
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QPushButton* button(const QString& caption, const char* name)
 {

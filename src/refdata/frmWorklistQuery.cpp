@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/DateText.h"
+#include "core/Named.h"
 #include "core/OptionsBox.h"
 #include "core/frmTransaction.h"
 #include "platform/Prompter.h"
@@ -40,12 +41,6 @@ const GridColumn kColumns[worklist::ColumnCount] = {
     {"Birthdate", 1800},  {"Doctor Name", 2500}, {"Modality", 800},     {"Proc Code", 1000},
     {"Proc Desc", 2500},  {"Date", 1500},        {"Remarks", 2500},     {"", 0},
 };
-
-template <class W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLineEdit* box(const char* name)
 {

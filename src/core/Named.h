@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Gives a control the name the system knows it by, so tests and placement find it; returns the control.
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
