@@ -1,7 +1,7 @@
 // One still of the test pattern to a DICOM file on disk, as the still-capture window makes it (grab, header,
 // pixels, JPEG Extended at quality 100, write), against libjpeg-turbo encoding the same frame at the
 // same quality alone. Target: at most twice the plain encode, at 1024x768 and at 1920x1080.
-#include "capture/StillFiles.h"
+#include "capture/ops/StillFiles.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"

@@ -1,7 +1,7 @@
 // Saves the same 500 small Secondary Capture files into an image server folder twice: once through the image
 // list's save (folder levels, a copy under a temporary name renamed when complete, one tblFile row per file in an
 // embedded database) and once with cp into a plain folder, and compares files/s.
-#include "images/ServerSave.h"
+#include "images/ops/ServerSave.h"
 #include "platform/Database.h"
 #include "support/DicomPeers.h"
 

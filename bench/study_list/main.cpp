@@ -4,7 +4,7 @@
 // their time must not grow with the history; the name search looks for one patient's name. The goal is a ratio
 // of at most 3 between the two sizes for each query.
 
-#include "core/StudyListQuery.h"
+#include "core/ops/StudyListQuery.h"
 #include "platform/Database.h"
 
 #include <QCoreApplication>

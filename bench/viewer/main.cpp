@@ -3,7 +3,7 @@
 // busy machine slows both alike. Also shows a redraw after the cells change size, which rescales every image.
 #include "platform/DicomImage.h"
 #include "viewer/DicomViewer.h"
-#include "viewer/ViewerImage.h"
+#include "viewer/ops/ViewerImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // talvinorex-admin: sets up the workstation's database and the users of its sign-in dialog, on the same
 // connection settings as the workstation.
 
-#include "core/DatabaseSettings.h"
-#include "core/SampleData.h"
+#include "app/SampleData.h"
+#include "core/ops/DatabaseSettings.h"
 #include "platform/Database.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserAccounts.h"

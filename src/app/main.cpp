@@ -1,8 +1,8 @@
-#include "core/AppContext.h"
-#include "core/WindowRegistry.h"
+#include "app/WindowRegistry.h"
 #include "core/modMain.h"
 #include "platform/QtPrompter.h"
 #include "platform/SettingsStore.h"
+#include "ui/AppContext.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     platform::SettingsStore settings;
     platform::QtPrompter prompter;
     AppContext app(settings, prompter, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    registerWindows(app.windows);
+    registerWindows(app);
 
     if (!modMain::Main(app))
         return 0;

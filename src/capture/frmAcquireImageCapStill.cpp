@@ -1,24 +1,22 @@
 #include "capture/frmAcquireImageCapStill.h"
 
-#include "capture/PinFormat.h"
-#include "capture/StillFiles.h"
 #include "capture/VideoFormatPage.h"
-#include "capture/VideoPreviewWidget.h"
-#include "core/AccessionNumber.h"
-#include "core/AppContext.h"
-#include "core/WaitCursor.h"
-#include "core/frmMain.h"
-#include "core/frmTransaction.h"
+#include "capture/ops/PinFormat.h"
+#include "capture/ops/StillFiles.h"
 #include "core/modGeneral.h"
 #include "core/modMain.h"
-#include "images/ctlImageList.h"
+#include "core/ops/AccessionNumber.h"
+#include "core/ops/FillDicomHeader.h"
+#include "images/ops/ImageListFile.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"
 #include "platform/Prompter.h"
-#include "viewer/DicomViewer.h"
-#include "viewer/ViewerImage.h"
-#include "viewer/frmImageViewer.h"
+#include "ui/AppContext.h"
+#include "ui/VideoPreviewWidget.h"
+#include "ui/WaitCursor.h"
+#include "viewer/ops/ViewerImage.h"
+#include "viewer/ops/ViewerImages.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -80,10 +78,7 @@ frmAcquireImageCapStill::~frmAcquireImageCapStill() = default;
 
 QString frmAcquireImageCapStill::sourceName() const
 {
-    // The label is the source, whatever the setting says: the picker writes both at once.
-    if (!m_app.windows.isLoaded("frmMain"))
-        return {};
-    return m_app.windows.get<frmMain>()->lblSource->text();
+    return m_app.links().captureSource();
 }
 
 void frmAcquireImageCapStill::stopSession()
@@ -99,7 +94,7 @@ void frmAcquireImageCapStill::BuildGraph()
     const QString source = sourceName();
     QString error;
     PinFormat pin(platform::captureFormats(source, &error));
-    const QString file = mediaTypeFile(m_app);
+    const QString file = mediaTypeFile(m_app.dataFolder);
     if (pin.supported() && QFile::exists(file))
         pin.load(file);
 
@@ -108,7 +103,7 @@ void frmAcquireImageCapStill::BuildGraph()
     session->setFormat(pin.current);
     connect(session.get(), &platform::CaptureSession::frameReady, picVideo, &VideoPreviewWidget::setFrame);
     connect(session.get(), &platform::CaptureSession::errorOccurred, this,
-            [this](const QString& text) { m_buildError = text; });
+        [this](const QString& text) { m_buildError = text; });
     m_buildError = session->start();
     if (m_buildError.isEmpty())
         pin.current = session->streamFormat();
@@ -121,13 +116,12 @@ void frmAcquireImageCapStill::BuildGraph()
 void frmAcquireImageCapStill::showFormatPage(const QString& caption, PinFormat& pin, const QString& offerError)
 {
     if (!pin.supported()) {
-        m_app.prompter.message(offerError.isEmpty() ? QStringLiteral("The capture source offers no formats.")
-                                                    : offerError,
-                               platform::Prompter::Icon::Exclamation, platform::Prompter::Buttons::Ok,
-                               QStringLiteral("Error:"));
+        m_app.prompter.message(
+            offerError.isEmpty() ? QStringLiteral("The capture source offers no formats.") : offerError,
+            platform::Prompter::Icon::Exclamation, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
         return;
     }
-    const QString file = mediaTypeFile(m_app);
+    const QString file = mediaTypeFile(m_app.dataFolder);
     if (QFile::exists(file))
         pin.load(file);
     auto* page = m_app.windows.get<VideoFormatPage>();
@@ -143,7 +137,7 @@ void frmAcquireImageCapStill::cmd2_Click()
 {
     QString error;
     PinFormat pin(platform::captureFormats(sourceName(), &error));
-    if (m_session && !QFile::exists(mediaTypeFile(m_app)))
+    if (m_session && !QFile::exists(mediaTypeFile(m_app.dataFolder)))
         pin.current = m_session->streamFormat();
     showFormatPage(QStringLiteral("Format"), pin, error);
 }
@@ -152,24 +146,24 @@ void frmAcquireImageCapStill::cmdFormat2_Click()
 {
     QString error;
     PinFormat pin(grabbedFrameFormats(platform::captureFormats(sourceName(), &error)));
-    if (m_session && m_session->streamFormat() && !QFile::exists(mediaTypeFile(m_app)))
+    if (m_session && m_session->streamFormat() && !QFile::exists(mediaTypeFile(m_app.dataFolder)))
         pin.current = grabbedFrameFormats({*m_session->streamFormat()}).front();
     showFormatPage(QStringLiteral("Format2"), pin, error);
 }
 
 void frmAcquireImageCapStill::cmdNewSeries_Click()
 {
-    if (m_app.windows.isLoaded("frmTransaction"))
-        m_app.windows.get<frmTransaction>()->NewSeries();
+    m_app.links().newSeries();
 }
 
 void frmAcquireImageCapStill::CaptureStill()
 {
     auto fail = [this](const QString& description) { m_app.prompter.message(description); };
-    if (!m_app.windows.isLoaded("frmTransaction"))
+    Links& links = m_app.links();
+    std::optional<OpenStudy> study = links.openStudy();
+    if (!study)
         return fail(QStringLiteral("No study is open: open one in the study editor first."));
-    frmTransaction& editor = *m_app.windows.get<frmTransaction>();
-    const QString transNo = editor.txtTransNo->text();
+    const QString transNo = study->transNo;
     if (!accession::usableAsFileName(transNo))
         return fail(accession::unusableMessage());
     short& counter = m_app.stillCaptureCounter;
@@ -193,8 +187,10 @@ void frmAcquireImageCapStill::CaptureStill()
     modMain::LogMessage(m_app, QStringLiteral("Capture...done."));
 
     platform::DicomImage still;
-    if (const platform::DicomResult r = modMain::FillDicomHeader(m_app, still); !r.ok())
-        return fail(r.error);
+    const platform::DicomResult stamped = modMain::FillDicomHeader(*study, m_app.g.gCompanyName, still);
+    links.setImageNumber(study->imageNumber);
+    if (!stamped.ok())
+        return fail(stamped.error);
     if (const platform::DicomResult r = still.add(0x0004, 0x1500, files.dcmName); !r.ok())
         return fail(r.error);
     if (const platform::DicomResult r = still.importImage(grab.image); !r.ok())
@@ -207,17 +203,15 @@ void frmAcquireImageCapStill::CaptureStill()
     auto shown = ViewerImage::fromImage(std::move(copy), &error);
     if (!shown)
         return fail(error);
-    auto* viewer = m_app.windows.get<frmImageViewer>();
-    viewer->Viewer->Images().Add(std::move(shown));
-    m_app.windows.show(QStringLiteral("frmImageViewer"));
+    links.viewerImages().Add(std::move(shown));
+    links.showViewer();
 
     if (const platform::DicomResult r = writeStillFile(still, files.dcmPath); !r.ok())
         return fail(r.error);
 
-    auto* list = qobject_cast<ctlImageList*>(editor.ctlImageList1.data());
-    if (!list)
+    const ImageListRow row {"New", "Image", "localtemp", "", m_app.g.gTempFolder, files.dcmName, ""};
+    if (!links.addToImageList(row))
         return fail(QStringLiteral("The study's image list is not open."));
-    list->GrdFilesAddImage("New", "Image", "localtemp", "", m_app.g.gTempFolder, files.dcmName, "");
     m_app.prompter.beep();
 }
 

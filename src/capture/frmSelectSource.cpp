@@ -1,8 +1,7 @@
 #include "capture/frmSelectSource.h"
 
-#include "core/AppContext.h"
-#include "core/frmMain.h"
 #include "platform/SettingsStore.h"
+#include "ui/AppContext.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -66,8 +65,7 @@ void frmSelectSource::cmdOk_Click()
     Oked = true;
     CameraName = selected.first()->text();
     m_app.settings.save("RADOVURURI", "ACQUIRE", "Source", CameraName);
-    if (m_app.windows.isLoaded("frmMain"))
-        m_app.windows.get<frmMain>()->lblSource->setText(CameraName);
+    m_app.links().setCaptureSource(CameraName);
     hide();
 }
 

@@ -1,11 +1,12 @@
 #include "core/InterpretationFrame.h"
 
-#include "core/AppContext.h"
-#include "core/InterpretationStore.h"
-#include "core/ResultReport.h"
+#include "core/frmReport.h"
 #include "core/frmTransaction.h"
 #include "core/modMain.h"
+#include "core/ops/InterpretationStore.h"
 #include "platform/Prompter.h"
+#include "ui/AppContext.h"
+#include "ui/WaitCursor.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,8 +61,8 @@ InterpretationFrame::InterpretationFrame(AppContext& app, frmTransaction& editor
 
 bool InterpretationFrame::ValidateInterpretation()
 {
-    return modMain::Required(m_app.prompter, m_editor.txtInterpret->toPlainText().trimmed(),
-                             QStringLiteral("Interpretation is required!"));
+    return modMain::Required(
+        m_app.prompter, m_editor.txtInterpret->toPlainText().trimmed(), QStringLiteral("Interpretation is required!"));
 }
 
 bool InterpretationFrame::SaveInterpretation()
@@ -70,9 +70,8 @@ bool InterpretationFrame::SaveInterpretation()
     if (!ValidateInterpretation())
         return false;
     const QString transNo = m_editor.txtTransNo->text();
-    const interpretation::Written written =
-        interpretation::save(m_app.db(), transNo, m_editor.txtInterpret->toPlainText(), m_editor.txtRadId->text(),
-                             m_app.gUser.UserID, QDate::currentDate());
+    const interpretation::Written written = interpretation::save(m_app.db(), transNo,
+        m_editor.txtInterpret->toPlainText(), m_editor.txtRadId->text(), m_app.gUser.UserID, QDate::currentDate());
     if (!written.error.isEmpty()) {
         m_app.prompter.message(QStringLiteral("Cannot save the interpretation: ") + written.error, Icon::Critical);
         return false;
@@ -96,10 +95,9 @@ void InterpretationFrame::cmdSave_Click()
 
 void InterpretationFrame::SaveAndPrint()
 {
-    m_editor.setCursor(Qt::WaitCursor);
+    const WaitCursor wait;
     if (SaveInterpretation())
         PrintResult(m_editor.GetPatName());
-    m_editor.unsetCursor();
 }
 
 void InterpretationFrame::PrintResult(const QString& title)
@@ -120,29 +118,17 @@ void InterpretationFrame::PrintResult(const QString& title)
     v.radName = m_editor.txtRadName->text();
     v.companyName = m_app.g.gCompanyName;
     v.interpretation = m_editor.txtInterpret->toPlainText();
-    ResultReport::PrintResult(m_app, v, title, &m_editor);
+    frmReport::PrintResult(m_app, v, title, &m_editor);
 }
 
 void InterpretationFrame::cmdCoded_Click()
 {
-    const QString name = QStringLiteral("frmExamCoded");
-    QPointer<QWidget> library = m_app.windows.window(name);
-    if (!library)
-        return;
-    library->setProperty("OperMode", QStringLiteral("Select"));
-    const std::pair<const char*, QString> boxes[] = {
-        {"txtExamCode", m_editor.txtExamId->text()},
-        {"txtSearch", m_editor.txtExamName->text()},
-        {"txtUserId", m_editor.txtRadId->text()},
-        {"txtFullName", m_editor.txtRadName->text()},
-    };
-    for (const auto& [box, text] : boxes)
-        if (auto* edit = library->findChild<QLineEdit*>(QString::fromLatin1(box)))
-            edit->setText(text);
-    QMetaObject::invokeMethod(library, "fgridExam_refresh");
-    m_app.windows.showModal(name);
-    if (library && library->property("valOk").toBool()) {
-        m_editor.txtInterpret->setPlainText(library->property("valExamCode").toString());
+    const PickedInterpretation::Request request {m_editor.txtExamId->text(), m_editor.txtExamName->text(),
+        m_editor.txtRadId->text(), m_editor.txtRadName->text()};
+    const std::optional<PickedInterpretation> coded =
+        m_app.windows.pick<PickedInterpretation>(QStringLiteral("frmExamCoded"), request);
+    if (coded) {
+        m_editor.txtInterpret->setPlainText(coded->text);
         cmdSave->setFocus();
     } else {
         m_editor.txtInterpret->setFocus();

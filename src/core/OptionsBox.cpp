@@ -1,9 +1,9 @@
 #include "core/OptionsBox.h"
 
-#include "core/AppContext.h"
-#include "core/Named.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
 
 #include <QCheckBox>
 #include <QComboBox>

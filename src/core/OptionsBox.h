@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ops/DicomOptions.h"
+
 #include <QDialog>
 
 class AppContext;
@@ -9,29 +11,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-
-// The DICOM settings as plain texts, taken from the boxes of the options dialog at the moment of use. Ports stay
-// text: a box may hold anything the user typed, and each sender checks it before it opens an association.
-struct DicomOptions {
-    QString storageNode;
-    QString storagePort;
-    QString storageAE;
-    QString callingAE;
-
-    QString worklistNode;
-    QString worklistPort;
-    QString worklistAE;
-    QString branchCode;
-
-    QString printNode;
-    QString printPort;
-    QString printAE;
-    QString printCallingAE;
-    QString printFormat;
-    QString printOrientation;
-    QString filmSize;
-    QString magnification;
-};
 
 // The DICOM network and print options. Its boxes are the live settings: the senders and the worklist query read
 // them whenever they need a value, loading the dialog hidden when it is not loaded. Seven boxes are stored; the
@@ -100,8 +79,3 @@ private:
 
 // The current DICOM settings, loading the options dialog hidden when it is not loaded.
 DicomOptions currentDicomOptions(AppContext& app);
-
-// Host of the stored storage and worklist nodes when nothing is stored, and the designed node of the printer and
-// of the query node: this computer, so a fresh station never sends patient data to some other host.
-inline const QString kDefaultDicomNode = QStringLiteral("127.0.0.1");
-inline const QString kLocalHostName = QStringLiteral("localhost");

@@ -1,7 +1,7 @@
 #include "core/frmLog.h"
 
-#include "core/AppContext.h"
 #include "core/modGeneral.h"
+#include "ui/AppContext.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
@@ -30,6 +30,12 @@ void frmLog::append(const QString& text)
         txtLog->setPlainText("\n" + text);
     else
         txtLog->appendPlainText(text);
+}
+
+void frmLog::LogMessage(const QString& text)
+{
+    append(text);
+    show();
 }
 
 QString frmLog::text() const

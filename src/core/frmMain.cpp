@@ -1,13 +1,13 @@
 #include "core/frmMain.h"
 
-#include "core/AppContext.h"
-#include "core/Named.h"
-#include "core/StudyListQuery.h"
 #include "core/frmTransaction.h"
 #include "core/modGeneral.h"
+#include "core/ops/StudyListQuery.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "core/frmReport.h"
 
-#include "core/AppContext.h"
 #include "platform/Prompter.h"
 #include "platform/ReportEngine.h"
+#include "ui/AppContext.h"
 
 #include <QHBoxLayout>
 #include <QPrintDialog>
@@ -73,4 +73,18 @@ void frmReport::savePdf()
     const QString error = m_report->savePdf(path);
     if (!error.isEmpty())
         m_app.prompter.message(error, platform::Prompter::Icon::Critical);
+}
+
+void frmReport::PrintResult(AppContext& app, const ResultReport::Values& values, const QString& title, QWidget* owner)
+{
+    ResultReport::Filled filled = ResultReport::FillResult(values, programDataFolder());
+    if (!filled.error.isEmpty()) {
+        app.prompter.message(filled.error, platform::Prompter::Icon::Critical);
+        return;
+    }
+    auto* window = app.windows.get<frmReport>();
+    if (owner)
+        window->setParent(owner, window->windowFlags());
+    window->ViewReport(title, std::move(filled.report));
+    app.windows.showModal<frmReport>();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ops/ResultReport.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -25,6 +27,11 @@ public:
 
     // Shows the filled report; the caption becomes "Result: " and the title.
     void ViewReport(const QString& title, std::unique_ptr<platform::Report> report);
+
+    // Fills the result template with the study's values and shows it in a new result window, modal over the
+    // owner. A template that cannot be opened or filled is reported in a message box.
+    static void PrintResult(
+        AppContext& app, const ResultReport::Values& values, const QString& title, QWidget* owner = nullptr);
 
 private:
     void print();

@@ -1,9 +1,9 @@
 #include "core/frmSignIn.h"
 
-#include "core/AppContext.h"
-#include "core/clsCurrentUser.h"
 #include "platform/Prompter.h"
 #include "platform/UserAccounts.h"
+#include "ui/AppContext.h"
+#include "ui/clsCurrentUser.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,21 +1,21 @@
 #include "core/frmTransaction.h"
 
-#include "core/AccessionNumber.h"
-#include "core/AppContext.h"
-#include "core/DateText.h"
 #include "core/InterpretationFrame.h"
-#include "core/Named.h"
-#include "core/StudyLookups.h"
-#include "core/TransactionStore.h"
-#include "core/UpperCaseKeys.h"
-#include "core/clsCurrentUser.h"
 #include "core/modGeneral.h"
 #include "core/modMain.h"
-#include "images/ctlImageList.h"
+#include "core/ops/AccessionNumber.h"
+#include "core/ops/DateText.h"
+#include "core/ops/LeadingNumber.h"
+#include "core/ops/StudyLookups.h"
+#include "core/ops/TransactionStore.h"
 #include "platform/DicomImage.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
-#include "refdata/frmSelectPatient.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
+#include "ui/UpperCaseKeys.h"
+#include "ui/WaitCursor.h"
+#include "ui/clsCurrentUser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,10 +80,18 @@ bool isTabOrEnter(const QKeyEvent* key)
     return (key->key() == Qt::Key_Tab && plain) || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// Pickers of other subsystems keep their results in Qt properties named as their members.
-QString resultText(const QWidget* picker, const char* member)
+// What a code picker's choice puts into the code box and the name box beside it.
+std::pair<QString, QString> codeAndName(const PickedExam& exam)
 {
-    return picker ? picker->property(member).toString() : QString();
+    return {exam.examId, exam.examName};
+}
+std::pair<QString, QString> codeAndName(const PickedDoctor& doctor)
+{
+    return {doctor.code, doctor.name};
+}
+std::pair<QString, QString> codeAndName(const PickedTechnologist& tech)
+{
+    return {tech.id, lookups::displayName(tech.lastName, tech.firstName, tech.middleName)};
 }
 
 }
@@ -103,6 +111,12 @@ frmTransaction::frmTransaction(AppContext& app) : m_app(app)
     fraInt->setEnabled(false);
     modGeneral::RestoreWindowPlacement(m_app, *this);
     DefaultRadiologist();
+}
+
+void frmTransaction::placeImageList(QWidget* list)
+{
+    ctlImageList1 = list;
+    fraImages->layout()->addWidget(list);
 }
 
 void frmTransaction::buildControls()
@@ -190,11 +204,10 @@ void frmTransaction::buildControls()
     codeRow(2, QStringLiteral("Ref. Doctor:"), txtDocID, btnDocID, txtDocName);
     codeRow(3, QStringLiteral("Technologist:"), txtTechID, btnTechID, txtTechnologist);
     codeRow(4, QStringLiteral("User ID:"), txtUserId, nullptr, nullptr);
-    const std::pair<QString, QLineEdit*> right[] = {
-        {QStringLiteral("File No:"), txtFileNo},       {QStringLiteral("Modality:"), txtExamType},
-        {QStringLiteral("Trans Date:"), txtTransDate}, {QStringLiteral("Study UID:"), txtStudyUID},
-        {QStringLiteral("Series UID:"), txtSeriesUID}, {QStringLiteral("Series Num:"), txtSeriesNum},
-        {QStringLiteral("Image Num:"), txtImgNum}};
+    const std::pair<QString, QLineEdit*> right[] = {{QStringLiteral("File No:"), txtFileNo},
+        {QStringLiteral("Modality:"), txtExamType}, {QStringLiteral("Trans Date:"), txtTransDate},
+        {QStringLiteral("Study UID:"), txtStudyUID}, {QStringLiteral("Series UID:"), txtSeriesUID},
+        {QStringLiteral("Series Num:"), txtSeriesNum}, {QStringLiteral("Image Num:"), txtImgNum}};
     int row = 0;
     for (const auto& [caption, b] : right) {
         exam->addWidget(label(caption, b), row, 4);
@@ -219,8 +232,7 @@ void frmTransaction::buildControls()
 
     SSTab1 = named(new QTabWidget, "SSTab1");
     fraImages = named(new QWidget, "fraImages");
-    ctlImageList1 = new ctlImageList(m_app, fraImages);
-    (new QVBoxLayout(fraImages))->addWidget(ctlImageList1);
+    new QVBoxLayout(fraImages);
     fraInt = named(new QGroupBox(QStringLiteral("Interpretation")), "fraInt");
     txtRadId = box("txtRadId", 20, true);
     btnRad = pickerButton("btnRad");
@@ -266,9 +278,8 @@ void frmTransaction::wireEvents()
     installUpperCaseKeys(txtExamId);
     installUpperCaseKeys(txtFileNo);
     for (QObject* o : {static_cast<QObject*>(txtPatientID), static_cast<QObject*>(txtFileNo),
-                       static_cast<QObject*>(txtExamId), static_cast<QObject*>(txtDocID),
-                       static_cast<QObject*>(txtTechID), static_cast<QObject*>(txtRadId),
-                       static_cast<QObject*>(btnRefresh)})
+             static_cast<QObject*>(txtExamId), static_cast<QObject*>(txtDocID), static_cast<QObject*>(txtTechID),
+             static_cast<QObject*>(txtRadId), static_cast<QObject*>(btnRefresh)})
         o->installEventFilter(this);
 
     auto codeChanged = [this](QLineEdit* code, QLineEdit* name) {
@@ -340,9 +351,8 @@ void frmTransaction::NewTransaction()
         return;
     }
     NewTranDefault();
-    txtExamType->setText(
-        m_app.settings.get(QStringLiteral("Talvinorex"), QStringLiteral("Main"), QStringLiteral("AcquireModalityCode"),
-                           QStringLiteral("US")));
+    txtExamType->setText(m_app.settings.get(QStringLiteral("Talvinorex"), QStringLiteral("Main"),
+        QStringLiteral("AcquireModalityCode"), QStringLiteral("US")));
     loadStep();
 }
 
@@ -378,8 +388,8 @@ void frmTransaction::LoadTransaction(const QString& TranNo)
         if (!found.error.isEmpty()) {
             showDatabaseError(found.error);
         } else if (!found.row) {
-            m_app.prompter.message(QStringLiteral("Transaction No. not found!"), Icon::Critical, Buttons::Ok,
-                                   QString());
+            m_app.prompter.message(
+                QStringLiteral("Transaction No. not found!"), Icon::Critical, Buttons::Ok, QString());
         } else {
             const TransactionRow& row = *found.row;
             txtHospNum->setText(row.hospnum);
@@ -424,8 +434,8 @@ bool frmTransaction::SaveTrans()
 
     const TransactionStore::Saved saved = TransactionStore(m_app.db()).save(row);
     if (saved.otherStudy) {
-        m_app.prompter.message(QStringLiteral("Accession Num already belongs to another study!"), Icon::Critical,
-                               Buttons::Ok, QString());
+        m_app.prompter.message(
+            QStringLiteral("Accession Num already belongs to another study!"), Icon::Critical, Buttons::Ok, QString());
         return false;
     }
     if (!saved.error.isEmpty()) {
@@ -442,12 +452,41 @@ QString frmTransaction::GetPatName() const
     return txtLName->text() + QLatin1Char('^') + txtFName->text() + QLatin1Char('^') + txtMName->text();
 }
 
+OpenStudy frmTransaction::openStudy() const
+{
+    OpenStudy study;
+    study.transNo = txtTransNo->text();
+    study.studyUid = txtStudyUID->text();
+    study.seriesUid = txtSeriesUID->text();
+    study.seriesNumber = txtSeriesNum->text();
+    study.imageNumber = static_cast<qint64>(leadingNumber(txtImgNum->text()));
+    study.hospNum = txtHospNum->text();
+    study.patientId = txtPatientID->text();
+    study.lastName = txtLName->text();
+    study.firstName = txtFName->text();
+    study.middleName = txtMName->text();
+    study.birthDate = txtBDate->text();
+    study.gender = txtGender->text();
+    study.examId = txtExamId->text();
+    study.examName = txtExamName->text();
+    study.modality = txtExamType->text();
+    study.refDocName = txtDocName->text();
+    study.technologist = txtTechnologist->text();
+    study.transDate = txtTransDate->text();
+    study.fileNo = txtFileNo->text();
+    return study;
+}
+
+void frmTransaction::setImageNumber(qint64 number)
+{
+    txtImgNum->setText(QString::number(number));
+}
+
 bool frmTransaction::ValidateTransaction()
 {
     if (!modMain::Required(m_app.prompter, txtHospNum->text().trimmed(), QStringLiteral("Patient ID is required!")))
         return false;
-    if (!modMain::Required(m_app.prompter, txtTransNo->text().trimmed(),
-                           QStringLiteral("Accession Num is required!")))
+    if (!modMain::Required(m_app.prompter, txtTransNo->text().trimmed(), QStringLiteral("Accession Num is required!")))
         return false;
     // The accession number becomes a folder and file name when images are stored.
     if (!accession::usableAsFileName(txtTransNo->text())) {
@@ -483,10 +522,8 @@ void frmTransaction::ClearPatient()
 
 void frmTransaction::ReloadImages()
 {
-    setCursor(Qt::WaitCursor);
-    if (ctlImageList1)
-        QMetaObject::invokeMethod(ctlImageList1, "LoadImages");
-    unsetCursor();
+    const WaitCursor wait;
+    m_app.links().loadImageList();
 }
 
 QString frmTransaction::NextTransNo()
@@ -551,66 +588,41 @@ void frmTransaction::DefaultRadiologist()
     txtRadName->setText(m_app.g.gDefaultRadName);
 }
 
+void frmTransaction::lookUp(const CodeLookup& lookup)
+{
+    const QString code = lookup.code->text().trimmed();
+    // "0" is the radiologist code of no radiologist.
+    if (code.isEmpty() || (lookup.code == txtRadId && code == QLatin1String("0")))
+        return;
+    const lookups::Name found = lookup.find(m_app.db(), code);
+    if (!found.error.isEmpty()) {
+        showDatabaseError(found.error);
+    } else if (found.found) {
+        lookup.name->setText(found.name);
+    } else {
+        lookup.code->clear();
+        lookup.name->clear();
+    }
+}
+
 void frmTransaction::txtExamId_LostFocus()
 {
-    const QString code = txtExamId->text().trimmed();
-    if (code.isEmpty())
-        return;
-    const lookups::Name exam = lookups::exam(m_app.db(), code);
-    if (!exam.error.isEmpty()) {
-        showDatabaseError(exam.error);
-    } else if (exam.found) {
-        txtExamName->setText(exam.name);
-    } else {
-        txtExamId->clear();
-        txtExamName->clear();
-    }
+    lookUp({txtExamId, txtExamName, lookups::exam});
 }
 
 void frmTransaction::txtDocID_LostFocus()
 {
-    if (txtDocID->text().trimmed().isEmpty())
-        return;
-    const lookups::Name doctor = lookups::doctor(m_app.db(), txtDocID->text());
-    if (!doctor.error.isEmpty()) {
-        showDatabaseError(doctor.error);
-    } else if (doctor.found) {
-        txtDocName->setText(doctor.name);
-    } else {
-        txtDocID->clear();
-        txtDocName->clear();
-    }
+    lookUp({txtDocID, txtDocName, lookups::doctor});
 }
 
 void frmTransaction::txtTechID_LostFocus()
 {
-    if (txtTechID->text().trimmed().isEmpty())
-        return;
-    const lookups::Name tech = lookups::technologist(m_app.db(), txtTechID->text());
-    if (!tech.error.isEmpty()) {
-        showDatabaseError(tech.error);
-    } else if (tech.found) {
-        txtTechnologist->setText(tech.name);
-    } else {
-        txtTechID->clear();
-        txtTechnologist->clear();
-    }
+    lookUp({txtTechID, txtTechnologist, lookups::technologist});
 }
 
 void frmTransaction::txtRadId_LostFocus()
 {
-    const QString code = txtRadId->text();
-    if (code.trimmed().isEmpty() || code == QStringLiteral("0"))
-        return;
-    const lookups::Name doctor = lookups::doctor(m_app.db(), code);
-    if (!doctor.error.isEmpty()) {
-        showDatabaseError(doctor.error);
-    } else if (doctor.found) {
-        txtRadName->setText(doctor.name);
-    } else {
-        txtRadId->clear();
-        txtRadName->clear();
-    }
+    lookUp({txtRadId, txtRadName, lookups::doctor});
 }
 
 void frmTransaction::RefreshDocs()
@@ -665,29 +677,26 @@ bool frmTransaction::eventFilter(QObject* watched, QEvent* event)
 
 void frmTransaction::tabOrEnter(QLineEdit* b)
 {
-    const bool empty = b->text().trimmed().isEmpty();
-    if (b == txtPatientID) {
-        if (empty)
-            btnPatient_Click();
+    // Tab or Enter in an empty code box opens its picker; otherwise it moves on.
+    const struct {
+        QLineEdit* box;
+        void (frmTransaction::*whenEmpty)();
+        QWidget* next;
+    } stops[] = {
+        {txtPatientID, &frmTransaction::btnPatient_Click, txtFileNo},
+        {txtFileNo, nullptr, txtExamId},
+        {txtExamId, &frmTransaction::btnExamID_Click, txtDocID},
+        {txtDocID, &frmTransaction::btnDocID_Click, txtTechID},
+        {txtTechID, &frmTransaction::btnTechID_Click, btnProceed},
+    };
+    for (const auto& stop : stops) {
+        if (stop.box != b)
+            continue;
+        if (stop.whenEmpty && b->text().trimmed().isEmpty())
+            (this->*stop.whenEmpty)();
         else
-            txtFileNo->setFocus();
-    } else if (b == txtFileNo) {
-        txtExamId->setFocus();
-    } else if (b == txtExamId) {
-        if (empty)
-            btnExamID_Click();
-        else
-            txtDocID->setFocus();
-    } else if (b == txtDocID) {
-        if (empty)
-            btnDocID_Click();
-        else
-            txtTechID->setFocus();
-    } else if (b == txtTechID) {
-        if (empty)
-            btnTechID_Click();
-        else
-            btnProceed->setFocus();
+            stop.next->setFocus();
+        return;
     }
 }
 
@@ -700,98 +709,65 @@ void frmTransaction::btnRefresh_Click()
 
 void frmTransaction::btnPatient_Click()
 {
-    auto* picker = m_app.windows.get<frmSelectPatient>();
-    if (!picker)
-        return;
-    picker->UsePacsPatients = m_app.g.gUseHospPat == 1 ? 0 : 1;
-    m_app.windows.showModal<frmSelectPatient>();
-    if (!picker->valOk())
+    const std::optional<PickedPatient> patient =
+        m_app.windows.pick<PickedPatient>(QStringLiteral("frmSelectPatient"), {m_app.g.gUseHospPat != 1});
+    if (!patient)
         return;
 
     // The birth date is checked before any box changes, so a refused choice never mixes two patients.
     QString birthDate;
-    if (!picker->valBDate().trimmed().isEmpty()) {
-        const QDate date = datetext::parse(picker->valBDate());
+    if (!patient->birthDate.trimmed().isEmpty()) {
+        const QDate date = datetext::parse(patient->birthDate);
         if (!date.isValid()) {
-            m_app.prompter.message(QStringLiteral("Birth date \"%1\" is not a date.").arg(picker->valBDate()));
+            m_app.prompter.message(QStringLiteral("Birth date \"%1\" is not a date.").arg(patient->birthDate));
             return;
         }
         birthDate = QLocale().toString(date, QLocale::ShortFormat);
     }
-    txtHospNum->setText(picker->HospNum);
-    txtPatientID->setText(picker->valPatientID());
+    txtHospNum->setText(patient->hospNum);
+    txtPatientID->setText(patient->patientId);
     txtBDate->setText(birthDate);
-    txtLName->setText(picker->valLastName());
-    txtFName->setText(picker->valFirstName());
-    txtMName->setText(picker->valMiddleName());
-    txtGender->setText(picker->valSex());
+    txtLName->setText(patient->lastName);
+    txtFName->setText(patient->firstName);
+    txtMName->setText(patient->middleName);
+    txtGender->setText(patient->sex);
     txtFileNo->setFocus();
+}
+
+template <class Picked>
+void frmTransaction::pickCode(
+    const QString& picker, const typename Picked::Request& request, QLineEdit* code, QLineEdit* name, QWidget* next)
+{
+    const std::optional<Picked> chosen = m_app.windows.pick<Picked>(picker, request);
+    if (!chosen) {
+        code->setFocus();
+        return;
+    }
+    const auto [codeText, nameText] = codeAndName(*chosen);
+    code->setText(codeText);
+    name->setText(nameText);
+    if (next)
+        next->setFocus();
 }
 
 void frmTransaction::btnExamID_Click()
 {
-    QPointer<QWidget> picker = m_app.windows.window(QStringLiteral("frmExams"));
-    if (!picker)
-        return;
-    picker->setProperty("Modality", txtExamType->text());
-    m_app.windows.showModal(QStringLiteral("frmExams"));
-    const bool ok = picker && picker->property("valOk").toBool();
-    const QString id = resultText(picker, "valExamId");
-    const QString name = resultText(picker, "valExamName");
-    QMetaObject::invokeMethod(m_app.windows.window(QStringLiteral("frmExams")), "fgridExam_refresh");
-    if (ok) {
-        txtExamId->setText(id);
-        txtExamName->setText(name);
-        txtDocID->setFocus();
-    } else {
-        txtExamId->setFocus();
-    }
+    pickCode<PickedExam>(QStringLiteral("frmExams"), {txtExamType->text()}, txtExamId, txtExamName, txtDocID);
 }
 
 void frmTransaction::btnDocID_Click()
 {
-    QPointer<QWidget> picker = m_app.windows.window(QStringLiteral("frmSelectDoc"));
-    if (!picker)
-        return;
-    m_app.windows.showModal(QStringLiteral("frmSelectDoc"));
-    if (picker && picker->property("valOk").toBool()) {
-        txtDocID->setText(resultText(picker, "DocCode"));
-        txtDocName->setText(resultText(picker, "DocName"));
-        txtTechID->setFocus();
-    } else {
-        txtDocID->setFocus();
-    }
+    pickCode<PickedDoctor>(QStringLiteral("frmSelectDoc"), {}, txtDocID, txtDocName, txtTechID);
 }
 
 void frmTransaction::btnTechID_Click()
 {
-    QPointer<QWidget> picker = m_app.windows.window(QStringLiteral("frmSelectTech"));
-    if (!picker)
-        return;
-    m_app.windows.showModal(QStringLiteral("frmSelectTech"));
-    if (picker && picker->property("valOk").toBool()) {
-        txtTechID->setText(QString::number(static_cast<short>(picker->property("valTechId").toInt())));
-        txtTechnologist->setText(lookups::displayName(resultText(picker, "valLastName"),
-                                                      resultText(picker, "valFirstName"),
-                                                      resultText(picker, "valMiddleName")));
-    } else {
-        txtTechID->setFocus();
-    }
+    pickCode<PickedTechnologist>(QStringLiteral("frmSelectTech"), {}, txtTechID, txtTechnologist, nullptr);
 }
 
 void frmTransaction::btnRad_Click()
 {
-    QPointer<QWidget> picker = m_app.windows.window(QStringLiteral("frmSelectRad"));
-    if (!picker)
-        return;
-    m_app.windows.showModal(QStringLiteral("frmSelectRad"));
-    if (picker && picker->property("valOk").toBool()) {
-        txtRadId->setText(resultText(picker, "RadCode"));
-        txtRadName->setText(resultText(picker, "RadName"));
-        cmdSave->setFocus();
-    } else {
-        txtRadId->setFocus();
-    }
+    pickCode<PickedDoctor>(QStringLiteral("frmSelectRad"), {}, txtRadId, txtRadName, cmdSave);
 }
 
 void frmTransaction::cmdSaveTrans_Click()
@@ -806,7 +782,7 @@ void frmTransaction::cmdCaptureImage_Click(int index)
         m_app.prompter.message(QStringLiteral("specify capture folder"));
         m_app.windows.show(QStringLiteral("frmServer"));
     }
-    setCursor(Qt::WaitCursor);
+    const WaitCursor wait;
     // Images are captured only for a study whose row was written.
     if (ValidateTransaction() && SaveTrans()) {
         NewSeries();
@@ -815,21 +791,45 @@ void frmTransaction::cmdCaptureImage_Click(int index)
         cmdWorklist->setEnabled(false);
         m_app.windows.show(index == 0 ? QStringLiteral("frmAcquireImageCapStill") : QStringLiteral("frmAcquireImage"));
     }
-    unsetCursor();
 }
 
 void frmTransaction::btnProceed_Click()
 {
-    setCursor(Qt::WaitCursor);
+    const WaitCursor wait;
     if (ValidateTransaction() && SaveTrans()) {
         btnRefresh->setEnabled(false);
         btnPatient->setEnabled(false);
         m_app.windows.show(QStringLiteral("frmAcquire"));
     }
-    unsetCursor();
 }
 
 void frmTransaction::cmdWorklist_Click()
 {
-    m_app.windows.showModal(QStringLiteral("frmWorklistQuery"));
+    if (const auto study = m_app.windows.pick<PickedWorklistStudy>(QStringLiteral("frmWorklistQuery")))
+        takeWorklistStudy(*study);
+}
+
+void frmTransaction::takeWorklistStudy(const PickedWorklistStudy& study)
+{
+    NewTranDefault();
+    txtHospNum->setText(study.hospNum);
+    txtLName->setText(study.lastName);
+    txtMName->setText(study.middleName);
+    txtFName->setText(study.firstName);
+    txtGender->setText(study.sex);
+    txtBDate->setText(study.birthDate);
+    txtPatientID->clear();
+
+    txtTransNo->setText(study.accessionNumber);
+    txtFileNo->clear();
+
+    txtExamId->setText(study.examId);
+    txtExamId_LostFocus();
+    txtDocID->setText(study.doctorId);
+    txtDocID_LostFocus();
+
+    // Undo the user and technologist the reset put in; the names beside the codes go with them.
+    for (QLineEdit* b : {txtRadId, txtRadName, txtTechID, txtTechnologist, txtUserId, txtIntBy})
+        b->clear();
+    txtInterpret->clear();
 }

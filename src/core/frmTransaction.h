@@ -1,10 +1,17 @@
 #pragma once
 
+#include "core/ops/OpenStudy.h"
+#include "core/ops/StudyLookups.h"
+#include "refdata/ops/Picked.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <array>
 
 class AppContext;
+namespace platform {
+class Database;
+}
 class InterpretationFrame;
 class QGroupBox;
 class QLabel;
@@ -14,15 +21,15 @@ class QPushButton;
 class QTabWidget;
 
 // The study editor. Its boxes are the open study that capture, the image list and the worklist read and write.
-//
-// Pickers of the reference-data subsystem are opened by name through the window registry and read after they
-// close through their Qt properties, named as their members: frmExams (in: Modality; out: valOk, valExamId,
-// valExamName; slot fgridExam_refresh), frmSelectDoc (valOk, DocCode, DocName), frmSelectTech (valOk,
-// valTechId, valLastName, valFirstName, valMiddleName), frmSelectRad (valOk, RadCode, RadName).
+// Its pickers (patient, worklist, exam, doctor, technologist, radiologist) are opened by name through the window
+// registry and answer with their typed choice.
 class frmTransaction : public QWidget {
     Q_OBJECT
 public:
     explicit frmTransaction(AppContext& app);
+
+    // Puts the study's image list into the "Images" tab.
+    void placeImageList(QWidget* list);
 
     // A new study: today's date, new UIDs, the signed-in user, the station's modality, series 1. An editor
     // that already shows a study is closed first, so the new one starts from empty boxes and an empty list.
@@ -34,6 +41,10 @@ public:
     bool SaveTrans();
     // Last^First^Middle, untrimmed.
     QString GetPatName() const;
+    // The study as the boxes show it now.
+    OpenStudy openStudy() const;
+    // Takes the image number that stamping new images advanced to.
+    void setImageNumber(qint64 number);
 
     void txtExamId_LostFocus();
     void txtDocID_LostFocus();
@@ -97,8 +108,7 @@ public:
     QPushButton* btnProceed;
 
     QTabWidget* SSTab1;
-    // The "Images" tab's container. The image list placed in it is ctlImageList1; ReloadImages calls its
-    // LoadImages slot.
+    // The "Images" tab's container and the image list placed in it.
     QWidget* fraImages;
     QPointer<QWidget> ctlImageList1;
     QGroupBox* fraInt;
@@ -131,7 +141,21 @@ private:
     void cmdCaptureImage_Click(int index);
     void btnProceed_Click();
     void cmdWorklist_Click();
+    void takeWorklistStudy(const PickedWorklistStudy& study);
     void showDatabaseError(const QString& description);
+
+    // A code box, the name box beside it and the reference table its code is looked up in.
+    struct CodeLookup {
+        QLineEdit* code;
+        QLineEdit* name;
+        lookups::Name (*find)(platform::Database&, const QString&);
+    };
+    void lookUp(const CodeLookup& lookup);
+    // Shows a code picker; a choice fills the code and name boxes and moves on to the next control (none: the
+    // focus stays), a cancel goes back to the code box.
+    template <class Picked>
+    void pickCode(const QString& picker, const typename Picked::Request& request, QLineEdit* code, QLineEdit* name,
+        QWidget* next);
 
     AppContext& m_app;
     InterpretationFrame* m_interpretation;

@@ -1,7 +1,7 @@
 #include "core/modGeneral.h"
 
-#include "core/AppContext.h"
 #include "platform/SettingsStore.h"
+#include "ui/AppContext.h"
 
 #include <QLocale>
 #include <QWidget>

@@ -1,47 +1,32 @@
 #include "core/modMain.h"
 
-#include "core/AppContext.h"
-#include "core/clsCurrentUser.h"
-#include "core/frmLog.h"
+#include "core/ops/LeadingNumber.h"
+#include "core/ops/Log.h"
 #include "platform/Database.h"
-#include "platform/SettingsStore.h"
 #include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+#include "ui/AppContext.h"
+#include "ui/clsCurrentUser.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSysInfo>
+#include <cmath>
 
 namespace modMain {
 
 namespace {
 
-// The leading number of a text as a 16-bit integer, 0 for an empty or non-numeric text.
-short leadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    int end = 0;
-    if (end < t.size() && (t[end] == '-' || t[end] == '+'))
-        ++end;
-    while (end < t.size() && (t[end].isDigit() || t[end] == '.'))
-        ++end;
-    bool ok = false;
-    const double v = t.left(end).toDouble(&ok);
-    if (!ok)
-        return 0;
-    return static_cast<short>(qBound(-32768.0, qRound(v) * 1.0, 32767.0));
-}
-
 // The user's own doctor record: the default radiologist. A null name part gives an empty name.
 QString lookUpDefaultRadiologist(AppContext& app)
 {
-    const platform::SqlResult r = app.db().query(
-        "SELECT doctorid, lastname || ', ' || firstname || ' ' || middlename AS docname "
-        "FROM build_file.tbcoDoctor WHERE userid = ?",
-        {app.gUser.UserID});
+    const platform::SqlResult r =
+        app.db().query("SELECT doctorid, lastname || ', ' || firstname || ' ' || middlename AS docname "
+                       "FROM build_file.tbcoDoctor WHERE userid = ?",
+            {app.gUser.UserID});
     if (!r.ok())
         return r.error;
     if (!r.empty()) {
@@ -94,7 +79,8 @@ bool Main(AppContext& app)
         if (!QDir().mkdir(app.g.gTempFolder))
             return startupFailed(app, "Cannot create the temporary folder " + app.g.gTempFolder);
     }
-    app.g.gUseHospPat = leadingNumber(s.get("Talvinorex", "Main", "chkUseHospPat"));
+    app.g.gUseHospPat = static_cast<short>(
+        qBound(-32768.0, std::nearbyint(leadingNumber(s.get("Talvinorex", "Main", "chkUseHospPat"))), 32767.0));
 
     if (!app.windows.has("frmMain"))
         return startupFailed(app, "The main window is missing.");
@@ -104,18 +90,12 @@ bool Main(AppContext& app)
 
 bool MaintenanceMode(AppContext& app)
 {
-    // Never stored: asking loads the settings dialog hidden, which starts with the box cleared.
-    QWidget* options = app.windows.window("frmOptions");
-    const auto* box = options ? options->findChild<QCheckBox*>("chkDebugMode") : nullptr;
-    return box && box->isChecked();
+    return app.links().maintenanceMode();
 }
 
 void LogMessage(AppContext& app, const QString& text)
 {
-    if (auto* log = app.windows.get<frmLog>()) {
-        log->append(text);
-        log->show();
-    }
+    app.links().log().LogMessage(text);
 }
 
 bool Required(platform::Prompter& prompter, const QString& value, const QString& message)
@@ -163,8 +143,8 @@ bool RemoveFolder(QString path)
     if (path.isEmpty() || !dir.exists())
         return false;
     // Read-only folders would keep their files: make everything inside writable first.
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString entry = it.next();
         QFile::setPermissions(entry, QFile::permissions(entry) | QFile::WriteOwner | QFile::ExeOwner);
@@ -190,8 +170,8 @@ void MakePath(const QString& path)
             QDir().mkdir(path.left(i));
 }
 
-QString ShowOpenDialog(platform::Prompter& prompter, const QString& filter, const QString& title,
-                       const QString& initialFolder)
+QString ShowOpenDialog(
+    platform::Prompter& prompter, const QString& filter, const QString& title, const QString& initialFolder)
 {
     // "description|pattern|..." pairs become the dialog's "description (pattern);;..." list.
     const QStringList parts = filter.split('|', Qt::SkipEmptyParts);

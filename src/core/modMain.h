@@ -23,11 +23,6 @@ bool MaintenanceMode(AppContext& app);
 // Appends a line to the log window and shows it.
 void LogMessage(AppContext& app, const QString& text);
 
-// Stamps a new image with the open study of the study editor, as its boxes show it now: UIDs (a new SOP instance
-// UID), patient, exam and request, Secondary Capture class and the next image number of the series, which the
-// editor's image number box advances to. Stops at the first attribute the toolkit refuses.
-platform::DicomResult FillDicomHeader(AppContext& app, platform::DicomImage& image);
-
 // An empty value shows the message with the critical icon and an empty title, and fails the check.
 bool Required(platform::Prompter& prompter, const QString& value, const QString& message);
 
@@ -49,7 +44,7 @@ namespace modXCopy {
 void MakePath(const QString& path);
 
 // The file-open dialog with a filter of "description|pattern" pairs; "" when cancelled.
-QString ShowOpenDialog(platform::Prompter& prompter, const QString& filter, const QString& title,
-                       const QString& initialFolder);
+QString ShowOpenDialog(
+    platform::Prompter& prompter, const QString& filter, const QString& title, const QString& initialFolder);
 
 }

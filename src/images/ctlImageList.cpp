@@ -1,15 +1,13 @@
 #include "images/ctlImageList.h"
 
-#include "core/AppContext.h"
-#include "core/frmTransaction.h"
 #include "core/modMain.h"
-#include "images/StoredPath.h"
-#include "viewer/DicomViewer.h"
-#include "viewer/frmImageViewer.h"
-#include "platform/Database.h"
+#include "images/ops/StoredFiles.h"
+#include "images/ops/StoredPath.h"
 #include "platform/Prompter.h"
+#include "ui/AppContext.h"
+#include "ui/WaitCursor.h"
+#include "viewer/ops/ViewerImages.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,21 +24,14 @@ struct GridColumn {
     const char* caption;
 };
 const GridColumn kColumns[ctlImageList::ColumnCount] = {
-    {1100, "Status"}, {1300, "Type"}, {2000, "FileName"}, {1100, "Server"},
-    {1800, "Folder Server"}, {1100, "FileID"}, {1800, "FileDir"},
+    {1100, "Status"},
+    {1300, "Type"},
+    {2000, "FileName"},
+    {1100, "Server"},
+    {1800, "Folder Server"},
+    {1100, "FileID"},
+    {1800, "FileDir"},
 };
-
-// A stored file's type: its extension after the first dot, "Image" for dcm and "Video" for avi.
-QString typeOf(const QString& fileName)
-{
-    const int dot = fileName.indexOf('.');
-    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
-    if (extension == QLatin1String("dcm"))
-        return QStringLiteral("Image");
-    if (extension == QLatin1String("avi"))
-        return QStringLiteral("Video");
-    return extension;
-}
 
 }
 
@@ -123,37 +114,36 @@ void ctlImageList::GrdFilesSetHeader()
 
 void ctlImageList::LoadImages()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    grdFiles->clear();
-    grdFiles->setRowCount(0);
-    GrdFilesSetHeader();
-    QString transNo;
-    if (m_app.windows.isLoaded("frmTransaction"))
-        transNo = m_app.windows.get<frmTransaction>()->txtTransNo->text();
-    const platform::SqlResult r = m_app.db().query(
-        "SELECT server_name, server_folder, file_id, filedir, filename FROM pacs.tblFile WHERE trans_no = ?",
-        {transNo});
-    QApplication::restoreOverrideCursor();
-    if (!r.ok()) {
-        m_app.prompter.message("Problem loading. " + r.error);
+    StoredFiles stored;
+    {
+        const WaitCursor wait;
+        grdFiles->clear();
+        grdFiles->setRowCount(0);
+        GrdFilesSetHeader();
+        const std::optional<OpenStudy> study = m_app.links().openStudy();
+        stored = LoadStoredFiles(m_app.db(), study ? study->transNo : QString());
+    }
+    if (!stored.error.isEmpty()) {
+        m_app.prompter.message("Problem loading. " + stored.error);
         return;
     }
-    for (int i = 0; i < r.rows.size(); ++i) {
-        const QString fileName = r.text(i, "filename");
-        GrdFilesAddImage("Saved", typeOf(fileName), r.text(i, "server_name"), r.text(i, "server_folder"),
-                         r.text(i, "filedir"), fileName, r.text(i, "file_id"));
-    }
+    for (const ImageListRow& row : stored.rows)
+        addRow(row);
+}
+
+void ctlImageList::addRow(const ImageListRow& row)
+{
+    GrdFilesAddImage(row.status, row.fileType, row.serverName, row.serverFolder, row.fileDir, row.fileName, row.fileId);
 }
 
 void ctlImageList::GrdFilesAddImage(const QString& Status, const QString& FileType, const QString& ServerName,
-                                    const QString& ServerFolder, const QString& FileDir, const QString& filename,
-                                    const QString& FileID)
+    const QString& ServerFolder, const QString& FileDir, const QString& filename, const QString& FileID)
 {
     const bool tracing = modMain::MaintenanceMode(m_app);
     if (tracing) {
         m_app.prompter.message("A");
-        m_app.prompter.message(QStringList{Status, FileType, filename, ServerName, ServerFolder, FileID, FileDir}
-                                   .join(" -- "));
+        m_app.prompter.message(
+            QStringList {Status, FileType, filename, ServerName, ServerFolder, FileID, FileDir}.join(" -- "));
     }
     const int row = grdFiles->rowCount();
     grdFiles->insertRow(row);
@@ -183,8 +173,8 @@ int ctlImageList::selectedRow() const
 
 void ctlImageList::DeleteAll_Click()
 {
-    if (m_app.windows.isLoaded("frmImageViewer"))
-        m_app.windows.get<frmImageViewer>()->Viewer->Images().Clear();
+    if (ViewerImages* images = m_app.links().loadedViewerImages())
+        images->Clear();
 }
 
 QString ctlImageList::GetFilePath(int row) const
@@ -198,5 +188,5 @@ QString ctlImageList::GetFilePath(int row) const
     bool numeric = false;
     const bool overridden = m_app.g.gOverrideImgPath.trimmed().toDouble(&numeric) == 1 && numeric;
     const QString root = overridden ? m_app.g.gServerName : cell(row, Server);
-    return localPath(QStringList{root, cell(row, FolderServer), cell(row, FileDir), cell(row, FileName)}.join('/'));
+    return localPath(QStringList {root, cell(row, FolderServer), cell(row, FileDir), cell(row, FileName)}.join('/'));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "images/clsTransaction.h"
+#include "images/ops/ImageListFile.h"
+#include "images/ops/clsTransaction.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,7 +22,7 @@ class ctlImageList : public QWidget {
 public:
     enum Column { Status, Type, FileName, Server, FolderServer, FileID, FileDir, ColumnCount };
 
-    ctlImageList(AppContext& app, QWidget* parent);
+    explicit ctlImageList(AppContext& app, QWidget* parent = nullptr);
 
     QTableWidget* grdFiles;
     QFrame* fra1;
@@ -42,6 +43,7 @@ public:
     void GrdFilesAddImage(const QString& Status, const QString& FileType, const QString& ServerName,
                           const QString& ServerFolder, const QString& FileDir, const QString& filename,
                           const QString& FileID);
+    void addRow(const ImageListRow& row);
     // The full path of a row's file (rows from 0); "" for a row of another status.
     QString GetFilePath(int row) const;
     QString cell(int row, Column column) const;

@@ -1,13 +1,11 @@
 #include "images/ctlImageList.h"
 
-#include "core/AppContext.h"
-#include "core/frmTransaction.h"
 #include "core/modMain.h"
-#include "images/FileDelete.h"
-#include "images/ServerSave.h"
+#include "images/ops/FileDelete.h"
+#include "images/ops/ServerSave.h"
 #include "platform/Prompter.h"
-#include "viewer/DicomViewer.h"
-#include "viewer/frmImageViewer.h"
+#include "ui/AppContext.h"
+#include "viewer/ops/ViewerImages.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,7 +15,8 @@ namespace {
 
 QString openTransNo(AppContext& app)
 {
-    return app.windows.isLoaded("frmTransaction") ? app.windows.get<frmTransaction>()->txtTransNo->text() : QString();
+    const std::optional<OpenStudy> study = app.links().openStudy();
+    return study ? study->transNo : QString();
 }
 
 }
@@ -25,9 +24,8 @@ QString openTransNo(AppContext& app)
 void ctlImageList::cmdSave_Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const PreparedFolder prepared = PrepareServerFolder(
-        {m_app.g.gServerName, m_app.g.gServerFolder, m_app.g.gAcquireModality, openTransNo(m_app),
-         QDate::currentDate()});
+    const PreparedFolder prepared = PrepareServerFolder({m_app.g.gServerName, m_app.g.gServerFolder,
+        m_app.g.gAcquireModality, openTransNo(m_app), QDate::currentDate()});
     gImgFolder = prepared.paths;
     if (!prepared.refusal.isEmpty()) {
         QApplication::restoreOverrideCursor();
@@ -48,9 +46,8 @@ void ctlImageList::cmdSave_Click()
 
 void ctlImageList::SaveImgVid()
 {
-    const FileRecord record{openTransNo(m_app), m_app.g.gServerName,
-                            m_app.g.gServerFolder + '/' + m_app.g.gAcquireModality, modMain::ComputerName(),
-                            m_app.gUser.UserID};
+    const FileRecord record {openTransNo(m_app), m_app.g.gServerName,
+        m_app.g.gServerFolder + '/' + m_app.g.gAcquireModality, modMain::ComputerName(), m_app.gUser.UserID};
     QVector<FileToSave> files;
     for (int row = 0; row < rowCount(); ++row) {
         if (cell(row, Status) == QLatin1String("New"))
@@ -81,7 +78,7 @@ void ctlImageList::cmdDel_Click()
         if (const QString error = DeleteFileRow(m_app.db(), cell(row, FileID)); !error.isEmpty())
             m_app.prompter.message(error);
     }
-    if (m_app.windows.isLoaded("frmImageViewer"))
-        RemoveViewerImage(m_app.windows.get<frmImageViewer>()->Viewer->Images(), cell(row, FileName));
+    if (ViewerImages* images = m_app.links().loadedViewerImages())
+        RemoveViewerImage(*images, cell(row, FileName));
     grdFiles->removeRow(row);
 }

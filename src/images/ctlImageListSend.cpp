@@ -1,15 +1,10 @@
 #include "images/ctlImageList.h"
 
-#include "core/AppContext.h"
-#include "core/WaitCursor.h"
-#include "images/LoadViewerImages.h"
-#include "images/StudySend.h"
+#include "images/ops/LoadViewerImages.h"
+#include "images/ops/StudySend.h"
 #include "platform/Prompter.h"
-#include "viewer/DicomViewer.h"
-#include "viewer/MediaPlayerControl.h"
-#include "viewer/frmImageViewer.h"
-#include "viewer/frmVideo.h"
-
+#include "ui/AppContext.h"
+#include "ui/WaitCursor.h"
 
 namespace {
 
@@ -17,8 +12,8 @@ std::vector<ImageListFile> listFiles(const ctlImageList& list)
 {
     std::vector<ImageListFile> files;
     for (int row = 0; row < list.rowCount(); ++row)
-        files.push_back({list.cell(row, ctlImageList::Type), list.cell(row, ctlImageList::FileName),
-                         list.GetFilePath(row)});
+        files.push_back(
+            {list.cell(row, ctlImageList::Type), list.cell(row, ctlImageList::FileName), list.GetFilePath(row)});
     return files;
 }
 
@@ -32,25 +27,20 @@ void ctlImageList::cmdOpenImage_Click()
     const int row = std::max(selectedRow(), 0);
     const ImageListKind kind = kindOf(cell(row, Type));
     if (holdsImage(kind)) {
-        auto* viewer = m_app.windows.get<frmImageViewer>();
-        if (!viewer)
-            return;
+        Links& links = m_app.links();
         // A viewer already on screen keeps its images, so opening again adds no copies.
-        if (!viewer->isVisible()) {
+        if (!links.viewerVisible()) {
             QStringList problems;
             {
                 const WaitCursor wait;
-                problems = LoadViewerImages(viewer->Viewer->Images(), listFiles(*this));
+                problems = LoadViewerImages(links.viewerImages(), listFiles(*this));
             }
             for (const QString& problem : problems)
                 m_app.prompter.message(problem);
         }
-        m_app.windows.show(QStringLiteral("frmImageViewer"));
+        links.showViewer();
     } else if (kind == ImageListKind::Video) {
-        if (auto* video = m_app.windows.get<frmVideo>()) {
-            video->Video->setFilename(GetFilePath(row));
-            m_app.windows.show(QStringLiteral("frmVideo"));
-        }
+        m_app.links().playClip(GetFilePath(row));
     }
 }
 
@@ -59,5 +49,11 @@ void ctlImageList::cmdSendToPACS_Click()
     if (rowCount() == 0)
         return;
     const WaitCursor wait;
-    SendStudy(m_app, listFiles(*this));
+    // The options are read once, when the send starts.
+    const DicomOptions options = m_app.links().dicomOptions();
+    const platform::DicomNode node {options.storageNode, options.storagePort, options.callingAE, options.storageAE};
+    std::optional<OpenStudy> study = m_app.links().openStudy();
+    SendStudy(node, listFiles(*this), study, m_app.g.gCompanyName, m_app.links().log());
+    if (study)
+        m_app.links().setImageNumber(study->imageNumber);
 }

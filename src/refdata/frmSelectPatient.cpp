@@ -1,11 +1,11 @@
 #include "refdata/frmSelectPatient.h"
 
-#include "core/AppContext.h"
-#include "core/Named.h"
-#include "core/UpperCaseKeys.h"
 #include "core/modGeneral.h"
 #include "platform/Prompter.h"
-#include "refdata/PatientSearch.h"
+#include "refdata/ops/PatientSearch.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
+#include "ui/UpperCaseKeys.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -130,7 +130,7 @@ void frmSelectPatient::fgridUser_refresh()
 
     using patientsearch::Source;
     const Source source = UsePacsPatients == 1 ? Source::Local
-                          : optIN->isChecked() ? Source::InPatients
+        : optIN->isChecked()                   ? Source::InPatients
                                                : Source::OutPatients;
     const patientsearch::Result found = patientsearch::search(m_app.db(), source, text);
     if (!found.error.isEmpty())
@@ -162,21 +162,20 @@ void frmSelectPatient::btnSelect_Click()
     };
     if (cell(1).isEmpty())
         return;
-    m_patientId = cell(1);
-    HospNum = cell(0);
-    m_lastName = cell(2);
-    m_firstName = cell(3);
-    m_middleName = cell(4);
-    m_birthDate = cell(5);
-    m_sex = cell(6);
-    m_ok = true;
+    m_picked = PickedPatient {cell(0), cell(1), cell(2), cell(3), cell(4), cell(5), cell(6)};
     modGeneral::SaveWindowPlacement(m_app, *this);
     accept();
 }
 
+void frmSelectPatient::setRequest(const PickedPatient::Request& request)
+{
+    UsePacsPatients = request.localRegister ? 1 : 0;
+    m_picked.reset();
+}
+
 void frmSelectPatient::reject()
 {
-    m_ok = false;
+    m_picked.reset();
     modGeneral::SaveWindowPlacement(m_app, *this);
     QDialog::reject();
 }

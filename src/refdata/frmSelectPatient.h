@@ -1,5 +1,8 @@
 #pragma once
 
+#include "refdata/ops/Picked.h"
+#include "ui/Picker.h"
+
 #include <QDialog>
 
 class AppContext;
@@ -10,9 +13,9 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
-// The patient picker: the workstation's own register, or the hospital master's in-patients and out-patients.
-// The caller sets UsePacsPatients, shows the picker modally and then reads valOk and the results.
-class frmSelectPatient : public QDialog {
+// The patient picker: the workstation's own register, or the hospital master's in-patients and out-patients,
+// as the caller's request says.
+class frmSelectPatient : public QDialog, public Picker<PickedPatient> {
     Q_OBJECT
 public:
     explicit frmSelectPatient(AppContext& app);
@@ -20,15 +23,8 @@ public:
     // 1 searches the local register, any other value the hospital tables.
     short UsePacsPatients = 1;
 
-    // Results of the last selection.
-    QString HospNum;
-    QString valPatientID() const { return m_patientId; }
-    QString valLastName() const { return m_lastName; }
-    QString valFirstName() const { return m_firstName; }
-    QString valMiddleName() const { return m_middleName; }
-    QString valBDate() const { return m_birthDate; }
-    QString valSex() const { return m_sex; }
-    bool valOk() const { return m_ok; }
+    void setRequest(const PickedPatient::Request& request) override;
+    std::optional<PickedPatient> picked() const override { return m_picked; }
     QString PatType() const;
 
     void fgridUser_refresh();
@@ -61,11 +57,5 @@ private:
 
     AppContext& m_app;
     bool m_placed = false;
-    QString m_patientId;
-    QString m_lastName;
-    QString m_firstName;
-    QString m_middleName;
-    QString m_birthDate;
-    QString m_sex;
-    bool m_ok = false;
+    std::optional<PickedPatient> m_picked;
 };

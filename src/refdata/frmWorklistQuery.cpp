@@ -1,14 +1,13 @@
 #include "refdata/frmWorklistQuery.h"
 
-#include "core/AppContext.h"
-#include "core/DateText.h"
-#include "core/Named.h"
-#include "core/OptionsBox.h"
-#include "core/frmTransaction.h"
+#include "core/ops/DateText.h"
 #include "platform/Prompter.h"
 #include "platform/WorklistScu.h"
-#include "refdata/WorklistAccept.h"
-#include "refdata/WorklistRow.h"
+#include "refdata/ops/WorklistAccept.h"
+#include "refdata/ops/WorklistRow.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
+#include "ui/WaitCursor.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -37,9 +36,18 @@ struct GridColumn {
     int twips;
 };
 const GridColumn kColumns[worklist::ColumnCount] = {
-    {"Accession#", 2000}, {"Patient ID", 2000}, {"Patient Name", 5500}, {"Gender", 800},
-    {"Birthdate", 1800},  {"Doctor Name", 2500}, {"Modality", 800},     {"Proc Code", 1000},
-    {"Proc Desc", 2500},  {"Date", 1500},        {"Remarks", 2500},     {"", 0},
+    {"Accession#", 2000},
+    {"Patient ID", 2000},
+    {"Patient Name", 5500},
+    {"Gender", 800},
+    {"Birthdate", 1800},
+    {"Doctor Name", 2500},
+    {"Modality", 800},
+    {"Proc Code", 1000},
+    {"Proc Desc", 2500},
+    {"Date", 1500},
+    {"Remarks", 2500},
+    {"", 0},
 };
 
 QLineEdit* box(const char* name)
@@ -60,7 +68,7 @@ frmWorklistQuery::frmWorklistQuery(AppContext& app) : QDialog(nullptr), m_app(ap
     StudyDate->setText(datetext::mdy(QDate::currentDate()));
     Modality->setText(m_app.g.gAcquireModality);
     txtAccessionNumber->clear();
-    txtBranchCode->setText(currentDicomOptions(m_app).branchCode);
+    txtBranchCode->setText(m_app.links().dicomOptions().branchCode);
     fraVerify->hide();
 
     connect(RunMWL, &QPushButton::clicked, this, [this] { RunMWL_Click(); });
@@ -132,8 +140,12 @@ void frmWorklistQuery::buildControls()
     cmdNo = named(new QPushButton(QStringLiteral("&No")), "cmdNo");
     auto* verify = new QGridLayout(fraVerify);
     const std::pair<const char*, QLineEdit*> verifyBoxes[] = {
-        {"Patient ID:", txtVPatID},         {"Last Name:", txtVPatLastName}, {"First Name:", txtVPatFirstName},
-        {"Middle Name:", txtVPatMiddleName}, {"BirthDate:", txtPatVBirthdate}, {"Sex:", txtVPatSex},
+        {"Patient ID:", txtVPatID},
+        {"Last Name:", txtVPatLastName},
+        {"First Name:", txtVPatFirstName},
+        {"Middle Name:", txtVPatMiddleName},
+        {"BirthDate:", txtPatVBirthdate},
+        {"Sex:", txtVPatSex},
     };
     int at = 0;
     for (const auto& [caption, b] : verifyBoxes) {
@@ -186,21 +198,22 @@ void frmWorklistQuery::RunMWL_Click()
     cmdYes->setEnabled(false);
     cmdCancel->setEnabled(false);
     Grid1->setRowCount(0);
-    setCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
+    platform::WorklistResult result;
+    {
+        const WaitCursor wait;
+        QCoreApplication::processEvents();
 
-    const DicomOptions options = currentDicomOptions(m_app);
-    const platform::DicomNode node{options.worklistNode, options.worklistPort, kCallingAe, options.worklistAE};
-    platform::WorklistQuery keys;
-    keys.patientName = PatientName->text();
-    keys.patientId = PatientID->text();
-    keys.studyDate = StudyDate->text();
-    keys.modality = Modality->text();
-    keys.accessionNumber = txtAccessionNumber->text();
-    keys.branchCode = txtBranchCode->text();
+        const DicomOptions options = m_app.links().dicomOptions();
+        const platform::DicomNode node {options.worklistNode, options.worklistPort, kCallingAe, options.worklistAE};
+        platform::WorklistQuery keys;
+        keys.patientName = PatientName->text();
+        keys.patientId = PatientID->text();
+        keys.studyDate = StudyDate->text();
+        keys.modality = Modality->text();
+        keys.accessionNumber = txtAccessionNumber->text();
+        keys.branchCode = txtBranchCode->text();
 
-    const platform::WorklistResult result =
-        platform::WorklistScu(node).find(keys, [this](const platform::WorklistItem& item) {
+        result = platform::WorklistScu(node).find(keys, [this](const platform::WorklistItem& item) {
             const int row = Grid1->rowCount();
             Grid1->insertRow(row);
             const QStringList cells = item.columns();
@@ -208,8 +221,7 @@ void frmWorklistQuery::RunMWL_Click()
                 Grid1->setItem(row, c, new QTableWidgetItem(cells.value(c)));
             QCoreApplication::processEvents();
         });
-
-    unsetCursor();
+    }
     m_searching = false;
     RunMWL->setEnabled(true);
     cmdYes->setEnabled(true);
@@ -246,9 +258,8 @@ void frmWorklistQuery::cmdYes_Click()
 {
     if (m_chosen.isEmpty())
         return;
-    const worklist::VerifiedPatient patient{txtVPatID->text(),         txtVPatLastName->text(),
-                                            txtVPatFirstName->text(),  txtVPatMiddleName->text(),
-                                            txtPatVBirthdate->text(),  txtVPatSex->text()};
+    const worklist::VerifiedPatient patient {txtVPatID->text(), txtVPatLastName->text(), txtVPatFirstName->text(),
+        txtVPatMiddleName->text(), txtPatVBirthdate->text(), txtVPatSex->text()};
     const worklist::Accepted accepted = worklist::accept(m_app.db(), m_chosen, patient, m_app.gUser.UserID);
     switch (accepted.outcome) {
     case worklist::Accepted::Outcome::Accepted:
@@ -262,38 +273,23 @@ void frmWorklistQuery::cmdYes_Click()
         return;
     }
     fraVerify->hide();
-    handOver();
+    m_picked = verified();
     accept();
 }
 
-void frmWorklistQuery::handOver()
+PickedWorklistStudy frmWorklistQuery::verified() const
 {
-    frmTransaction* editor = m_app.windows.get<frmTransaction>();
-    if (!editor)
-        return;
-    editor->NewTranDefault();
-
-    editor->txtHospNum->setText(txtVPatID->text());
-    editor->txtLName->setText(txtVPatLastName->text());
-    editor->txtMName->setText(txtVPatMiddleName->text());
-    editor->txtFName->setText(txtVPatFirstName->text());
-    editor->txtGender->setText(txtVPatSex->text());
-    editor->txtBDate->setText(txtPatVBirthdate->text());
-    editor->txtPatientID->clear();
-
-    editor->txtTransNo->setText(m_chosen[worklist::ColAccession]);
-    editor->txtFileNo->clear();
-
-    editor->txtExamId->setText(m_chosen[worklist::ColProcCode]);
-    editor->txtExamId_LostFocus();
-    editor->txtDocID->setText(worklist::splitDoctorName(m_chosen[worklist::ColDoctorName]).id);
-    editor->txtDocID_LostFocus();
-
-    // Undo the user and technologist the reset put in; the names beside the codes go with them.
-    for (QLineEdit* b : {editor->txtRadId, editor->txtRadName, editor->txtTechID, editor->txtTechnologist,
-                         editor->txtUserId, editor->txtIntBy})
-        b->clear();
-    editor->txtInterpret->clear();
+    PickedWorklistStudy study;
+    study.hospNum = txtVPatID->text();
+    study.lastName = txtVPatLastName->text();
+    study.middleName = txtVPatMiddleName->text();
+    study.firstName = txtVPatFirstName->text();
+    study.sex = txtVPatSex->text();
+    study.birthDate = txtPatVBirthdate->text();
+    study.accessionNumber = m_chosen[worklist::ColAccession];
+    study.examId = m_chosen[worklist::ColProcCode];
+    study.doctorId = worklist::splitDoctorName(m_chosen[worklist::ColDoctorName]).id;
+    return study;
 }
 
 void frmWorklistQuery::cmdNo_Click()

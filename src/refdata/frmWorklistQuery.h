@@ -1,5 +1,8 @@
 #pragma once
 
+#include "refdata/ops/Picked.h"
+#include "ui/Picker.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -10,9 +13,9 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 
-// The modality worklist query: asks the worklist node for scheduled procedures, lists the answers and starts a
-// new study in the study editor from the one the user verifies.
-class frmWorklistQuery : public QDialog {
+// The modality worklist query: asks the worklist node for scheduled procedures, lists the answers and answers
+// the one the user verifies and accepts, for the study editor to start a new study from.
+class frmWorklistQuery : public QDialog, public Picker<PickedWorklistStudy> {
     Q_OBJECT
 public:
     explicit frmWorklistQuery(AppContext& app);
@@ -45,15 +48,19 @@ public:
     void cmdYes_Click();
     void cmdNo_Click();
 
+    void setRequest(const PickedWorklistStudy::Request&) override { m_picked.reset(); }
+    std::optional<PickedWorklistStudy> picked() const override { return m_picked; }
+
 public slots:
     void reject() override;
 
 private:
     void buildControls();
-    void handOver();
+    PickedWorklistStudy verified() const;
 
     AppContext& m_app;
     // The row shown in the verify frame: the accept uses it even when another grid row becomes current.
     QStringList m_chosen;
     bool m_searching = false;
+    std::optional<PickedWorklistStudy> m_picked;
 };

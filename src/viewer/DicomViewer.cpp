@@ -1,6 +1,6 @@
 #include "viewer/DicomViewer.h"
 
-#include "viewer/ViewerImage.h"
+#include "viewer/ops/ViewerImage.h"
 
 #include <QMouseEvent>
 #include <QPainter>

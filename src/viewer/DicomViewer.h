@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/ViewerImages.h"
+#include "viewer/ops/ViewerImages.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "viewer/MediaPlayerControl.h"
 
-#include "capture/VideoPreviewWidget.h"
 #include "platform/MediaPlayer.h"
+#include "ui/VideoPreviewWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

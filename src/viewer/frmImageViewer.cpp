@@ -1,11 +1,12 @@
 #include "viewer/frmImageViewer.h"
 
-#include "core/AppContext.h"
 #include "core/modGeneral.h"
+#include "core/ops/LeadingNumber.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "ui/AppContext.h"
 #include "viewer/DicomViewer.h"
-#include "viewer/ViewerImage.h"
+#include "viewer/ops/ViewerImage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,14 +27,6 @@ namespace {
 
 const QString kSettingsApp = QStringLiteral("TevranTalvinorex");
 const QString kSettingsSection = QStringLiteral("Viewer");
-
-// The number a stored tiling text starts with ("4x" gives 4); 0 when it starts with none.
-double leadingNumber(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
-    const auto match = number.match(text);
-    return match.hasMatch() ? match.captured(1).toDouble() : 0;
-}
 
 // A box's text as a 16-bit whole number, halves to even; nothing for text that is no number in that range.
 std::optional<int> boxNumber(const QLineEdit* box)

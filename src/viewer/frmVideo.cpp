@@ -1,8 +1,8 @@
 #include "viewer/frmVideo.h"
 
-#include "core/AppContext.h"
 #include "core/modGeneral.h"
 #include "platform/Prompter.h"
+#include "ui/AppContext.h"
 #include "viewer/MediaPlayerControl.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "capture/PinFormat.h"
+#include "capture/ops/PinFormat.h"
 #include "platform/CaptureDevices.h"
 #include "support/QtPrint.h"
 

@@ -1,5 +1,4 @@
 #include "capture/VideoFormatPage.h"
-#include "capture/VideoPreviewWidget.h"
 #include "capture/frmAcquireImageCapStill.h"
 #include "core/frmLog.h"
 #include "core/frmMain.h"
@@ -10,9 +9,10 @@
 #include "platform/DicomImage.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
+#include "ui/VideoPreviewWidget.h"
 #include "viewer/DicomViewer.h"
-#include "viewer/ViewerImage.h"
 #include "viewer/frmImageViewer.h"
+#include "viewer/ops/ViewerImage.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "capture/frmSelectSource.h"
-#include "core/clsCurrentUser.h"
 #include "core/frmMain.h"
 #include "platform/CaptureDevices.h"
 #include "support/AppFixture.h"
 #include "support/DbFixture.h"
 #include "support/WaitFor.h"
+#include "ui/clsCurrentUser.h"
 
 #include <QLabel>
 #include <QListWidget>

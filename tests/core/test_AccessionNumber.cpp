@@ -1,4 +1,4 @@
-#include "core/AccessionNumber.h"
+#include "core/ops/AccessionNumber.h"
 
 #include <gtest/gtest.h>
 

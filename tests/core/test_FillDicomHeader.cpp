@@ -1,5 +1,5 @@
 #include "core/frmTransaction.h"
-#include "core/modMain.h"
+#include "core/ops/FillDicomHeader.h"
 #include "platform/DicomImage.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
@@ -9,27 +9,115 @@
 
 namespace {
 
-class HeaderFiller : public SignedInFixture {
-protected:
-    frmTransaction& openStudy()
-    {
-        frmTransaction& ed = *app().windows.get<frmTransaction>();
-        ed.NewTransaction();
-        return *app().windows.get<frmTransaction>();
-    }
+QString value(const platform::DicomImage& image, quint16 group, quint16 element)
+{
+    return image.item(group, element).text();
+}
 
-    static QString value(const platform::DicomImage& image, quint16 group, quint16 element)
+OpenStudy janeDoe()
+{
+    OpenStudy s;
+    s.studyUid = "2.25.1";
+    s.seriesUid = "2.25.2";
+    s.seriesNumber = "3";
+    s.hospNum = "H-77";
+    s.lastName = "DOE";
+    s.firstName = "JANE";
+    s.middleName = "Q";
+    s.birthDate = "05/01/1980";
+    s.gender = "F";
+    s.transNo = "88";
+    s.examId = "US1";
+    s.examName = "ABDOMEN";
+    s.refDocName = "HOUSE^GREG";
+    s.technologist = "TECH, ONE A";
+    s.modality = "US";
+    s.transDate = "03/15/2024";
+    return s;
+}
+
+}
+
+TEST(HeaderFiller, StampsTheOpenStudy)
+{
+    OpenStudy study = janeDoe();
+    platform::DicomImage image;
+    const QTime before = QTime::currentTime();
+    ASSERT_EQ(modMain::FillDicomHeader(study, "GENERAL HOSPITAL", image).error, "");
+    EXPECT_EQ(image.studyUid(), "2.25.1");
+    EXPECT_EQ(image.seriesUid(), "2.25.2");
+    EXPECT_TRUE(image.instanceUid().startsWith("2.25."));
+    EXPECT_EQ(image.description(), "ABDOMEN");
+    EXPECT_EQ(image.patientName(), "DOE^JANE^Q");
+
+    const struct {
+        quint16 group, element;
+        QString value;
+    } expected[] = {
+        {0x0008, 0x0090, "HOUSE^GREG"},
+        {0x0010, 0x0020, "H-77"},
+        {0x0010, 0x0021, "GENERAL HOSPITAL"},
+        {0x0010, 0x0030, "19800501"},
+        {0x0010, 0x0040, "F"},
+        {0x0008, 0x0016, platform::kSecondaryCaptureImageStorage},
+        {0x0008, 0x0020, "20240315"},
+        {0x0008, 0x1070, "TECH, ONE A"},
+        {0x0040, 0x1001, "US1"},
+        {0x0032, 0x1060, "ABDOMEN"},
+        {0x0008, 0x0050, "88"},
+        {0x0020, 0x0010, "88"},
+        {0x0008, 0x0060, "US"},
+        {0x0020, 0x0013, "1"},
+        {0x0020, 0x0011, "3"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(value(image, e.group, e.element), e.value) << std::hex << e.group << "," << e.element;
+    const QString studyTime = value(image, 0x0008, 0x0030);
+    EXPECT_TRUE(studyTime == before.toString("hhmm") || studyTime == QTime::currentTime().toString("hhmm"))
+        << studyTime.toStdString();
+    EXPECT_EQ(study.imageNumber, 1);
+}
+
+TEST(HeaderFiller, EachCallTakesTheNextImageNumberAndANewInstanceUid)
+{
+    OpenStudy study = janeDoe();
+    platform::DicomImage first, second;
+    ASSERT_TRUE(modMain::FillDicomHeader(study, {}, first).ok());
+    ASSERT_TRUE(modMain::FillDicomHeader(study, {}, second).ok());
+    EXPECT_EQ(value(first, 0x0020, 0x0013), "1");
+    EXPECT_EQ(value(second, 0x0020, 0x0013), "2");
+    EXPECT_NE(first.instanceUid(), second.instanceUid());
+    EXPECT_EQ(first.seriesUid(), second.seriesUid());
+    EXPECT_EQ(first.studyUid(), second.studyUid());
+    EXPECT_EQ(study.imageNumber, 2);
+}
+
+TEST(HeaderFiller, ADateTheToolkitRefusesStopsBeforeTheImageNumberAdvances)
+{
+    OpenStudy study = janeDoe();
+    study.birthDate = "not a date";
+    platform::DicomImage image;
+    EXPECT_FALSE(modMain::FillDicomHeader(study, {}, image).ok());
+    EXPECT_EQ(study.imageNumber, 0);
+    EXPECT_FALSE(image.item(0x0010, 0x0040).exists);
+}
+
+namespace {
+
+class EditorStudy : public SignedInFixture {
+protected:
+    frmTransaction& openEditor()
     {
-        return image.item(group, element).text();
+        app().windows.get<frmTransaction>()->NewTransaction();
+        return *app().windows.get<frmTransaction>();
     }
 };
 
 }
 
-TEST_P(HeaderFiller, StampsTheOpenStudyAsItsBoxesShowIt)
+TEST_P(EditorStudy, TheOpenStudyIsWhatTheBoxesShow)
 {
-    app().g.gCompanyName = "GENERAL HOSPITAL";
-    frmTransaction& ed = openStudy();
+    frmTransaction& ed = openEditor();
     ed.txtHospNum->setText("H-77");
     ed.txtLName->setText("DOE");
     ed.txtFName->setText("JANE");
@@ -44,78 +132,48 @@ TEST_P(HeaderFiller, StampsTheOpenStudyAsItsBoxesShowIt)
     ed.txtExamType->setText("US");
     ed.txtTransDate->setText("03/15/2024");
 
-    platform::DicomImage image;
-    const QTime before = QTime::currentTime();
-    ASSERT_EQ(modMain::FillDicomHeader(app(), image).error, "");
-    EXPECT_EQ(image.studyUid(), ed.txtStudyUID->text());
-    EXPECT_EQ(image.seriesUid(), ed.txtSeriesUID->text());
-    EXPECT_TRUE(image.instanceUid().startsWith("2.25."));
-    EXPECT_EQ(image.description(), "ABDOMEN");
-    EXPECT_EQ(image.patientName(), "DOE^JANE^Q");
-
-    const struct {
-        quint16 group, element;
-        QString value;
-    } expected[] = {
-        {0x0008, 0x0090, "HOUSE^GREG"},  {0x0010, 0x0020, "H-77"},     {0x0010, 0x0021, "GENERAL HOSPITAL"},
-        {0x0010, 0x0030, "19800501"},    {0x0010, 0x0040, "F"},        {0x0008, 0x0016, platform::kSecondaryCaptureImageStorage},
-        {0x0008, 0x0020, "20240315"},    {0x0008, 0x1070, "TECH, ONE A"}, {0x0040, 0x1001, "US1"},
-        {0x0032, 0x1060, "ABDOMEN"},     {0x0008, 0x0050, "88"},       {0x0020, 0x0010, "88"},
-        {0x0008, 0x0060, "US"},          {0x0020, 0x0013, "1"},        {0x0020, 0x0011, ed.txtSeriesNum->text()},
+    const OpenStudy s = ed.openStudy();
+    EXPECT_EQ(s.studyUid, ed.txtStudyUID->text());
+    EXPECT_EQ(s.seriesUid, ed.txtSeriesUID->text());
+    EXPECT_EQ(s.seriesNumber, ed.txtSeriesNum->text());
+    EXPECT_EQ(s.patientName(), "DOE^JANE^Q");
+    EXPECT_EQ(s.patientName(), ed.GetPatName());
+    const QString fields[][2] = {
+        {s.hospNum, "H-77"},
+        {s.birthDate, "05/01/1980"},
+        {s.gender, "F"},
+        {s.transNo, "88"},
+        {s.examId, "US1"},
+        {s.examName, "ABDOMEN"},
+        {s.refDocName, "HOUSE^GREG"},
+        {s.technologist, "TECH, ONE A"},
+        {s.modality, "US"},
+        {s.transDate, "03/15/2024"},
     };
-    for (const auto& e : expected)
-        EXPECT_EQ(value(image, e.group, e.element), e.value) << std::hex << e.group << "," << e.element;
-    const QString studyTime = value(image, 0x0008, 0x0030);
-    EXPECT_TRUE(studyTime == before.toString("hhmm") || studyTime == QTime::currentTime().toString("hhmm"))
-        << studyTime.toStdString();
-    EXPECT_EQ(ed.txtImgNum->text(), "1");
+    for (const auto& f : fields)
+        EXPECT_EQ(f[0], f[1]);
 }
 
-TEST_P(HeaderFiller, EachCallTakesTheNextImageNumberAndANewInstanceUid)
-{
-    frmTransaction& ed = openStudy();
-    platform::DicomImage first, second;
-    ASSERT_TRUE(modMain::FillDicomHeader(app(), first).ok());
-    ASSERT_TRUE(modMain::FillDicomHeader(app(), second).ok());
-    EXPECT_EQ(value(first, 0x0020, 0x0013), "1");
-    EXPECT_EQ(value(second, 0x0020, 0x0013), "2");
-    EXPECT_NE(first.instanceUid(), second.instanceUid());
-    EXPECT_EQ(first.seriesUid(), second.seriesUid());
-    EXPECT_EQ(first.studyUid(), second.studyUid());
-    EXPECT_EQ(ed.txtImgNum->text(), "2");
-}
-
-TEST_P(HeaderFiller, TheImageNumberIsTheNumberTheBoxStartsWithPlusOne)
+TEST_P(EditorStudy, TheImageNumberIsTheNumberTheBoxStartsWith)
 {
     const struct {
         const char* box;
-        const char* next;
-    } cases[] = {{"7", "8"}, {"", "1"}, {"3abc", "4"}, {"abc", "1"}, {" 12", "13"}};
-    frmTransaction& ed = openStudy();
+        qint64 number;
+    } cases[] = {{"7", 7}, {"", 0}, {"3abc", 3}, {"abc", 0}, {" 12", 12}};
+    frmTransaction& ed = openEditor();
     for (const auto& c : cases) {
         ed.txtImgNum->setText(c.box);
-        platform::DicomImage image;
-        ASSERT_TRUE(modMain::FillDicomHeader(app(), image).ok());
-        EXPECT_EQ(ed.txtImgNum->text(), c.next) << c.box;
-        EXPECT_EQ(value(image, 0x0020, 0x0013), c.next) << c.box;
+        EXPECT_EQ(ed.openStudy().imageNumber, c.number) << c.box;
     }
+    app().links().setImageNumber(8);
+    EXPECT_EQ(ed.txtImgNum->text(), "8");
 }
 
-TEST_P(HeaderFiller, ADateTheToolkitRefusesStopsBeforeTheImageNumberAdvances)
+TEST_P(EditorStudy, WithoutAnEditorThereIsNoOpenStudy)
 {
-    frmTransaction& ed = openStudy();
-    ed.txtBDate->setText("not a date");
-    platform::DicomImage image;
-    EXPECT_FALSE(modMain::FillDicomHeader(app(), image).ok());
-    EXPECT_EQ(ed.txtImgNum->text(), "0");
-    EXPECT_FALSE(image.item(0x0010, 0x0040).exists);
+    EXPECT_FALSE(app().links().openStudy().has_value());
+    openEditor();
+    EXPECT_TRUE(app().links().openStudy().has_value());
 }
 
-TEST_P(HeaderFiller, WithoutAnOpenStudyNothingIsStamped)
-{
-    platform::DicomImage image;
-    EXPECT_FALSE(modMain::FillDicomHeader(app(), image).ok());
-    EXPECT_EQ(image.studyUid(), "");
-}
-
-TV_DB_TEST_SUITE(HeaderFiller);
+TV_DB_TEST_SUITE(EditorStudy);

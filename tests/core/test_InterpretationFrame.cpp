@@ -4,7 +4,9 @@
 #include "core/frmTransaction.h"
 #include "support/PdfText.h"
 #include "support/SignedInFixture.h"
+#include "support/StandInPicker.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDialog>
 #include <QGroupBox>
@@ -149,7 +151,7 @@ TEST_P(InterpretationTest, SaveAndPrintShowsTheResultWithPatientExamAndInterpret
     EXPECT_EQ(modalShown, QStringList({"frmReport"}));
     EXPECT_EQ(reportTitle, "Result: DOE^JANE^");
     EXPECT_EQ(row().text(0, "interpretation"), kInterpretation);
-    EXPECT_EQ(ed->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains("DOE^JANE^")) << text.toStdString();
     EXPECT_TRUE(text.contains("77 (123)")) << text.toStdString();
@@ -160,22 +162,16 @@ TEST_P(InterpretationTest, SaveAndPrintShowsTheResultWithPatientExamAndInterpret
 
 TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)
 {
-    // The library is another subsystem's window: a stand-in with its boxes answers for it here.
-    app().windows.add("frmExamCoded", [](AppContext&) -> QWidget* {
-        auto* library = new QDialog;
-        library->setObjectName("frmExamCoded");
-        for (const char* name : {"txtExamCode", "txtSearch", "txtUserId", "txtFullName"})
-            (new QLineEdit(library))->setObjectName(name);
-        return library;
-    });
+    // The library is not built here: a stand-in answers for it.
+    registerStandIn<PickedInterpretation>(app(), "frmExamCoded");
     QStringList handedOver;
     bool choose = true;
     answers["frmExamCoded"] = [&](QDialog& d) {
-        handedOver = QStringList{d.property("OperMode").toString()};
-        for (const char* name : {"txtExamCode", "txtSearch", "txtUserId", "txtFullName"})
-            handedOver << d.findChild<QLineEdit*>(name)->text();
-        d.setProperty("valOk", choose);
-        d.setProperty("valExamCode", choose ? "Coded normal abdomen." : "");
+        auto& library = dynamic_cast<StandInPicker<PickedInterpretation>&>(d);
+        const PickedInterpretation::Request& r = library.request;
+        handedOver = QStringList{r.examCode, r.examName, r.radiologistId, r.radiologistName};
+        if (choose)
+            library.answer = PickedInterpretation{"Coded normal abdomen."};
         return choose ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
     frmTransaction* ed = editor();
@@ -183,7 +179,7 @@ TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)
     ed->txtRadId_LostFocus();
     ed->txtInterpret->setPlainText("typed");
     ed->cmdCoded->click();
-    EXPECT_EQ(handedOver, QStringList({"Select", "US1", "ABDOMEN ULTRASOUND", "5", "O'BRIEN, RADIA X"}));
+    EXPECT_EQ(handedOver, QStringList({"US1", "ABDOMEN ULTRASOUND", "5", "O'BRIEN, RADIA X"}));
     EXPECT_EQ(ed->txtInterpret->toPlainText(), "Coded normal abdomen.");
 
     choose = false;

@@ -1,5 +1,5 @@
+#include "app/WindowRegistry.h"
 #include "core/OptionsBox.h"
-#include "core/WindowRegistry.h"
 #include "support/AppFixture.h"
 
 #include <QCheckBox>
@@ -147,7 +147,7 @@ TEST_F(OptionsBoxTest, StoredValuesComeBackAfterARestartButUnstoredOnesDoNot)
     dialog->cmdOK->click();
 
     AppContext restarted(f.settings, f.prompter, f.dir.filePath("data2"));
-    registerWindows(restarted.windows);
+    registerWindows(restarted);
     const DicomOptions after = currentDicomOptions(restarted);
     EXPECT_EQ(after.storageNode, "10.0.0.9");
     EXPECT_EQ(after.branchCode, "");

@@ -1,5 +1,5 @@
-#include "core/ResultReport.h"
 #include "core/frmReport.h"
+#include "core/ops/ResultReport.h"
 #include "platform/ReportEngine.h"
 #include "support/AppFixture.h"
 #include "support/PdfText.h"
@@ -85,16 +85,13 @@ TEST(ResultReport, EveryValueReadsBackExactlyWhateverItHolds)
 
 TEST(ResultReport, TheShippedTemplatePrintsTheStudyToPdf)
 {
-    QString error;
-    auto report = platform::Report::open(QDir(programDataFolder()).filePath(ResultReport::kTemplateFile), &error);
-    ASSERT_TRUE(report) << error.toStdString();
     ResultReport::Values v = janeDoe();
     v.examName = "X-RAY <CHEST> & RIBS";
     v.interpretation = "Heart size is normal; \"no\" effusion.\nBone density < expected & no fracture.\n"
                        "IMPRESSION: <b>Normal</b> chest.";
-    report->setFormula("VarDeclaration", ResultReport::VarDeclaration(v));
-    report->setFormula("Int", ResultReport::Int(v.interpretation));
-    ASSERT_EQ(report->fill(), "");
+    const ResultReport::Filled filled = ResultReport::FillResult(v, programDataFolder());
+    ASSERT_EQ(filled.error, "");
+    const auto& report = filled.report;
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("result.pdf");
@@ -104,6 +101,14 @@ TEST(ResultReport, TheShippedTemplatePrintsTheStudyToPdf)
                                     QString("X-RAY <CHEST> & RIBS"), QString("SMITH, JOHN"), QString("2024000123"),
                                     QString("05/02/2024"), QString("Dr. O'Neil, Ann"), v.interpretation})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n---\n" << text.toStdString();
+}
+
+TEST(ResultReport, AMissingTemplateIsReportedAndFillsNothing)
+{
+    QTemporaryDir empty;
+    const ResultReport::Filled filled = ResultReport::FillResult(janeDoe(), empty.path());
+    EXPECT_NE(filled.error, "");
+    EXPECT_FALSE(filled.report);
 }
 
 TEST(ResultReport, PrintResultOpensANewResultWindowForEachPrint)
@@ -119,8 +124,8 @@ TEST(ResultReport, PrintResultOpensANewResultWindowForEachPrint)
         pages = w.crvReport->pageCount();
         return int(QDialog::Rejected);
     });
-    ResultReport::PrintResult(*f.app, janeDoe(), "DOE^JANE^");
-    ResultReport::PrintResult(*f.app, janeDoe(), "ROE^RICHARD^");
+    frmReport::PrintResult(*f.app, janeDoe(), "DOE^JANE^");
+    frmReport::PrintResult(*f.app, janeDoe(), "ROE^RICHARD^");
     EXPECT_EQ(captions, QStringList({"Result: DOE^JANE^", "Result: ROE^RICHARD^"}));
     EXPECT_EQ(pages, 1);
     ASSERT_EQ(windows.size(), 2);

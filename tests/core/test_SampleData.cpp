@@ -1,4 +1,4 @@
-#include "core/SampleData.h"
+#include "app/SampleData.h"
 #include "support/DbFixture.h"
 
 class SampleDataTest : public DbFixture {

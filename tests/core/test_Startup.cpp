@@ -1,11 +1,11 @@
-#include "core/DatabaseSettings.h"
-#include "core/clsCurrentUser.h"
 #include "core/frmMain.h"
 #include "core/frmSignIn.h"
 #include "core/modMain.h"
+#include "core/ops/DatabaseSettings.h"
 #include "platform/Database.h"
 #include "platform/UserAccounts.h"
 #include "support/AppFixture.h"
+#include "ui/clsCurrentUser.h"
 
 #include <QDialog>
 #include <QDir>

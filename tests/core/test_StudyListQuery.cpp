@@ -1,4 +1,4 @@
-#include "core/StudyListQuery.h"
+#include "core/ops/StudyListQuery.h"
 #include "support/DbFixture.h"
 
 namespace {

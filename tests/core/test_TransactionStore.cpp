@@ -1,4 +1,4 @@
-#include "core/TransactionStore.h"
+#include "core/ops/TransactionStore.h"
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "core/clsCurrentUser.h"
 #include "core/frmMain.h"
 #include "support/AppFixture.h"
 #include "support/DbFixture.h"
+#include "ui/clsCurrentUser.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,9 +1,10 @@
 #include "core/frmLog.h"
 #include "core/frmMain.h"
 #include "core/frmTransaction.h"
-#include "core/TransactionStore.h"
+#include "core/ops/TransactionStore.h"
 #include "refdata/frmSelectPatient.h"
 #include "support/SignedInFixture.h"
+#include "support/StandInPicker.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -71,10 +72,10 @@ protected:
         return log ? log->text() : QString();
     }
     // A stand-in for a window of another subsystem, registered under its name.
-    void standIn(const QString& name, bool dialog = false)
+    void standIn(const QString& name)
     {
-        app().windows.add(name, [name, dialog](AppContext&) -> QWidget* {
-            QWidget* w = dialog ? new QDialog : new QWidget;
+        app().windows.add(name, [name](AppContext&) -> QWidget* {
+            auto* w = new QWidget;
             w->setObjectName(name);
             return w;
         });
@@ -411,7 +412,7 @@ TEST_P(EditorTest, EmptyingTheRegistrationNumberClearsThePatientButNotTheHospita
 
 TEST_P(EditorTest, TabAndEnterOpenThePickerOfAnEmptyBoxOrMoveOn)
 {
-    standIn("frmSelectTech", true);
+    registerStandIn<PickedTechnologist>(app(), "frmSelectTech");
     frmTransaction* ed = newStudy();
     ed->txtTechID->clear();
     ed->txtTechID->setFocus();
@@ -531,29 +532,27 @@ TEST_P(EditorTest, APatientWithoutMatchingRowIsReported)
 
 TEST_P(EditorTest, PickersOfOtherWindowsAreReadThroughTheirResults)
 {
-    standIn("frmExams", true);
-    standIn("frmSelectDoc", true);
-    standIn("frmSelectTech", true);
+    registerStandIn<PickedExam>(app(), "frmExams");
+    registerStandIn<PickedDoctor>(app(), "frmSelectDoc");
+    registerStandIn<PickedTechnologist>(app(), "frmSelectTech");
+    registerStandIn<PickedDoctor>(app(), "frmSelectRad");
     QString modality;
     answers["frmExams"] = [&modality](QDialog& d) {
-        modality = d.property("Modality").toString();
-        d.setProperty("valOk", true);
-        d.setProperty("valExamId", "US7");
-        d.setProperty("valExamName", "THYROID");
+        auto& picker = dynamic_cast<StandInPicker<PickedExam>&>(d);
+        modality = picker.request.modality;
+        picker.answer = PickedExam{"US7", "THYROID"};
         return int(QDialog::Accepted);
     };
     answers["frmSelectDoc"] = [](QDialog& d) {
-        d.setProperty("valOk", true);
-        d.setProperty("DocCode", "12");
-        d.setProperty("DocName", "HOUSE, GREG M");
+        dynamic_cast<StandInPicker<PickedDoctor>&>(d).answer = PickedDoctor{"12", "HOUSE, GREG M"};
         return int(QDialog::Accepted);
     };
     answers["frmSelectTech"] = [](QDialog& d) {
-        d.setProperty("valOk", true);
-        d.setProperty("valTechId", 42);
-        d.setProperty("valLastName", "TECH");
-        d.setProperty("valFirstName", "TWO");
-        d.setProperty("valMiddleName", "");
+        dynamic_cast<StandInPicker<PickedTechnologist>&>(d).answer = PickedTechnologist{"0042", "TECH", "TWO", ""};
+        return int(QDialog::Accepted);
+    };
+    answers["frmSelectRad"] = [](QDialog& d) {
+        dynamic_cast<StandInPicker<PickedDoctor>&>(d).answer = PickedDoctor{"5", "O'BRIEN, RADIA X"};
         return int(QDialog::Accepted);
     };
     frmTransaction* ed = newStudy();
@@ -567,13 +566,17 @@ TEST_P(EditorTest, PickersOfOtherWindowsAreReadThroughTheirResults)
     EXPECT_EQ(ed->txtDocName->text(), "HOUSE, GREG M");
     EXPECT_TRUE(ed->txtTechID->hasFocus());
     ed->btnTechID->click();
-    EXPECT_EQ(ed->txtTechID->text(), "42");
+    EXPECT_EQ(ed->txtTechID->text(), "0042");
     EXPECT_EQ(ed->txtTechnologist->text(), "TECH, TWO ");
+    ed->SetSavedState(true);
+    ed->btnRad->click();
+    EXPECT_EQ(ed->txtRadId->text(), "5");
+    EXPECT_EQ(ed->txtRadName->text(), "O'BRIEN, RADIA X");
 }
 
 TEST_P(EditorTest, ACancelledPickerKeepsTheBoxesAndReturnsTheFocus)
 {
-    standIn("frmExams", true);
+    registerStandIn<PickedExam>(app(), "frmExams");
     frmTransaction* ed = newStudy();
     ed->txtExamId->setText("US1");
     ed->txtExamName->setText("ABDOMEN");

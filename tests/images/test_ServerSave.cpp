@@ -1,4 +1,4 @@
-#include "images/ServerSave.h"
+#include "images/ops/ServerSave.h"
 #include "support/DbFixture.h"
 #include "support/QtPrint.h"
 

@@ -1,9 +1,11 @@
+#include "app/AppLinks.h"
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
 
 #include <QCheckBox>
+#include <memory>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -133,17 +135,19 @@ TEST_P(ImageList, MaintenanceModeTracesEveryAddedRow)
     list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "quiet.dcm", "");
     EXPECT_TRUE(prompter().messages().isEmpty());
 
-    QCheckBox* debugMode = nullptr;
-    app().windows.add("frmOptions", [&debugMode](AppContext&) {
-        auto* options = new QWidget;
-        debugMode = new QCheckBox("Maintenance Mode", options);
-        debugMode->setObjectName("chkDebugMode");
-        return options;
-    });
+    // The settings dialog that holds the switch is not built here: the links answer for it.
+    struct SwitchedLinks : AppLinks {
+        using AppLinks::AppLinks;
+        bool maintenanceMode() override { return on; }
+        bool on = false;
+    };
+    auto links = std::make_unique<SwitchedLinks>(app());
+    SwitchedLinks& maintenance = *links;
+    app().setLinks(std::move(links));
     list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "still-quiet.dcm", "");
     EXPECT_TRUE(prompter().messages().isEmpty());
 
-    debugMode->setChecked(true);
+    maintenance.on = true;
     list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "traced.dcm", "");
     EXPECT_EQ(prompter().messages(),
               (QStringList{"A", "New -- Image -- traced.dcm -- localtemp --  --  -- /tmp", "b"}));

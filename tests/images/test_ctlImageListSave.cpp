@@ -1,16 +1,16 @@
 #include "core/frmLog.h"
 #include "core/frmTransaction.h"
 #include "core/modMain.h"
-#include "images/ServerSave.h"
 #include "images/ctlImageList.h"
+#include "images/ops/ServerSave.h"
 #include "platform/DicomImage.h"
 #include "support/DicomPeers.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
 #include "viewer/DicomViewer.h"
-#include "viewer/ViewerImage.h"
-#include "viewer/ViewerImages.h"
 #include "viewer/frmImageViewer.h"
+#include "viewer/ops/ViewerImage.h"
+#include "viewer/ops/ViewerImages.h"
 
 #include <QDir>
 #include <QFile>

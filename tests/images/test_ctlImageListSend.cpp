@@ -3,16 +3,16 @@
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
 #include "platform/DicomImage.h"
-#include "viewer/DicomViewer.h"
-#include "viewer/MediaPlayerControl.h"
-#include "viewer/ViewerImage.h"
-#include "viewer/frmImageViewer.h"
-#include "viewer/frmVideo.h"
 #include "support/ClipFixture.h"
 #include "support/DicomPeers.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedStoreScp.h"
 #include "support/SignedInFixture.h"
+#include "viewer/DicomViewer.h"
+#include "viewer/MediaPlayerControl.h"
+#include "viewer/frmImageViewer.h"
+#include "viewer/frmVideo.h"
+#include "viewer/ops/ViewerImage.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "refdata/PatientSearch.h"
+#include "refdata/ops/PatientSearch.h"
 #include "support/DbFixture.h"
 
 using patientsearch::Source;

@@ -1,5 +1,5 @@
-#include "refdata/WorklistAccept.h"
-#include "refdata/WorklistRow.h"
+#include "refdata/ops/WorklistAccept.h"
+#include "refdata/ops/WorklistRow.h"
 #include "support/DbFixture.h"
 
 #include <QDate>

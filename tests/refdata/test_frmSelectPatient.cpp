@@ -28,18 +28,15 @@ protected:
     }
 
     // Shows the picker for the source and lets the step act on it as a person would.
-    frmSelectPatient* pick(short usePacsPatients, std::function<void(frmSelectPatient&)> step)
+    std::optional<PickedPatient> pick(short usePacsPatients, std::function<void(frmSelectPatient&)> step)
     {
-        auto* picker = app().windows.get<frmSelectPatient>();
-        picker->UsePacsPatients = usePacsPatients;
         answers["frmSelectPatient"] = [step](QDialog& d) {
             auto& p = static_cast<frmSelectPatient&>(d);
             p.show();
             step(p);
             return p.result();
         };
-        app().windows.showModal<frmSelectPatient>();
-        return picker;
+        return app().windows.pick<PickedPatient>("frmSelectPatient", {usePacsPatients == 1});
     }
 };
 
@@ -47,61 +44,66 @@ TEST_P(SelectPatientTest, TheLocalRegisterIsSearchedByTypedLastNameAndARowSelect
 {
     bool typeFrameShown = true;
     QStringList headings;
-    frmSelectPatient* p = pick(1, [&](frmSelectPatient& p) {
+    QString patType, title;
+    const std::optional<PickedPatient> p = pick(1, [&](frmSelectPatient& p) {
         typeFrameShown = p.fraPatType->isVisible();
+        title = p.windowTitle();
         for (int c = 0; c < p.fgridUser->columnCount(); ++c)
             headings << p.fgridUser->horizontalHeaderItem(c)->text();
         p.txtSearch->setFocus();
         QTest::keyClicks(p.txtSearch, "smy");
         QTest::keyClick(p.txtSearch, Qt::Key_Return);
         p.btnSelect->click();
+        patType = p.PatType();
     });
     EXPECT_FALSE(typeFrameShown);
-    EXPECT_EQ(headings,
-              (QStringList{"HospNum", "RegNum", "Last Name", "First Name", "Middle Name", "Birth Date", "Sex"}));
-    EXPECT_TRUE(p->valOk());
-    EXPECT_EQ(p->HospNum, "11");
-    EXPECT_EQ(p->valPatientID(), "11");
-    EXPECT_EQ(p->valLastName(), "SMYTHE");
-    EXPECT_EQ(p->valFirstName(), "BEN");
-    EXPECT_EQ(p->valMiddleName(), "");
-    EXPECT_EQ(p->valBDate(), "03/04/1980");
-    EXPECT_EQ(p->valSex(), "M");
-    EXPECT_EQ(p->PatType(), "I");
-    EXPECT_EQ(p->windowTitle(), " Patients ");
+    EXPECT_EQ(
+        headings, (QStringList {"HospNum", "RegNum", "Last Name", "First Name", "Middle Name", "Birth Date", "Sex"}));
+    EXPECT_TRUE(p.has_value());
+    EXPECT_EQ(p->hospNum, "11");
+    EXPECT_EQ(p->patientId, "11");
+    EXPECT_EQ(p->lastName, "SMYTHE");
+    EXPECT_EQ(p->firstName, "BEN");
+    EXPECT_EQ(p->middleName, "");
+    EXPECT_EQ(p->birthDate, "03/04/1980");
+    EXPECT_EQ(p->sex, "M");
+    EXPECT_EQ(patType, "I");
+    EXPECT_EQ(title, " Patients ");
 }
 
 TEST_P(SelectPatientTest, EnterOrADoubleClickInTheGridSelectsTheCurrentRow)
 {
-    frmSelectPatient* p = pick(1, [](frmSelectPatient& p) {
+    const std::optional<PickedPatient> p = pick(1, [](frmSelectPatient& p) {
         p.btnSearch->click();
         p.fgridUser->setCurrentCell(1, 2);
         QTest::keyClick(p.fgridUser, Qt::Key_Return);
     });
-    EXPECT_TRUE(p->valOk());
-    EXPECT_EQ(p->valLastName(), "SMYTHE");
+    EXPECT_TRUE(p.has_value());
+    EXPECT_EQ(p->lastName, "SMYTHE");
 }
 
 TEST_P(SelectPatientTest, HospitalOutPatientsAreSearchedWhenChosen)
 {
     bool typeFrameShown = false;
-    frmSelectPatient* p = pick(0, [&](frmSelectPatient& p) {
+    QString patType;
+    const std::optional<PickedPatient> p = pick(0, [&](frmSelectPatient& p) {
         typeFrameShown = p.fraPatType->isVisible();
         p.optOut->setChecked(true);
         p.btnSearch->click();
         p.btnSelect->click();
+        patType = p.PatType();
     });
     EXPECT_TRUE(typeFrameShown);
-    EXPECT_TRUE(p->valOk());
-    EXPECT_EQ(p->HospNum, "H3");
-    EXPECT_EQ(p->valPatientID(), "R3");
-    EXPECT_EQ(p->PatType(), "O");
+    EXPECT_TRUE(p.has_value());
+    EXPECT_EQ(p->hospNum, "H3");
+    EXPECT_EQ(p->patientId, "R3");
+    EXPECT_EQ(patType, "O");
 }
 
 TEST_P(SelectPatientTest, ARowWithoutRegistrationNumberCannotBeSelected)
 {
     bool stillOpen = false;
-    frmSelectPatient* p = pick(0, [&](frmSelectPatient& p) {
+    const std::optional<PickedPatient> p = pick(0, [&](frmSelectPatient& p) {
         p.txtSearch->setText("NOREG");
         p.btnSearch->click();
         p.btnSelect->click();
@@ -109,14 +111,14 @@ TEST_P(SelectPatientTest, ARowWithoutRegistrationNumberCannotBeSelected)
         p.btnClose->click();
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_FALSE(p->valOk());
+    EXPECT_FALSE(p.has_value());
 }
 
 TEST_P(SelectPatientTest, ASearchWithoutRowsLeavesOneEmptyDisabledRow)
 {
     int rows = -1;
     bool enabled = true;
-    frmSelectPatient* p = pick(1, [&](frmSelectPatient& p) {
+    const std::optional<PickedPatient> p = pick(1, [&](frmSelectPatient& p) {
         p.txtSearch->setText("ZZZ");
         p.btnSearch->click();
         rows = p.fgridUser->rowCount();
@@ -126,19 +128,18 @@ TEST_P(SelectPatientTest, ASearchWithoutRowsLeavesOneEmptyDisabledRow)
     });
     EXPECT_EQ(rows, 1);
     EXPECT_FALSE(enabled);
-    EXPECT_FALSE(p->valOk());
+    EXPECT_FALSE(p.has_value());
 }
 
 TEST_P(SelectPatientTest, ClosingByTheWindowIsACancelNeverAnEarlierChoice)
 {
-    frmSelectPatient* first = pick(1, [](frmSelectPatient& p) {
+    const std::optional<PickedPatient> first = pick(1, [](frmSelectPatient& p) {
         p.btnSearch->click();
         p.btnSelect->click();
     });
-    ASSERT_TRUE(first->valOk());
-    frmSelectPatient* second = pick(1, [](frmSelectPatient& p) { p.close(); });
-    EXPECT_FALSE(second->valOk());
-    EXPECT_TRUE(second->valPatientID().isEmpty());
+    ASSERT_TRUE(first.has_value());
+    const std::optional<PickedPatient> second = pick(1, [](frmSelectPatient& p) { p.close(); });
+    EXPECT_FALSE(second.has_value());
 }
 
 TEST_P(SelectPatientTest, AddPatientOpensTheNewPatientDialogWithoutSearchingAgain)
@@ -154,7 +155,7 @@ TEST_P(SelectPatientTest, AddPatientOpensTheNewPatientDialogWithoutSearchingAgai
         rows = p.fgridUser->rowCount();
         p.btnClose->click();
     });
-    EXPECT_EQ(modalShown, (QStringList{"frmSelectPatient", "frmPatient_Add"}));
+    EXPECT_EQ(modalShown, (QStringList {"frmSelectPatient", "frmPatient_Add"}));
     EXPECT_EQ(rows, 0);
 }
 

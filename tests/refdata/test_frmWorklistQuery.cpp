@@ -7,6 +7,7 @@
 #include "support/PdfText.h"
 #include "support/SignedInFixture.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -167,7 +168,7 @@ TEST_P(WorklistQueryTest, ListsEachAnswerInTheGridsColumns)
     EXPECT_EQ(row, QStringList({"A1", "P1", "DOE^JANE^Q", "F", "03/14/1980", "512^HOUSE^GREGORY^M", "US", "US01",
                                 "ABDOMEN ULTRASOUND", today, "", ""}));
     EXPECT_EQ(window()->Text1->text(), "");
-    EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_P(WorklistQueryTest, TheNameBoxIsAPrefixAndTheModalityAndDateMatchTheScheduledStep)
@@ -215,7 +216,7 @@ TEST_P(WorklistQueryTest, ADeadNodeEndsWithAMessage)
     EXPECT_EQ(prompter().calls[0].icon, platform::Prompter::Icon::None);
     EXPECT_FALSE(prompter().calls[0].title.has_value());
     EXPECT_EQ(window()->Grid1->rowCount(), 0);
-    EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(window()->RunMWL->isEnabled());
 }
 
@@ -333,9 +334,13 @@ TEST_P(WorklistQueryTest, KnownRowsAreNotInsertedAgainAndTheHandOverGoesOn)
     auto* editor = app().windows.get<frmTransaction>();
     editor->NewTransaction();
 
-    search();
-    choose("A77");
-    window()->cmdYes->click();
+    answers["frmWorklistQuery"] = [this](QDialog&) {
+        search();
+        choose("A77");
+        window()->cmdYes->click();
+        return window()->result();
+    };
+    editor->cmdWorklist->click();
     EXPECT_TRUE(prompter().messages().isEmpty());
     EXPECT_EQ(editor->txtTransNo->text(), "A77");
     EXPECT_EQ(editor->txtExamName->text(), "ABDOMEN");
@@ -363,12 +368,17 @@ TEST_P(WorklistQueryTest, TheAcceptTakesTheRowShownInTheVerifyFrame)
     add({"A1", "P1", "DOE^JANE"});
     add({"A2", "P2", "ROE^RICHARD"});
     startNode();
-    app().windows.get<frmTransaction>()->NewTransaction();
-    search();
-    choose("A1");
-    window()->Grid1->setCurrentCell(rowOf("A2"), 0);
-    window()->cmdYes->click();
-    EXPECT_EQ(app().windows.get<frmTransaction>()->txtTransNo->text(), "A1");
+    auto* editor = app().windows.get<frmTransaction>();
+    editor->NewTransaction();
+    answers["frmWorklistQuery"] = [this](QDialog&) {
+        search();
+        choose("A1");
+        window()->Grid1->setCurrentCell(rowOf("A2"), 0);
+        window()->cmdYes->click();
+        return window()->result();
+    };
+    editor->cmdWorklist->click();
+    EXPECT_EQ(editor->txtTransNo->text(), "A1");
     EXPECT_EQ(db().query("SELECT patient_id FROM pacs.tblPatient").text(0, "patient_id"), "P1");
 }
 

@@ -1,12 +1,12 @@
 #include "support/AppFixture.h"
 
-#include "core/WindowRegistry.h"
+#include "app/WindowRegistry.h"
 
 AppFixture::AppFixture()
     : settings(dir.filePath("settings")),
       app(std::make_unique<AppContext>(settings, prompter, dir.filePath("data")))
 {
-    registerWindows(app->windows);
+    registerWindows(*app);
 }
 
 AppFixture::~AppFixture()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/AppContext.h"
 #include "platform/SettingsStore.h"
 #include "support/ScriptedPrompter.h"
+#include "ui/AppContext.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "support/SignedInFixture.h"
 
-#include "core/clsCurrentUser.h"
+#include "ui/clsCurrentUser.h"
 
 #include <QDialog>
 

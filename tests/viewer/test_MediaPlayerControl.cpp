@@ -1,9 +1,9 @@
 #include "viewer/MediaPlayerControl.h"
 
-#include "capture/VideoPreviewWidget.h"
 #include "support/ClipFixture.h"
 #include "support/QtPrint.h"
 #include "support/WaitFor.h"
+#include "ui/VideoPreviewWidget.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "viewer/ViewerImage.h"
 #include "platform/DicomImage.h"
 #include "support/TestDicomFiles.h"
+#include "viewer/ops/ViewerImage.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "viewer/ViewerImages.h"
-#include "viewer/ViewerImage.h"
 #include "support/TestDicomFiles.h"
+#include "viewer/ops/ViewerImage.h"
+#include "viewer/ops/ViewerImages.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

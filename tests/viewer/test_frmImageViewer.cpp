@@ -1,8 +1,8 @@
-#include "viewer/frmImageViewer.h"
-#include "viewer/DicomViewer.h"
-#include "viewer/ViewerImage.h"
 #include "support/AppFixture.h"
 #include "support/TestDicomFiles.h"
+#include "viewer/DicomViewer.h"
+#include "viewer/frmImageViewer.h"
+#include "viewer/ops/ViewerImage.h"
 
 #include <QFocusEvent>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 #include "viewer/frmVideo.h"
 
-#include "capture/VideoPreviewWidget.h"
-#include "viewer/MediaPlayerControl.h"
 #include "support/AppFixture.h"
 #include "support/ClipFixture.h"
 #include "support/QtPrint.h"
 #include "support/WaitFor.h"
+#include "ui/VideoPreviewWidget.h"
+#include "viewer/MediaPlayerControl.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/ops/Log.h"
+#include "ui/Links.h"
+
+#include <memory>
+
+class AppContext;
+class ctlImageList;
+
+// The links between the windows of the subsystems, answered over the window registry.
+class AppLinks : public Links {
+public:
+    explicit AppLinks(AppContext& app) : m_app(app) { }
+
+    std::optional<OpenStudy> openStudy() override;
+    void setImageNumber(qint64 number) override;
+    void newSeries() override;
+    void loadImageList() override;
+    bool addToImageList(const ImageListRow& row) override;
+    ViewerImages& viewerImages() override;
+    ViewerImages* loadedViewerImages() override;
+    bool viewerVisible() override;
+    void showViewer() override;
+    void playClip(const QString& path) override;
+    QString captureSource() override;
+    void setCaptureSource(const QString& name) override;
+    DicomOptions dicomOptions() override;
+    bool maintenanceMode() override;
+    Log& log() override;
+
+private:
+    class WindowLog;
+    ctlImageList* imageList();
+
+    AppContext& m_app;
+    std::unique_ptr<Log> m_log;
+};

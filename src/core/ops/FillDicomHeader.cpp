@@ -1,0 +1,39 @@
+#include "core/ops/FillDicomHeader.h"
+
+#include "platform/DicomImage.h"
+
+#include <QTime>
+
+namespace modMain {
+
+platform::DicomResult FillDicomHeader(OpenStudy& study, const QString& companyName, platform::DicomImage& image)
+{
+    // Each step runs only when the ones before it went through; the first failure is the result.
+    platform::DicomResult result;
+    auto step = [&result](platform::DicomResult r) {
+        result = std::move(r);
+        return result.ok();
+    };
+    const bool headerDone = step(image.setStudyUid(study.studyUid)) && step(image.setSeriesUid(study.seriesUid))
+        && step(image.setInstanceUid(platform::newUid())) && step(image.setDescription(study.examName))
+        && step(image.add(0x0008, 0x0090, study.refDocName)) && step(image.add(0x0010, 0x0010, study.patientName()))
+        && step(image.setPatientName(study.patientName())) && step(image.add(0x0010, 0x0020, study.hospNum))
+        && step(image.add(0x0010, 0x0021, companyName)) && step(image.add(0x0010, 0x0030, study.birthDate))
+        && step(image.add(0x0010, 0x0040, study.gender))
+        && step(image.add(0x0008, 0x0016, platform::kSecondaryCaptureImageStorage))
+        && step(image.add(0x0008, 0x0020, study.transDate))
+        && step(image.add(0x0008, 0x0030, QTime::currentTime().toString(QStringLiteral("hh:mm"))))
+        && step(image.add(0x0008, 0x1070, study.technologist)) && step(image.add(0x0040, 0x1001, study.examId))
+        && step(image.add(0x0032, 0x1060, study.examName)) && step(image.add(0x0008, 0x0050, study.transNo))
+        && step(image.add(0x0020, 0x0010, study.transNo)) && step(image.add(0x0008, 0x0060, study.modality));
+    if (!headerDone)
+        return result;
+
+    // The number advances before it is used, also when the caller fails later on: a failed capture leaves a gap.
+    ++study.imageNumber;
+    if (step(image.add(0x0020, 0x0013, QString::number(study.imageNumber))))
+        step(image.add(0x0020, 0x0011, study.seriesNumber));
+    return result;
+}
+
+}

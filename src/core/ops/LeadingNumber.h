@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The number a text starts with, read as the stored settings and boxes were always read: leading blanks skipped,
+// a sign, digits and one decimal point ("4x" gives 4, " -2.5 cm" gives -2.5); 0 when it starts with none.
+double leadingNumber(const QString& text);

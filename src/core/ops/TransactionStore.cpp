@@ -1,0 +1,148 @@
+#include "core/ops/TransactionStore.h"
+
+#include "core/ops/AccessionNumber.h"
+#include "core/ops/DateText.h"
+#include "platform/Database.h"
+
+namespace {
+
+const QString kColumns = QStringLiteral(
+    "trans_no, patient_id, hospnum, RevenueID, file_no, exam_id, refdoc_id, radiologist_id, technologist_id, "
+    "by_trans, date_trans, StudyUID");
+
+// The order date column holds a date: the box's text is bound as one, an empty box as NULL.
+QVariant orderDate(const QString& text, QString* error)
+{
+    if (text.trimmed().isEmpty())
+        return QVariant(QMetaType(QMetaType::QDate));
+    const QDate date = datetext::parse(text);
+    if (!date.isValid())
+        *error = QStringLiteral("Trans Date \"%1\" is not a date.").arg(text);
+    return date;
+}
+
+QVariantList studyValues(const TransactionRow& row, const QVariant& date)
+{
+    return {row.trans_no, row.patient_id, row.hospnum, row.RevenueID, row.file_no, row.exam_id, row.refdoc_id,
+            row.radiologist_id, row.technologist_id, row.by_trans, date, row.StudyUID};
+}
+
+}
+
+TransactionStore::Found TransactionStore::find(const QString& transNo)
+{
+    const platform::SqlResult r = m_db.query(
+        QStringLiteral("SELECT %1, interpretation, by_interpret, date_interpret FROM pacs.tblTransaction "
+                       "WHERE trans_no = ?")
+            .arg(kColumns),
+        {transNo});
+    if (!r.ok())
+        return {r.error, std::nullopt};
+    if (r.empty())
+        return {};
+    TransactionRow row;
+    row.trans_no = r.text(0, "trans_no");
+    row.patient_id = r.text(0, "patient_id");
+    row.hospnum = r.text(0, "hospnum");
+    row.RevenueID = r.text(0, "RevenueID");
+    row.file_no = r.text(0, "file_no");
+    row.exam_id = r.text(0, "exam_id");
+    row.refdoc_id = r.text(0, "refdoc_id");
+    row.radiologist_id = r.text(0, "radiologist_id");
+    row.technologist_id = r.text(0, "technologist_id");
+    row.by_trans = r.text(0, "by_trans");
+    row.date_trans = datetext::mdy(r.value(0, "date_trans"));
+    row.StudyUID = r.text(0, "StudyUID");
+    row.interpretation = r.text(0, "interpretation");
+    row.by_interpret = r.text(0, "by_interpret");
+    row.date_interpret = datetext::mdy(r.value(0, "date_interpret"));
+    return {{}, row};
+}
+
+TransactionStore::Saved TransactionStore::save(const TransactionRow& row)
+{
+    if (!accession::usableAsFileName(row.trans_no))
+        return {accession::unusableMessage()};
+
+    const platform::SqlResult existing = m_db.query(
+        QStringLiteral("SELECT StudyUID FROM pacs.tblTransaction WHERE trans_no = ?"), {row.trans_no});
+    if (!existing.ok())
+        return {existing.error};
+
+    QString error;
+    if (existing.empty()) {
+        const QVariant date = orderDate(row.date_trans.left(10), &error);
+        if (!error.isEmpty())
+            return {error};
+        return {m_db.exec(QStringLiteral("INSERT INTO pacs.tblTransaction (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                         "?, ?)")
+                              .arg(kColumns),
+                          studyValues(row, date))
+                    .error};
+    }
+
+    // A row made for another study keeps its study: a new study never takes over an accession number in use.
+    const QString storedUid = existing.text(0, "StudyUID").trimmed();
+    if (!storedUid.isEmpty() && storedUid != row.StudyUID.trimmed())
+        return {{}, true};
+
+    const QVariant date = orderDate(row.date_trans, &error);
+    if (!error.isEmpty())
+        return {error};
+    QVariantList values = studyValues(row, date);
+    values << row.trans_no;
+    return {m_db.exec(QStringLiteral("UPDATE pacs.tblTransaction SET trans_no = ?, patient_id = ?, hospnum = ?, "
+                                     "RevenueID = ?, file_no = ?, exam_id = ?, refdoc_id = ?, radiologist_id = ?, "
+                                     "technologist_id = ?, by_trans = ?, date_trans = ?, StudyUID = ? "
+                                     "WHERE trans_no = ?"),
+                      values)
+                .error};
+}
+
+TransactionStore::Drawn TransactionStore::nextTransNo()
+{
+    // The counter is locked before it is read: PostgreSQL by a table lock that other drawers wait for,
+    // SQLite by taking the write lock when the transaction starts.
+    const bool postgres = m_db.kind() == platform::DbConfig::Kind::Postgres;
+    QString error = postgres ? m_db.begin() : m_db.exec(QStringLiteral("BEGIN IMMEDIATE")).error;
+    if (!error.isEmpty())
+        return {error};
+    auto rollback = [&](Drawn drawn) {
+        if (postgres)
+            m_db.rollback();
+        else
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        return drawn;
+    };
+    if (postgres) {
+        error = m_db.exec(QStringLiteral("LOCK TABLE pacs.tblTransNo IN EXCLUSIVE MODE")).error;
+        if (!error.isEmpty())
+            return rollback({error});
+    }
+
+    const platform::SqlResult current = m_db.query(QStringLiteral("SELECT trans_no FROM pacs.tblTransNo LIMIT 1"));
+    if (!current.ok())
+        return rollback({current.error});
+
+    qlonglong next = 1;
+    if (current.empty()) {
+        error = m_db.exec(QStringLiteral("INSERT INTO pacs.tblTransNo (trans_no) VALUES (?)"), {next}).error;
+    } else {
+        const QVariant stored = current.value(0, "trans_no");
+        bool isNumber = false;
+        const qlonglong last = stored.toLongLong(&isNumber);
+        if (stored.isNull() || !isNumber)
+            return rollback({QStringLiteral("The accession counter holds no number.")});
+        if (last >= kLargestTransNo)
+            return rollback({{}, true, {}});
+        next = last + 1;
+        error = m_db.exec(QStringLiteral("UPDATE pacs.tblTransNo SET trans_no = ?"), {next}).error;
+    }
+    if (!error.isEmpty())
+        return rollback({error});
+
+    error = postgres ? m_db.commit() : m_db.exec(QStringLiteral("COMMIT")).error;
+    if (!error.isEmpty())
+        return rollback({error});
+    return {{}, false, QString::number(next)};
+}

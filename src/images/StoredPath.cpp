@@ -1,8 +1,0 @@
-#include "images/StoredPath.h"
-
-QString localPath(const QString& stored)
-{
-    QString path = stored;
-    path.replace('\\', '/');
-    return path;
-}

@@ -1,0 +1,35 @@
+#include "images/ops/ImageListFile.h"
+
+#include <QFileInfo>
+
+QString typeOfFile(const QString& fileName)
+{
+    const int dot = fileName.indexOf('.');
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
+    if (extension == QLatin1String("dcm"))
+        return QStringLiteral("Image");
+    if (extension == QLatin1String("avi"))
+        return QStringLiteral("Video");
+    return extension;
+}
+
+ImageListKind kindOf(const QString& type)
+{
+    const QString t = type.toUpper();
+    if (t == QLatin1String("IMAGE"))
+        return ImageListKind::Image;
+    if (t == QLatin1String("JPG") || t == QLatin1String("BMP"))
+        return ImageListKind::Picture;
+    if (t == QLatin1String("VIDEO"))
+        return ImageListKind::Video;
+    return ImageListKind::Other;
+}
+
+QString cannotReadMessage(const QString& path, const QString& why)
+{
+    const QString message = QStringLiteral("Cant read/access ") + path;
+    // A missing file says all there is to say; for one that is there the toolkit's reason tells what is wrong.
+    if (why.isEmpty() || !QFileInfo(path).isFile())
+        return message;
+    return message + QStringLiteral(": ") + why;
+}

@@ -1,0 +1,252 @@
+#include "images/ops/ServerSave.h"
+
+#include "images/ops/StoredPath.h"
+#include "platform/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+constexpr qint64 kChunk = 1 << 20;
+
+QString describe(const std::error_code& error)
+{
+    return QString::fromLocal8Bit(error.message().c_str());
+}
+
+QString refusal(const QString& what, const QString& name, const QString& problem)
+{
+    return QStringLiteral("The %1 \"%2\" cannot be a folder name: %3. Nothing was saved.").arg(what, name, problem);
+}
+
+// True when both files hold the same bytes; error is set when either cannot be read.
+bool sameContent(const QString& a, const QString& b, QString* error)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly)) {
+        *error = fa.errorString() + ": " + a;
+        return false;
+    }
+    if (!fb.open(QIODevice::ReadOnly)) {
+        *error = fb.errorString() + ": " + b;
+        return false;
+    }
+    if (fa.size() != fb.size())
+        return false;
+    QByteArray ba(kChunk, Qt::Uninitialized), bb(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 na = fa.read(ba.data(), kChunk);
+        const qint64 nb = fb.read(bb.data(), kChunk);
+        if (na < 0 || nb < 0) {
+            *error = (na < 0 ? fa : fb).errorString();
+            return false;
+        }
+        if (na != nb || std::memcmp(ba.constData(), bb.constData(), size_t(na)) != 0)
+            return false;
+        if (na == 0)
+            return true;
+    }
+}
+
+// Copies source into folder under a temporary name and renames the copy to fileName once it is complete;
+// "" or the failure's description. A failed copy leaves nothing behind.
+QString copyComplete(const QString& source, const QString& folder, const QString& fileName)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = QFile::encodeName(source).toStdString();
+    std::error_code error;
+    QString temporary;
+    for (int attempt = 0;; ++attempt) {
+        // Not built from the file's name, which may already be as long as a name can be.
+        temporary = QStringLiteral("%1/.save-%2.part")
+                        .arg(folder)
+                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        // Never replaces an existing file: a name taken by another copy draws a new one.
+        if (fs::copy_file(from, QFile::encodeName(temporary).toStdString(), fs::copy_options::none, error))
+            break;
+        if (error == std::errc::file_exists && attempt < 8)
+            continue;
+        if (error != std::errc::file_exists)
+            QFile::remove(temporary);
+        std::error_code ignored;
+        return describe(error) + ": " + (fs::exists(from, ignored) ? folder : source);
+    }
+    QFile copy(temporary);
+    if (!copy.rename(folder + '/' + fileName)) {
+        const QString description = copy.errorString();
+        copy.remove();
+        return description + ": " + folder + '/' + fileName;
+    }
+    return {};
+}
+
+struct Failure {
+    QString message;
+    bool database = false;
+};
+
+// The file names the study already has rows for in the prepared folder.
+platform::SqlResult recordedNames(platform::Database& db, const FileRecord& record, const clsTransaction& paths)
+{
+    return db.query("SELECT filename FROM pacs.tblFile WHERE trans_no = ? AND server_folder = ? AND filedir = ?",
+                    {record.transNo, record.serverFolder, paths.strFileDir});
+}
+
+std::optional<Failure> saveOne(platform::PreparedStatement& insert, const FileRecord& record,
+                               const clsTransaction& paths, const FileToSave& file, QSet<QString>& recorded)
+{
+    if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
+        return Failure{QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.")
+                           .arg(file.fileName, problem)};
+
+    const QString target = paths.strServerDir + '/' + file.fileName;
+    std::error_code statError;
+    const auto targetStatus =
+        std::filesystem::symlink_status(QFile::encodeName(target).toStdString(), statError);
+    if (statError && targetStatus.type() != std::filesystem::file_type::not_found)
+        return Failure{kCannotWrite + describe(statError) + ": " + target};
+    if (std::filesystem::exists(targetStatus)) {
+        QString error;
+        if (!sameContent(file.source, target, &error)) {
+            if (!error.isEmpty())
+                return Failure{kCannotWrite + error};
+            return Failure{QStringLiteral("Another file named \"%1\" is already stored in %2. \"%3\" was not "
+                                          "saved; the save is not complete.")
+                               .arg(file.fileName, paths.strServerDir, file.source)};
+        }
+    } else if (const QString error = copyComplete(file.source, paths.strServerDir, file.fileName);
+               !error.isEmpty()) {
+        return Failure{kCannotWrite + error};
+    }
+
+    // The row of an earlier save of the same file serves again.
+    if (recorded.contains(file.fileName))
+        return std::nullopt;
+    const platform::SqlResult inserted = insert.exec({record.transNo, record.serverName, record.serverFolder,
+                                                      paths.strFileDir, file.fileName, record.compName,
+                                                      record.userId});
+    if (!inserted.ok())
+        return Failure{kCannotWrite + inserted.error, true};
+    recorded.insert(file.fileName);
+    return std::nullopt;
+}
+
+}
+
+QString folderNameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("it is empty");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("it is \".\" or \"..\"");
+    for (const QChar c : name) {
+        if (c == '/' || c == '\\')
+            return QStringLiteral("it holds a \"/\" or \"\\\"");
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("it holds a control character");
+    }
+    return {};
+}
+
+QString EnsureFolder(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path folder = QFile::encodeName(path).toStdString();
+    if (std::filesystem::is_directory(folder, error))
+        return {};
+    if (std::filesystem::create_directory(folder, error))
+        return {};
+    // create_directory reports success without creating anything when a file of that name is in the way.
+    return describe(error ? error : std::make_error_code(std::errc::file_exists));
+}
+
+PreparedFolder PrepareServerFolder(const ServerFolderPlan& plan)
+{
+    PreparedFolder prepared;
+    if (plan.serverName.trimmed().isEmpty()) {
+        prepared.refusal = QStringLiteral("No image server is set. Check the image store settings. Nothing was saved.");
+        return prepared;
+    }
+    if (const QString problem = folderNameProblem(plan.modality); !problem.isEmpty()) {
+        prepared.refusal = refusal(QStringLiteral("modality"), plan.modality, problem);
+        return prepared;
+    }
+    if (const QString problem = folderNameProblem(plan.transNo); !problem.isEmpty()) {
+        prepared.refusal = refusal(QStringLiteral("accession number"), plan.transNo, problem);
+        return prepared;
+    }
+
+    clsTransaction& paths = prepared.paths;
+    auto ensure = [&prepared](const QString& path) {
+        const QString error = EnsureFolder(path);
+        if (!error.isEmpty())
+            prepared.failures << error + ". Check " + path;
+    };
+    paths.strServerDir = localPath(plan.serverName + '/' + plan.serverFolder + '/' + plan.modality);
+    ensure(paths.strServerDir);
+    paths.strFileDir = plan.date.toString(QStringLiteral("yyyy"));
+    paths.strServerDir += '/' + paths.strFileDir;
+    ensure(paths.strServerDir);
+    const QString day = plan.date.toString(QStringLiteral("yyyy-MM-dd"));
+    paths.strFileDir += '/' + day;
+    paths.strServerDir += '/' + day;
+    ensure(paths.strServerDir);
+    paths.strFileDir += '/' + plan.transNo;
+    paths.strServerDir += '/' + plan.transNo;
+    ensure(paths.strServerDir);
+    return prepared;
+}
+
+QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTransaction& paths,
+                  const QVector<FileToSave>& files)
+{
+    if (files.isEmpty())
+        return {};
+    if (paths.strServerDir.isEmpty())
+        return kCannotWrite + QStringLiteral("No server folder was prepared.");
+    // One commit for the pass rather than one per row.
+    if (const QString error = db.begin(); !error.isEmpty())
+        return kCannotWrite + error;
+    const platform::SqlResult rows = recordedNames(db, record, paths);
+    if (!rows.ok()) {
+        db.rollback();
+        return kCannotWrite + rows.error;
+    }
+    QSet<QString> recorded;
+    for (const QVariantList& row : rows.rows)
+        recorded.insert(row.value(0).toString());
+    QString error;
+    const std::unique_ptr<platform::PreparedStatement> insert =
+        db.prepare("INSERT INTO pacs.tblFile (trans_no, server_name, server_folder, filedir, filename, compname, "
+                   "user_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                   &error);
+    if (!insert) {
+        db.rollback();
+        return kCannotWrite + error;
+    }
+    for (const FileToSave& file : files) {
+        if (const std::optional<Failure> failure = saveOne(*insert, record, paths, file, recorded)) {
+            if (failure->database) {
+                db.rollback();
+                return failure->message;
+            }
+            if (const QString error = db.commit(); !error.isEmpty()) {
+                db.rollback();
+                return failure->message + '\n' + kCannotWrite + error;
+            }
+            return failure->message;
+        }
+    }
+    if (const QString error = db.commit(); !error.isEmpty()) {
+        db.rollback();
+        return kCannotWrite + error;
+    }
+    return {};
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "images/ops/clsTransaction.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace platform {
+class Database;
+}
+
+// Storing a study's new files on the image server: the folder levels
+// <server root>/<server folder>/<modality>/yyyy/yyyy-mm-dd/<accession number>, one copy per file and one tblFile
+// row per stored file.
+
+// Why the text cannot be one plain folder or file name (empty, "." or "..", a separator, a control character);
+// "" when it can.
+QString folderNameProblem(const QString& name);
+
+// Creates the folder when it is missing; its parent must exist. "" or the failure's description.
+QString EnsureFolder(const QString& path);
+
+struct ServerFolderPlan {
+    QString serverName;    // the image server root
+    QString serverFolder;  // the folder under the root
+    QString modality;      // the station's modality code
+    QString transNo;       // the open study's accession number
+    QDate date;            // the save's date, read once so that the year and day levels agree
+};
+
+struct PreparedFolder {
+    clsTransaction paths;
+    // A level that cannot be made at all (no server root, or a modality or accession number that is no plain
+    // folder name): the message to show, and nothing is to be copied or recorded.
+    QString refusal;
+    // One "<description>. Check <path>" for each level 3 to 6 that could not be made; the save goes on.
+    QStringList failures;
+};
+
+// Makes the modality, year, date and accession levels that are missing. The root and the folder under it are
+// never made here.
+PreparedFolder PrepareServerFolder(const ServerFolderPlan& plan);
+
+// The values of the tblFile rows of one save, the same for each file.
+struct FileRecord {
+    QString transNo;
+    QString serverName;
+    QString serverFolder;  // server folder and modality
+    QString compName;
+    QString userId;
+};
+
+struct FileToSave {
+    QString source;    // the local file
+    QString fileName;  // its name in the server folder
+};
+
+// Stores the files in the prepared folder in order and records each, stopping at the first failure: "" when every
+// file is stored and recorded, else the message to show.
+// Each copy is written under a temporary name and renamed once complete, so the folder never holds a partial file
+// under an image's name. A file of that name already there is taken when its content is the same and refused
+// otherwise. A row is inserted only once its stored file is complete, and an existing row of the same study, folder
+// and file name serves again, so a repeated save records no file twice. The rows go in one transaction: kept when
+// a copy fails, undone when the database fails (their files stay, and the next save records them).
+QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTransaction& paths,
+                  const QVector<FileToSave>& files);
+
+// The message of a failed copy or insert.
+inline const QString kCannotWrite = QStringLiteral("Cannot write to server. Check permissions.");

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/ops/Globals.h"
+#include "core/ops/clsUser.h"
+#include "ui/Links.h"
+#include "ui/Windows.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class Database;
+class Prompter;
+class SettingsStore;
+}
+class clsCurrentUser;
+
+// Everything a window reaches beyond itself: settings store, prompter, the windows, the signed-in user and the
+// one database connection. The program builds one at start-up; tests build their own from their own parts.
+class AppContext {
+public:
+    AppContext(platform::SettingsStore& settings, platform::Prompter& prompter, QString dataFolder);
+    ~AppContext();
+
+    platform::SettingsStore& settings;
+    platform::Prompter& prompter;
+    // The per-user folder the program writes to (the "program folder" of files it writes).
+    const QString dataFolder;
+
+    Globals g;
+    clsUser gUser;
+    std::unique_ptr<clsCurrentUser> gCurrentUser;
+    Windows windows;
+
+    // The capture devices present, asked afresh at each call; tests hand in their own list for cards they lack.
+    std::function<QStringList()> captureDeviceNames;
+    // The running number of the still-capture window's files: kept for the whole program run, across the window's
+    // closing and reopening.
+    short stillCaptureCounter = 0;
+
+    // The sign-in component's open connection.
+    platform::Database& db();
+
+    // What windows ask of the windows of other subsystems; set with the windows by the program's composition root.
+    Links& links() { return *m_links; }
+    void setLinks(std::unique_ptr<Links> links) { m_links = std::move(links); }
+
+private:
+    std::unique_ptr<Links> m_links;
+};
+
+// The folder of the program's read-only data (schema, report template), beside the executable.
+QString programDataFolder();

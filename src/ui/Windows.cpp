@@ -1,0 +1,105 @@
+#include "ui/Windows.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+
+namespace {
+
+// Marks a window closed when its close is accepted, so the next use loads it anew.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QObject* parent, std::function<void()> onClosed) : QObject(parent), m_onClosed(std::move(onClosed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != parent() || event->type() != QEvent::Close)
+            return false;
+        // The window decides first: one that ignores its close (and hides instead) stays loaded.
+        watched->event(event);
+        if (event->isAccepted())
+            m_onClosed();
+        return true;
+    }
+
+private:
+    std::function<void()> m_onClosed;
+};
+
+}
+
+Windows::Windows(AppContext& app) : m_app(app), m_runModal([](QDialog& d) { return d.exec(); }) {}
+
+Windows::~Windows()
+{
+    closeAll();
+}
+
+void Windows::add(const QString& name, Factory factory)
+{
+    m_entries[name].factory = std::move(factory);
+}
+
+bool Windows::has(const QString& name) const
+{
+    return m_entries.contains(name);
+}
+
+bool Windows::isLoaded(const QString& name) const
+{
+    const auto it = m_entries.constFind(name);
+    return it != m_entries.constEnd() && it->widget && !it->closed;
+}
+
+void Windows::watch(const QString& name, QWidget* widget)
+{
+    auto markClosed = [this, name] { m_entries[name].closed = true; };
+    auto* watcher = new CloseWatcher(widget, markClosed);
+    widget->installEventFilter(watcher);
+    if (auto* dialog = qobject_cast<QDialog*>(widget))
+        QObject::connect(dialog, &QDialog::finished, watcher, markClosed);
+}
+
+QWidget* Windows::window(const QString& name)
+{
+    auto it = m_entries.find(name);
+    if (it == m_entries.end())
+        return nullptr;
+    if (it->widget && !it->closed)
+        return it->widget;
+    if (it->widget)
+        it->widget->deleteLater();
+    it->closed = false;
+    QWidget* widget = it->factory(m_app);
+    it->widget = widget;
+    watch(name, widget);
+    return widget;
+}
+
+void Windows::show(const QString& name)
+{
+    if (QWidget* w = window(name)) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+int Windows::showModal(const QString& name)
+{
+    auto* dialog = qobject_cast<QDialog*>(window(name));
+    if (!dialog)
+        return 0;
+    const int result = m_runModal(*dialog);
+    m_entries[name].closed = true;
+    return result;
+}
+
+void Windows::closeAll()
+{
+    for (auto& entry : m_entries) {
+        delete entry.widget.data();
+        entry.widget.clear();
+        entry.closed = false;
+    }
+}

@@ -1,0 +1,54 @@
+#include "viewer/ops/ViewerImages.h"
+
+#include "viewer/ops/ViewerImage.h"
+
+#include <algorithm>
+
+std::shared_ptr<ViewerImage> ViewerImages::Item(int index) const
+{
+    if (index < 1 || index > Count())
+        return nullptr;
+    return m_images[size_t(index - 1)];
+}
+
+void ViewerImages::Add(std::shared_ptr<ViewerImage> image)
+{
+    if (!image)
+        return;
+    m_images.push_back(std::move(image));
+    emit changed();
+}
+
+QString ViewerImages::ReadFile(const QString& path)
+{
+    QString error;
+    auto image = ViewerImage::fromFile(path, &error);
+    if (!image)
+        return error;
+    Add(std::move(image));
+    return {};
+}
+
+bool ViewerImages::Remove(int index)
+{
+    if (index < 1 || index > Count())
+        return false;
+    m_images.erase(m_images.begin() + (index - 1));
+    emit changed();
+    return true;
+}
+
+void ViewerImages::Clear()
+{
+    if (m_images.empty())
+        return;
+    m_images.clear();
+    emit changed();
+}
+
+int ViewerImages::indexOf(const ViewerImage* image) const
+{
+    const auto it = std::find_if(m_images.begin(), m_images.end(),
+                                 [image](const std::shared_ptr<ViewerImage>& held) { return held.get() == image; });
+    return it == m_images.end() ? 0 : int(it - m_images.begin()) + 1;
+}
