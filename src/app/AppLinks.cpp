@@ -80,6 +80,7 @@ bool AppLinks::addToImageList(const ImageListRow& row)
 
 ViewerImages& AppLinks::viewerImages()
 {
+    // The registry always holds the viewer (registerWindows), so it loads here.
     return m_app.windows.get<frmImageViewer>()->Viewer->Images();
 }
 

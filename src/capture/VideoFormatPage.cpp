@@ -1,5 +1,7 @@
 #include "capture/VideoFormatPage.h"
 
+#include "ui/Named.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -34,17 +36,12 @@ VideoFormatPage::VideoFormatPage(AppContext&) : QDialog(nullptr)
 {
     setObjectName("VideoFormatPage");
     setWindowTitle("Format");
-    cboFormat = new QComboBox(this);
-    cboFormat->setObjectName("cboFormat");
-    cboSize = new QComboBox(this);
-    cboSize->setObjectName("cboSize");
-    cboRate = new QComboBox(this);
-    cboRate->setObjectName("cboRate");
-    cmdOk = new QPushButton("OK", this);
-    cmdOk->setObjectName("cmdOk");
+    cboFormat = named(new QComboBox(this), "cboFormat");
+    cboSize = named(new QComboBox(this), "cboSize");
+    cboRate = named(new QComboBox(this), "cboRate");
+    cmdOk = named(new QPushButton("OK", this), "cmdOk");
     cmdOk->setDefault(true);
-    cmdCancel = new QPushButton("Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
+    cmdCancel = named(new QPushButton("Cancel", this), "cmdCancel");
 
     auto* fields = new QFormLayout;
     fields->addRow("Pixel format:", cboFormat);

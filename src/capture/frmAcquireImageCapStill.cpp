@@ -13,6 +13,7 @@
 #include "platform/DicomImage.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 #include "ui/VideoPreviewWidget.h"
 #include "ui/WaitCursor.h"
 #include "viewer/ops/ViewerImage.h"
@@ -32,9 +33,7 @@ namespace {
 
 QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    return named(new QPushButton(caption, parent), name);
 }
 
 }
@@ -45,8 +44,7 @@ frmAcquireImageCapStill::frmAcquireImageCapStill(AppContext& app) : QWidget(null
     setWindowTitle("Acquire Image");
     resize(720, 560);
 
-    picVideo = new VideoPreviewWidget(this);
-    picVideo->setObjectName("picVideo");
+    picVideo = named(new VideoPreviewWidget(this), "picVideo");
     CMD1 = button("Start Cap", "CMD1", this);
     cmd2 = button("&Format", "cmd2", this);
     cmdFormat2 = button("Format2", "cmdFormat2", this);

@@ -2,6 +2,7 @@
 
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -16,14 +17,11 @@ frmSelectSource::frmSelectSource(AppContext& app) : QWidget(nullptr, Qt::Window)
     setWindowTitle("Select Source");
     resize(360, 260);
 
-    lstFilters = new QListWidget(this);
-    lstFilters->setObjectName("lstFilters");
+    lstFilters = named(new QListWidget(this), "lstFilters");
     lstFilters->setSelectionMode(QAbstractItemView::SingleSelection);
-    cmdOk = new QPushButton("Ok", this);
-    cmdOk->setObjectName("cmdOk");
+    cmdOk = named(new QPushButton("Ok", this), "cmdOk");
     cmdOk->setEnabled(false);
-    cmdCancel = new QPushButton("Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
+    cmdCancel = named(new QPushButton("Cancel", this), "cmdCancel");
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

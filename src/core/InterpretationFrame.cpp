@@ -6,6 +6,7 @@
 #include "core/ops/InterpretationStore.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 #include "ui/WaitCursor.h"
 
 #include <QDate>
@@ -24,9 +25,7 @@ using Buttons = platform::Prompter::Buttons;
 
 QPushButton* button(const QString& caption, const char* name)
 {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    return named(new QPushButton(caption), name);
 }
 
 QString today()

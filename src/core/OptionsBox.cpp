@@ -271,5 +271,7 @@ DicomOptions OptionsBox::values() const
 
 DicomOptions currentDicomOptions(AppContext& app)
 {
-    return app.windows.get<OptionsBox>()->values();
+    // Without the dialog every value is empty, which each sender refuses with its reason.
+    const auto* options = app.windows.get<OptionsBox>();
+    return options ? options->values() : DicomOptions{};
 }

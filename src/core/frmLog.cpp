@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
@@ -12,8 +13,7 @@ frmLog::frmLog(AppContext& app) : QWidget(nullptr, Qt::Window), m_app(app)
     setObjectName("frmLog");
     setWindowTitle("Log");
     resize(480, 320);
-    txtLog = new QPlainTextEdit(this);
-    txtLog->setObjectName("txtLog");
+    txtLog = named(new QPlainTextEdit(this), "txtLog");
     txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -3,6 +3,7 @@
 #include "platform/Prompter.h"
 #include "platform/ReportEngine.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 
 #include <QHBoxLayout>
 #include <QPrintDialog>
@@ -18,14 +19,11 @@ frmReport::frmReport(AppContext& app)
     setWindowTitle("Result: ");
     resize(820, 900);
 
-    cmdPrint = new QPushButton("&Print", this);
-    cmdPrint->setObjectName("cmdPrint");
-    cmdSavePdf = new QPushButton("Save as P&DF", this);
-    cmdSavePdf->setObjectName("cmdSavePdf");
+    cmdPrint = named(new QPushButton("&Print", this), "cmdPrint");
+    cmdSavePdf = named(new QPushButton("Save as P&DF", this), "cmdSavePdf");
     cmdPrint->setEnabled(false);
     cmdSavePdf->setEnabled(false);
-    crvReport = new QPrintPreviewWidget(m_printer.get(), this);
-    crvReport->setObjectName("crvReport");
+    crvReport = named(new QPrintPreviewWidget(m_printer.get(), this), "crvReport");
     crvReport->setZoomMode(QPrintPreviewWidget::FitToWidth);
 
     auto* buttons = new QHBoxLayout;

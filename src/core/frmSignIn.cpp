@@ -3,6 +3,7 @@
 #include "platform/Prompter.h"
 #include "platform/UserAccounts.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 #include "ui/clsCurrentUser.h"
 
 #include <QDialogButtonBox>
@@ -18,8 +19,7 @@ constexpr int kMinPasswordLength = 8;
 
 QLineEdit* box(QWidget* parent, const char* name, bool secret = false)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
+    auto* edit = named(new QLineEdit(parent), name);
     if (secret)
         edit->setEchoMode(QLineEdit::Password);
     return edit;
@@ -64,11 +64,9 @@ frmSignIn::frmSignIn(AppContext& app) : QDialog(nullptr), m_app(app)
     layout->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(this);
-    cmdOK = buttons->addButton(m_firstUser ? "C&reate and Sign In" : "&Sign In", QDialogButtonBox::AcceptRole);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = named(buttons->addButton(m_firstUser ? "C&reate and Sign In" : "&Sign In", QDialogButtonBox::AcceptRole), "cmdOK");
     cmdOK->setDefault(true);
-    cmdCancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cmdCancel->setObjectName("cmdCancel");
+    cmdCancel = named(buttons->addButton(QDialogButtonBox::Cancel), "cmdCancel");
     layout->addWidget(buttons);
     connect(cmdOK, &QPushButton::clicked, this, &frmSignIn::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,6 +2,7 @@
 
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/Log.h"
+#include "core/ops/StudyLookups.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -23,17 +24,12 @@ namespace {
 // The user's own doctor record: the default radiologist. A null name part gives an empty name.
 QString lookUpDefaultRadiologist(AppContext& app)
 {
-    const platform::SqlResult r =
-        app.db().query("SELECT doctorid, lastname || ', ' || firstname || ' ' || middlename AS docname "
-                       "FROM build_file.tbcoDoctor WHERE userid = ?",
-            {app.gUser.UserID});
-    if (!r.ok())
-        return r.error;
-    if (!r.empty()) {
-        app.g.gDefaultRadId = r.text(0, "doctorid");
-        app.g.gDefaultRadName = r.text(0, "docname");
+    const lookups::UserDoctor doctor = lookups::userDoctor(app.db(), app.gUser.UserID);
+    if (doctor.found) {
+        app.g.gDefaultRadId = doctor.code;
+        app.g.gDefaultRadName = doctor.name;
     }
-    return {};
+    return doctor.error;
 }
 
 bool startupFailed(AppContext& app, const QString& description)

@@ -5,6 +5,7 @@
 #include "images/ops/StoredPath.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 #include "ui/WaitCursor.h"
 #include "viewer/ops/ViewerImages.h"
 
@@ -38,15 +39,13 @@ const GridColumn kColumns[ctlImageList::ColumnCount] = {
 ctlImageList::ctlImageList(AppContext& app, QWidget* parent) : QWidget(parent), m_app(app)
 {
     setObjectName("ctlImageList1");
-    grdFiles = new QTableWidget(this);
-    grdFiles->setObjectName("grdFiles");
+    grdFiles = named(new QTableWidget(this), "grdFiles");
     grdFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     grdFiles->verticalHeader()->hide();
 
-    fra1 = new QFrame(this);
-    fra1->setObjectName("fra1");
+    fra1 = named(new QFrame(this), "fra1");
     auto* buttons = new QVBoxLayout(fra1);
     buttons->setContentsMargins(0, 0, 0, 0);
     cmdSave = addButton("cmdSave", "&Save");
@@ -56,19 +55,14 @@ ctlImageList::ctlImageList(AppContext& app, QWidget* parent) : QWidget(parent), 
     cmdBurn = addButton("cmdBurn", "CD Write");
     cmdImportnon = addButton("cmdImportnon", "Import DICOM file");
     cmdImport = addButton("cmdImport", "Import non-DICOM");
-    chkImportFolder = new QCheckBox("Import Folder", fra1);
-    chkImportFolder->setObjectName("chkImportFolder");
+    chkImportFolder = named(new QCheckBox("Import Folder", fra1), "chkImportFolder");
     buttons->addWidget(chkImportFolder);
 
-    fraImport = new QGroupBox("Import Folder", fra1);
-    fraImport->setObjectName("fraImport");
+    fraImport = named(new QGroupBox("Import Folder", fra1), "fraImport");
     auto* importLayout = new QVBoxLayout(fraImport);
-    txtFolder = new QLineEdit(fraImport);
-    txtFolder->setObjectName("txtFolder");
-    cmdImportFolder = new QPushButton("GO", fraImport);
-    cmdImportFolder->setObjectName("cmdImportFolder");
-    Text1 = new QLineEdit(fraImport);
-    Text1->setObjectName("Text1");
+    txtFolder = named(new QLineEdit(fraImport), "txtFolder");
+    cmdImportFolder = named(new QPushButton("GO", fraImport), "cmdImportFolder");
+    Text1 = named(new QLineEdit(fraImport), "Text1");
     Text1->setReadOnly(true);
     importLayout->addWidget(txtFolder);
     importLayout->addWidget(cmdImportFolder);
@@ -94,8 +88,7 @@ ctlImageList::ctlImageList(AppContext& app, QWidget* parent) : QWidget(parent), 
 QPushButton* ctlImageList::addButton(const char* name, const QString& caption)
 {
     // The designed size of the column's buttons: 1815 x 495 twips.
-    auto* button = new QPushButton(caption, fra1);
-    button->setObjectName(name);
+    auto* button = named(new QPushButton(caption, fra1), name);
     button->setFixedSize(121, 33);
     fra1->layout()->addWidget(button);
     return button;

@@ -5,6 +5,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/ops/ViewerImage.h"
 
@@ -49,8 +50,7 @@ void setBoxText(QLineEdit* box, const QString& text)
 
 QScrollBar* spinner(QWidget* parent, const QString& name, int minimum, int maximum, int value)
 {
-    auto* spin = new QScrollBar(Qt::Vertical, parent);
-    spin->setObjectName(name);
+    auto* spin = named(new QScrollBar(Qt::Vertical, parent), name);
     spin->setRange(minimum, maximum);
     spin->setValue(value);
     spin->setFixedSize(17, 26);
@@ -79,16 +79,12 @@ void frmImageViewer::buildControls()
     setAutoFillBackground(true);
 
     auto button = [](QWidget* parent, const QString& name, const QString& caption) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(name);
-        return b;
+        return named(new QPushButton(caption, parent), name);
     };
 
-    Viewer = new DicomViewer(this);
-    Viewer->setObjectName(QStringLiteral("Viewer"));
+    Viewer = named(new DicomViewer(this), "Viewer");
 
-    fraTools = new QWidget(this);
-    fraTools->setObjectName(QStringLiteral("fraTools"));
+    fraTools = named(new QWidget(this), "fraTools");
     QPalette panel = QApplication::palette();
     panel.setColor(QPalette::Window, panel.color(QPalette::Window));
     fraTools->setPalette(panel);
@@ -114,8 +110,7 @@ void frmImageViewer::buildControls()
         output->addWidget(b, i / 2, i % 2);
     }
 
-    Frame3 = new QGroupBox(QStringLiteral("Tile"), fraTools);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3 = named(new QGroupBox(QStringLiteral("Tile"), fraTools), "Frame3");
     auto* tileGrid = new QGridLayout;
     QPushButton** tiles[] = {&cmnuTile1x1, &cmnuTile1x2, &cmnuTile1x3, &cmnuTile2x1, &cmnuTile2x2,
                              &cmnuTile2x3, &cmnuTile3x1, &cmnuTile3x2, &cmnuTile3x3};
@@ -126,10 +121,8 @@ void frmImageViewer::buildControls()
         tileGrid->addWidget(*tiles[i], i / 3, i % 3);
         connect(*tiles[i], &QPushButton::clicked, this, [this, r, c] { SetRC(r, c); });
     }
-    Columns = new QLineEdit(QStringLiteral("2"), Frame3);
-    Columns->setObjectName(QStringLiteral("Columns"));
-    Rows = new QLineEdit(QStringLiteral("2"), Frame3);
-    Rows->setObjectName(QStringLiteral("Rows"));
+    Columns = named(new QLineEdit(QStringLiteral("2"), Frame3), "Columns");
+    Rows = named(new QLineEdit(QStringLiteral("2"), Frame3), "Rows");
     ColSpin = spinner(Frame3, QStringLiteral("ColSpin"), 1, 10, 10);
     RowSpin = spinner(Frame3, QStringLiteral("RowSpin"), 1, 10, 10);
     cmdRem = button(Frame3, QStringLiteral("cmdRem"), QStringLiteral("Remember"));
@@ -149,10 +142,8 @@ void frmImageViewer::buildControls()
     cmdClose->setMinimumHeight(41);
 
     // The current-image number is kept up to date but not shown.
-    Frame2 = new QGroupBox(fraTools);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    current = new QLineEdit(Frame2);
-    current->setObjectName(QStringLiteral("current"));
+    Frame2 = named(new QGroupBox(fraTools), "Frame2");
+    current = named(new QLineEdit(Frame2), "current");
     CurrentSpin = spinner(Frame2, QStringLiteral("CurrentSpin"), 0, 0, 0);
     auto* currentLayout = new QHBoxLayout(Frame2);
     currentLayout->addWidget(current);

@@ -3,6 +3,7 @@
 #include "core/modGeneral.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
+#include "ui/Named.h"
 #include "viewer/MediaPlayerControl.h"
 
 #include <QCloseEvent>
@@ -21,8 +22,7 @@ frmVideo::frmVideo(AppContext& app, QWidget* parent) : QWidget(parent), m_app(ap
     setObjectName(QStringLiteral("frmVideo"));
     setWindowTitle(QStringLiteral("Video"));
     resize(560, 480);
-    Video = new MediaPlayerControl(this);
-    Video->setObjectName(QStringLiteral("Video"));
+    Video = named(new MediaPlayerControl(this), "Video");
     Video->move(kVideoOrigin);
     connect(Video, &MediaPlayerControl::errorOccurred, this, &frmVideo::Video_Error);
     Form_Load();

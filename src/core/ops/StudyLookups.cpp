@@ -54,6 +54,19 @@ Name exam(platform::Database& db, const QString& code)
     return {{}, true, r.text(0, "exam_name")};
 }
 
+UserDoctor userDoctor(platform::Database& db, const QString& userId)
+{
+    const platform::SqlResult r =
+        db.query(QStringLiteral("SELECT doctorid, lastname || ', ' || firstname || ' ' || middlename AS docname "
+                                "FROM build_file.tbcoDoctor WHERE userid = ?"),
+            {userId});
+    if (!r.ok())
+        return {r.error};
+    if (r.empty())
+        return {};
+    return {{}, true, r.text(0, "doctorid"), r.text(0, "docname")};
+}
+
 Patient patient(platform::Database& db, bool hospitalMaster, const QString& key)
 {
     const QString sql = hospitalMaster

@@ -34,6 +34,16 @@ struct Patient {
 // register (key = patient id). Values are trimmed; the birth date is in the platform's short date form.
 Patient patient(platform::Database& db, bool hospitalMaster, const QString& key);
 
+// The doctor record of a workstation user (build_file.tbcoDoctor.userid): the user's own radiologist code and
+// name. The name is "last, first middle" as the database joins it, so a missing part gives an empty name.
+struct UserDoctor {
+    QString error;
+    bool found = false;
+    QString code;
+    QString name;
+};
+UserDoctor userDoctor(platform::Database& db, const QString& userId);
+
 // The full name of a user of the workstation (pacs.tblUser): first, middle and last name; "" when there is
 // no such user.
 Name userFullName(platform::Database& db, const QString& employeeCode);
