@@ -4,6 +4,7 @@
 #include "core/frmTransaction.h"
 #include "core/modMain.h"
 #include "core/ops/InterpretationStore.h"
+#include "platform/DateText.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,7 +30,7 @@ QPushButton* button(const QString& caption, const char* name)
 
 QString today()
 {
-    return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return datetext::text(QDate::currentDate());
 }
 
 }

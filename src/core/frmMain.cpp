@@ -4,6 +4,7 @@
 #include "core/modGeneral.h"
 #include "core/ops/StudyListQuery.h"
 #include "platform/Database.h"
+#include "platform/DateText.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
@@ -40,15 +41,15 @@ const GridColumn kColumns[] = {
 constexpr int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
 constexpr int kTransNoColumn = 1;
 
-QString cellText(const QVariant& v)
+constexpr int kBirthDateColumn = 8;
+constexpr int kStudyDateColumn = 11;
+
+QString cellText(const QVariant& v, int column)
 {
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString("MM/dd/yyyy");
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString("MM/dd/yyyy hh:mm:ss");
-    return v.toString();
+    // Date columns come as dates from PostgreSQL and as ISO text from SQLite: both show in the one date form.
+    if (column == kBirthDateColumn || column == kStudyDateColumn)
+        return datetext::text(v);
+    return v.isNull() ? QString() : v.toString();
 }
 
 }
@@ -84,7 +85,7 @@ void frmMain::buildControls()
     optSpecified->setChecked(true);
     dtPicker = named(new QDateEdit(fraTop), "dtPicker");
     dtPicker->setCalendarPopup(true);
-    dtPicker->setDisplayFormat("MM/dd/yyyy");
+    dtPicker->setDisplayFormat(datetext::format());
     chkPendingResults = named(new QCheckBox("&Pending Results", fraTop), "chkPendingResults");
     btnFilter = named(new QPushButton("&Search", fraTop), "btnFilter");
     btnFilter->setDefault(true);
@@ -201,7 +202,7 @@ void frmMain::Search_Exam()
     fgridPacs->setRowCount(int(result.rows.size()));
     for (int r = 0; r < result.rows.size(); ++r)
         for (int c = 0; c < kColumnCount && c < result.rows[r].size(); ++c)
-            fgridPacs->setItem(r, c, new QTableWidgetItem(cellText(result.rows[r][c])));
+            fgridPacs->setItem(r, c, new QTableWidgetItem(cellText(result.rows[r][c], c)));
     fgridPacs->setEnabled(true);
     sbtnView->setEnabled(true);
     fgridPacs->setCurrentCell(0, 0);

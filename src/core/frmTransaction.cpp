@@ -4,10 +4,10 @@
 #include "core/modGeneral.h"
 #include "core/modMain.h"
 #include "core/ops/AccessionNumber.h"
-#include "core/ops/DateText.h"
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/StudyLookups.h"
 #include "core/ops/TransactionStore.h"
+#include "platform/DateText.h"
 #include "platform/DicomImage.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -359,7 +359,7 @@ void frmTransaction::NewTransaction()
 void frmTransaction::NewTranDefault()
 {
     m_holdsStudy = true;
-    txtTransDate->setText(datetext::mdy(QDate::currentDate()));
+    txtTransDate->setText(datetext::text(QDate::currentDate()));
     txtStudyUID->setText(platform::newUid());
     txtUserId->setText(m_app.gCurrentUser->EmployeeCode());
     btnRefresh->show();
@@ -465,14 +465,14 @@ OpenStudy frmTransaction::openStudy() const
     study.lastName = txtLName->text();
     study.firstName = txtFName->text();
     study.middleName = txtMName->text();
-    study.birthDate = txtBDate->text();
+    study.birthDate = datetext::parse(txtBDate->text());
     study.gender = txtGender->text();
     study.examId = txtExamId->text();
     study.examName = txtExamName->text();
     study.modality = txtExamType->text();
     study.refDocName = txtDocName->text();
     study.technologist = txtTechnologist->text();
-    study.transDate = txtTransDate->text();
+    study.transDate = datetext::parse(txtTransDate->text());
     study.fileNo = txtFileNo->text();
     return study;
 }
@@ -491,6 +491,18 @@ bool frmTransaction::ValidateTransaction()
     // The accession number becomes a folder and file name when images are stored.
     if (!accession::usableAsFileName(txtTransNo->text())) {
         m_app.prompter.message(accession::unusableMessage(), Icon::Critical, Buttons::Ok, QString());
+        return false;
+    }
+    // The images carry it as their Accession Number and Study ID, which hold at most 16 characters.
+    if (txtTransNo->text().trimmed().size() > accession::kLongestInImages) {
+        m_app.prompter.message(accession::tooLongMessage(), Icon::Critical, Buttons::Ok, QString());
+        return false;
+    }
+    const QString transDate = txtTransDate->text();
+    if (!transDate.trimmed().isEmpty() && !datetext::parse(transDate).isValid()) {
+        m_app.prompter.message(QStringLiteral("Trans Date \"%1\" is not a date: type it as %2.")
+                                   .arg(transDate, datetext::text(QDate::currentDate())),
+            Icon::Critical, Buttons::Ok, QString());
         return false;
     }
     return true;
@@ -722,7 +734,7 @@ void frmTransaction::btnPatient_Click()
             m_app.prompter.message(QStringLiteral("Birth date \"%1\" is not a date.").arg(patient->birthDate));
             return;
         }
-        birthDate = QLocale().toString(date, QLocale::ShortFormat);
+        birthDate = datetext::text(date);
     }
     txtHospNum->setText(patient->hospNum);
     txtPatientID->setText(patient->patientId);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 
 namespace platform::dicomvalues {
 
@@ -48,10 +49,9 @@ QString singleDate(const QString& text)
 
 QString singleTime(const QString& text)
 {
-    static const QRegularExpression dicom(
-        QStringLiteral("^(\\d{2})(?:(\\d{2})(?:(\\d{2})(\\.\\d{1,6})?)?)?$"));
-    static const QRegularExpression clock(QStringLiteral(
-        "^(\\d{1,2}):(\\d{2})(?::(\\d{2})(\\.\\d{1,6})?)?\\s*([AaPp]\\.?[Mm]\\.?)?$"));
+    static const QRegularExpression dicom(QStringLiteral("^(\\d{2})(?:(\\d{2})(?:(\\d{2})(\\.\\d{1,6})?)?)?$"));
+    static const QRegularExpression clock(
+        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(\\.\\d{1,6})?)?\\s*([AaPp]\\.?[Mm]\\.?)?$"));
     QRegularExpressionMatch m = dicom.match(text);
     bool twelveHour = false;
     bool pm = false;
@@ -126,8 +126,8 @@ QString numberText(const QVariant& value, DcmEVR vr)
         return value.toTime().toString(QStringLiteral("HHmmss"));
     case QMetaType::QDateTime:
         return value.toDateTime().toString(vr == EVR_DA ? QStringLiteral("yyyyMMdd")
-                                           : vr == EVR_TM ? QStringLiteral("HHmmss")
-                                                          : QStringLiteral("yyyyMMddHHmmss"));
+                : vr == EVR_TM                          ? QStringLiteral("HHmmss")
+                                                        : QStringLiteral("yyyyMMddHHmmss"));
     default:
         return value.toString();
     }
@@ -136,8 +136,18 @@ QString numberText(const QVariant& value, DcmEVR vr)
 bool isBinaryVr(DcmEVR vr)
 {
     switch (vr) {
-    case EVR_OB: case EVR_OW: case EVR_OF: case EVR_OD: case EVR_OL: case EVR_OV: case EVR_UN: case EVR_ox:
-    case EVR_px: case EVR_pixelSQ: case EVR_UNKNOWN: case EVR_UNKNOWN2B:
+    case EVR_OB:
+    case EVR_OW:
+    case EVR_OF:
+    case EVR_OD:
+    case EVR_OL:
+    case EVR_OV:
+    case EVR_UN:
+    case EVR_ox:
+    case EVR_px:
+    case EVR_pixelSQ:
+    case EVR_UNKNOWN:
+    case EVR_UNKNOWN2B:
         return true;
     default:
         return false;
@@ -150,8 +160,43 @@ bool isValidUid(const QString& uid)
     return uid.size() <= 64 && form.match(uid).hasMatch();
 }
 
+// The most characters one value of a text VR holds (a person name: each of its component groups); 0 for no
+// limit that matters here.
+int longestValue(DcmEVR vr)
+{
+    switch (vr) {
+    case EVR_AS:
+        return 4;
+    case EVR_IS:
+        return 12;
+    case EVR_AE:
+    case EVR_CS:
+    case EVR_DS:
+    case EVR_SH:
+        return 16;
+    case EVR_LO:
+    case EVR_PN:
+        return 64;
+    case EVR_ST:
+        return 1024;
+    case EVR_LT:
+        return 10240;
+    default:
+        return 0;
+    }
+}
+
+bool fits(const QString& text, DcmEVR vr)
+{
+    const int longest = longestValue(vr);
+    if (longest == 0)
+        return true;
+    const QStringList parts = vr == EVR_PN ? text.split(QLatin1Char('=')) : QStringList {text};
+    return std::all_of(parts.begin(), parts.end(), [longest](const QString& part) { return part.size() <= longest; });
+}
+
 // The texts of all values, converted to the attribute's form; an error text when one does not fit.
-std::optional<QStringList> valueTexts(const QVariant& value, DcmEVR vr, QString* error)
+std::optional<QStringList> valueTexts(const QVariant& value, DcmEVR vr, bool checkLength, QString* error)
 {
     QStringList texts;
     if (value.typeId() == QMetaType::QStringList) {
@@ -182,6 +227,12 @@ std::optional<QStringList> valueTexts(const QVariant& value, DcmEVR vr, QString*
                 *error = QStringLiteral("Not a valid UID: \"%1\"").arg(text);
                 return std::nullopt;
             }
+        } else if (checkLength && !fits(text, vr)) {
+            *error = QStringLiteral("\"%1\" is longer than the %2 characters a %3 value holds")
+                         .arg(text)
+                         .arg(longestValue(vr))
+                         .arg(QString::fromLatin1(DcmVR(vr).getVRName()));
+            return std::nullopt;
         }
     }
     return texts;
@@ -194,9 +245,17 @@ QVariant valueOf(DcmElement& element, unsigned long pos, DcmEVR vr)
         return {};
     const QString value = QString::fromUtf8(text.c_str(), int(text.size()));
     switch (vr) {
-    case EVR_US: case EVR_SS: case EVR_UL: case EVR_SL: case EVR_SV: case EVR_UV: case EVR_xs: case EVR_lt:
+    case EVR_US:
+    case EVR_SS:
+    case EVR_UL:
+    case EVR_SL:
+    case EVR_SV:
+    case EVR_UV:
+    case EVR_xs:
+    case EVR_lt:
         return value.toLongLong();
-    case EVR_FL: case EVR_FD:
+    case EVR_FL:
+    case EVR_FD:
         return value.toDouble();
     default:
         return value;
@@ -256,8 +315,8 @@ DicomResult insert(DcmItem& item, DcmElement* element, quint16 group, quint16 el
 DicomResult refuseMeta(quint16 group, quint16 element)
 {
     if (group == 0x0002)
-        return DicomResult::failure(
-            QStringLiteral("%1 belongs to the file header, which is written with the file").arg(tagText(group, element)));
+        return DicomResult::failure(QStringLiteral("%1 belongs to the file header, which is written with the file")
+                                        .arg(tagText(group, element)));
     if (DcmTag(group, element).getEVR() == EVR_UNKNOWN)
         return DicomResult::failure(QStringLiteral("%1 is not in the DICOM dictionary").arg(tagText(group, element)));
     return {};
@@ -297,16 +356,19 @@ DicomResult add(DcmItem& item, quint16 group, quint16 element, const QVariant& v
         status = created->putUint8Array(reinterpret_cast<const Uint8*>(bytes.constData()), Uint32(bytes.size()));
     } else {
         QString error;
-        const std::optional<QStringList> texts = valueTexts(value, vr, &error);
+        // The Referenced File ID of an image names its own file here, longer than a CS value may be: the image
+        // list and the viewer match their rows by it.
+        const bool checkLength = !(group == 0x0004 && element == 0x1500);
+        const std::optional<QStringList> texts = valueTexts(value, vr, checkLength, &error);
         if (!texts)
             return DicomResult::failure(QStringLiteral("%1: %2").arg(tagText(group, element), error));
         const QByteArray joined = texts->join(QLatin1Char('\\')).toUtf8();
         status = created->putOFStringArray(OFString(joined.constData(), size_t(joined.size())));
     }
     if (status.bad())
-        return DicomResult::failure(QStringLiteral("Cannot set %1 to \"%2\": %3")
-                                        .arg(tagText(group, element), value.toString(),
-                                             QString::fromLatin1(status.text())));
+        return DicomResult::failure(
+            QStringLiteral("Cannot set %1 to \"%2\": %3")
+                .arg(tagText(group, element), value.toString(), QString::fromLatin1(status.text())));
     return insert(item, owned.release(), group, element);
 }
 

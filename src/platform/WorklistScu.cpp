@@ -1,5 +1,6 @@
 #include "platform/WorklistScu.h"
 
+#include "platform/DateText.h"
 #include "platform/DicomAssociation.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -24,7 +25,7 @@ QString value(DcmItem& item, const DcmTagKey& tag)
 QString displayDate(const QString& dicom)
 {
     const QDate date = QDate::fromString(dicom, QStringLiteral("yyyyMMdd"));
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : dicom;
+    return date.isValid() ? datetext::text(date) : dicom;
 }
 
 bool isAscii(const QString& text)
@@ -43,8 +44,8 @@ void put(DcmItem& item, const DcmTagKey& tag, const QString& text)
 std::unique_ptr<DcmDataset> keysOf(const WorklistQuery& query, const QString& date)
 {
     auto keys = std::make_unique<DcmDataset>();
-    const QStringList typed{query.patientName, query.patientId, query.accessionNumber, query.branchCode,
-                            query.modality};
+    const QStringList typed {
+        query.patientName, query.patientId, query.accessionNumber, query.branchCode, query.modality};
     if (!std::all_of(typed.begin(), typed.end(), isAscii))
         keys->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
     put(*keys, DCM_PatientName, query.patientName + QLatin1Char('*'));
@@ -101,8 +102,8 @@ public:
     Uint16 finalStatus = 0;
 
 protected:
-    OFCondition handleFINDResponse(const T_ASC_PresentationContextID context, QRResponse* response,
-                                   OFBool& waitForNextResponse) override
+    OFCondition handleFINDResponse(
+        const T_ASC_PresentationContextID context, QRResponse* response, OFBool& waitForNextResponse) override
     {
         const OFCondition handled = DcmSCU::handleFINDResponse(context, response, waitForNextResponse);
         if (DICOM_PENDING_STATUS(response->m_status)) {
@@ -120,29 +121,12 @@ protected:
 
 QStringList WorklistItem::columns() const
 {
-    return {accessionNumber,    patientId, patientName,   sex,
-            birthDate,          referringPhysician,       modality,
-            procedureCode,      procedureDescription,     date,
-            QString(),          QString()};
+    return {accessionNumber, patientId, patientName, sex, birthDate, referringPhysician, modality, procedureCode,
+        procedureDescription, date, QString(), QString()};
 }
 
 WorklistScu::WorklistScu(DicomNode node, DicomTimeouts timeouts) : m_node(std::move(node)), m_timeouts(timeouts)
 {
-}
-
-QString WorklistScu::dicomDate(const QString& typed, QString* error)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return {};
-    QDate date = QDate::fromString(text, QStringLiteral("M/d/yyyy"));
-    if (!date.isValid())
-        date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
-    if (!date.isValid()) {
-        *error = QStringLiteral("The date \"%1\" is not a date of the form mm/dd/yyyy.").arg(typed);
-        return {};
-    }
-    return date.toString(QStringLiteral("yyyyMMdd"));
 }
 
 WorklistResult WorklistScu::find(const WorklistQuery& query, const AnswerCallback& onAnswer)
@@ -151,9 +135,7 @@ WorklistResult WorklistScu::find(const WorklistQuery& query, const AnswerCallbac
     result.error = m_node.check();
     if (!result.error.isEmpty())
         return result;
-    const QString date = dicomDate(query.studyDate, &result.error);
-    if (!result.error.isEmpty())
-        return result;
+    const QString date = query.studyDate.isValid() ? query.studyDate.toString(QStringLiteral("yyyyMMdd")) : QString();
 
     FindScu scu;
     dicom::configure(scu, m_node, m_timeouts);
@@ -194,8 +176,8 @@ WorklistResult WorklistScu::find(const WorklistQuery& query, const AnswerCallbac
     if (status.bad() || !scu.finished) {
         scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
         if (result.error.isEmpty())
-            result.error = QStringLiteral("The worklist query to %1 ended: %2")
-                               .arg(m_node.describe(), dicom::text(status));
+            result.error =
+                QStringLiteral("The worklist query to %1 ended: %2").arg(m_node.describe(), dicom::text(status));
         return result;
     }
     scu.releaseAssociation();

@@ -2,6 +2,7 @@
 
 #include "platform/DicomNode.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -9,18 +10,18 @@
 
 namespace platform {
 
-// What the worklist window's query boxes hold, as typed.
+// What the worklist window's query boxes hold.
 struct WorklistQuery {
     QString patientName;  // a prefix: "*" is appended, so an empty box matches every name
     QString patientId;
-    QString studyDate;  // "mm/dd/yyyy", a DICOM date "yyyymmdd", or empty for any date
+    QDate studyDate;  // null for any date
     QString modality;
     QString accessionNumber;
     QString branchCode;  // matched against the Institution Name
 };
 
-// One answer, in the values of the worklist grid's columns. Dates are "mm/dd/yyyy" (a value that is no valid
-// DICOM date is kept as it came).
+// One answer, in the values of the worklist grid's columns. Dates are in the program's one date form (a value
+// that is no valid DICOM date is kept as it came).
 struct WorklistItem {
     QString accessionNumber;       // (0008,0050)
     QString patientId;             // (0010,0020)
@@ -52,10 +53,6 @@ public:
     explicit WorklistScu(DicomNode node, DicomTimeouts timeouts = {});
 
     WorklistResult find(const WorklistQuery& query, const AnswerCallback& onAnswer = {});
-
-    // A typed date in DICOM form: "" for an empty text, "yyyymmdd", or nothing (and an error text) when the
-    // text is no date.
-    static QString dicomDate(const QString& typed, QString* error);
 
 private:
     DicomNode m_node;

@@ -1,6 +1,6 @@
 #include "refdata/frmWorklistQuery.h"
 
-#include "core/ops/DateText.h"
+#include "platform/DateText.h"
 #include "platform/Prompter.h"
 #include "platform/WorklistScu.h"
 #include "refdata/ops/WorklistAccept.h"
@@ -65,7 +65,7 @@ frmWorklistQuery::frmWorklistQuery(AppContext& app) : QDialog(nullptr), m_app(ap
 
     PatientName->clear();
     PatientID->clear();
-    StudyDate->setText(datetext::mdy(QDate::currentDate()));
+    StudyDate->setText(datetext::text(QDate::currentDate()));
     Modality->setText(m_app.g.gAcquireModality);
     txtAccessionNumber->clear();
     txtBranchCode->setText(m_app.links().dicomOptions().branchCode);
@@ -193,6 +193,13 @@ void frmWorklistQuery::RunMWL_Click()
 {
     if (m_searching)
         return;
+    const QDate studyDate = datetext::parse(StudyDate->text());
+    if (!StudyDate->text().trimmed().isEmpty() && !studyDate.isValid()) {
+        m_app.prompter.message(QStringLiteral("The date \"%1\" is not a date: type it as %2.")
+                                   .arg(StudyDate->text(), datetext::text(QDate::currentDate())),
+            Icon::None, Buttons::Ok);
+        return;
+    }
     m_searching = true;
     RunMWL->setEnabled(false);
     cmdYes->setEnabled(false);
@@ -208,7 +215,7 @@ void frmWorklistQuery::RunMWL_Click()
         platform::WorklistQuery keys;
         keys.patientName = PatientName->text();
         keys.patientId = PatientID->text();
-        keys.studyDate = StudyDate->text();
+        keys.studyDate = studyDate;
         keys.modality = Modality->text();
         keys.accessionNumber = txtAccessionNumber->text();
         keys.branchCode = txtBranchCode->text();

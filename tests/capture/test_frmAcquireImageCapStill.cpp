@@ -7,6 +7,7 @@
 #include "images/ctlImageList.h"
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"
+#include "support/Dates.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
 #include "ui/VideoPreviewWidget.h"
@@ -69,7 +70,7 @@ protected:
         fresh.txtLName->setText("DOE");
         fresh.txtFName->setText("JANE");
         fresh.txtMName->setText("Q");
-        fresh.txtBDate->setText("05/01/1980");
+        fresh.txtBDate->setText(shownDate(1980, 5, 1));
         fresh.txtGender->setText("F");
         fresh.txtTransNo->setText("88");
         fresh.txtExamId->setText("US1");
@@ -147,8 +148,8 @@ TEST_P(StillCapture, FiveStillsInTwoSeriesBecomeValidJpegFilesShownInTheViewerAn
         EXPECT_EQ(attribute(file, DCM_PatientID), "77");
         EXPECT_EQ(attribute(file, DCM_PatientName), "DOE^JANE^Q");
         EXPECT_FALSE(file.getDataset()->tagExists(DCM_ReferencedFileID));
-        stills << StillFile{f, attribute(file, DCM_SeriesNumber), attribute(file, DCM_InstanceNumber),
-                            attribute(file, DCM_SeriesInstanceUID), attribute(file, DCM_StudyInstanceUID)};
+        stills << StillFile {f, attribute(file, DCM_SeriesNumber), attribute(file, DCM_InstanceNumber),
+            attribute(file, DCM_SeriesInstanceUID), attribute(file, DCM_StudyInstanceUID)};
 
         QProcess check;
         check.start("dciodvfy", {path});
@@ -182,10 +183,10 @@ TEST_P(StillCapture, FiveStillsInTwoSeriesBecomeValidJpegFilesShownInTheViewerAn
     ASSERT_EQ(list.rowCount(), 5);
     for (int i = 0; i < 5; ++i) {
         const QStringList row = {list.cell(i, ctlImageList::Status), list.cell(i, ctlImageList::Type),
-                                 list.cell(i, ctlImageList::FileName), list.cell(i, ctlImageList::Server),
-                                 list.cell(i, ctlImageList::FolderServer), list.cell(i, ctlImageList::FileID),
-                                 list.cell(i, ctlImageList::FileDir)};
-        EXPECT_EQ(row, (QStringList{"New", "Image", stills[i].name, "localtemp", "", "", tempFolder}));
+            list.cell(i, ctlImageList::FileName), list.cell(i, ctlImageList::Server),
+            list.cell(i, ctlImageList::FolderServer), list.cell(i, ctlImageList::FileID),
+            list.cell(i, ctlImageList::FileDir)};
+        EXPECT_EQ(row, (QStringList {"New", "Image", stills[i].name, "localtemp", "", "", tempFolder}));
     }
 
     const QStringList log = logText().split('\n', Qt::SkipEmptyParts);
@@ -295,12 +296,13 @@ TEST_P(StillCapture, AFormatChosenOnAPageAppliesAtTheNextStart)
 
     answerFormatPage({VideoFormat::kRaw, "YUY2", 1024, 768, 15, 1});
     QTest::mouseClick(w.cmd2, Qt::LeftButton);
-    EXPECT_EQ(modalShown, QStringList{"VideoFormatPage"});
-    EXPECT_EQ(platform::loadVideoFormat(mediaTypeFile(), nullptr), (VideoFormat{VideoFormat::kRaw, "YUY2", 1024, 768, 15, 1}));
+    EXPECT_EQ(modalShown, QStringList {"VideoFormatPage"});
+    EXPECT_EQ(platform::loadVideoFormat(mediaTypeFile(), nullptr),
+        (VideoFormat {VideoFormat::kRaw, "YUY2", 1024, 768, 15, 1}));
     EXPECT_EQ(w.session()->grabFrame().image.size(), before);
 
     QTest::mouseClick(w.CMD1, Qt::LeftButton);
-    EXPECT_EQ(w.session()->streamFormat(), (VideoFormat{VideoFormat::kRaw, "YUY2", 1024, 768, 15, 1}));
+    EXPECT_EQ(w.session()->streamFormat(), (VideoFormat {VideoFormat::kRaw, "YUY2", 1024, 768, 15, 1}));
     QTest::mouseClick(w.cmdCap, Qt::LeftButton);
     ASSERT_EQ(viewer().Viewer->Images().Count(), 1);
     EXPECT_EQ(viewer().Viewer->Images().Item(1)->width(), 1024);
@@ -317,7 +319,7 @@ TEST_P(StillCapture, CancellingAFormatPageKeepsTheSavedFormat)
     frmAcquireImageCapStill& w = startCapturing();
     const auto saved = platform::loadVideoFormat(mediaTypeFile(), nullptr);
     QTest::mouseClick(w.cmd2, Qt::LeftButton);
-    EXPECT_EQ(modalShown, QStringList{"VideoFormatPage"});
+    EXPECT_EQ(modalShown, QStringList {"VideoFormatPage"});
     EXPECT_EQ(platform::loadVideoFormat(mediaTypeFile(), nullptr), saved);
 }
 

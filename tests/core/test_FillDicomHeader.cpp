@@ -1,5 +1,6 @@
 #include "core/frmTransaction.h"
 #include "core/ops/FillDicomHeader.h"
+#include "platform/DateText.h"
 #include "platform/DicomImage.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
@@ -24,7 +25,7 @@ OpenStudy janeDoe()
     s.lastName = "DOE";
     s.firstName = "JANE";
     s.middleName = "Q";
-    s.birthDate = "05/01/1980";
+    s.birthDate = QDate(1980, 5, 1);
     s.gender = "F";
     s.transNo = "88";
     s.examId = "US1";
@@ -32,7 +33,7 @@ OpenStudy janeDoe()
     s.refDocName = "HOUSE^GREG";
     s.technologist = "TECH, ONE A";
     s.modality = "US";
-    s.transDate = "03/15/2024";
+    s.transDate = QDate(2024, 3, 15);
     return s;
 }
 
@@ -92,14 +93,28 @@ TEST(HeaderFiller, EachCallTakesTheNextImageNumberAndANewInstanceUid)
     EXPECT_EQ(study.imageNumber, 2);
 }
 
-TEST(HeaderFiller, ADateTheToolkitRefusesStopsBeforeTheImageNumberAdvances)
+TEST(HeaderFiller, AValueTheToolkitRefusesStopsBeforeTheImageNumberAdvances)
 {
     OpenStudy study = janeDoe();
-    study.birthDate = "not a date";
+    study.refDocName = QString(65, 'X');
     platform::DicomImage image;
-    EXPECT_FALSE(modMain::FillDicomHeader(study, {}, image).ok());
+    const platform::DicomResult r = modMain::FillDicomHeader(study, {}, image);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("(0008,0090)")) << r.error.toStdString();
     EXPECT_EQ(study.imageNumber, 0);
     EXPECT_FALSE(image.item(0x0010, 0x0040).exists);
+}
+
+TEST(HeaderFiller, MissingDatesLeaveTheirAttributesEmpty)
+{
+    OpenStudy study = janeDoe();
+    study.birthDate = QDate();
+    study.transDate = QDate();
+    platform::DicomImage image;
+    ASSERT_TRUE(modMain::FillDicomHeader(study, {}, image).ok());
+    EXPECT_TRUE(image.item(0x0010, 0x0030).exists);
+    EXPECT_EQ(value(image, 0x0010, 0x0030), "");
+    EXPECT_EQ(value(image, 0x0008, 0x0020), "");
 }
 
 namespace {
@@ -122,7 +137,7 @@ TEST_P(EditorStudy, TheOpenStudyIsWhatTheBoxesShow)
     ed.txtLName->setText("DOE");
     ed.txtFName->setText("JANE");
     ed.txtMName->setText("Q");
-    ed.txtBDate->setText("05/01/1980");
+    ed.txtBDate->setText(datetext::text(QDate(1980, 5, 1)));
     ed.txtGender->setText("F");
     ed.txtTransNo->setText("88");
     ed.txtExamId->setText("US1");
@@ -130,7 +145,7 @@ TEST_P(EditorStudy, TheOpenStudyIsWhatTheBoxesShow)
     ed.txtDocName->setText("HOUSE^GREG");
     ed.txtTechnologist->setText("TECH, ONE A");
     ed.txtExamType->setText("US");
-    ed.txtTransDate->setText("03/15/2024");
+    ed.txtTransDate->setText(datetext::text(QDate(2024, 3, 15)));
 
     const OpenStudy s = ed.openStudy();
     EXPECT_EQ(s.studyUid, ed.txtStudyUID->text());
@@ -138,9 +153,10 @@ TEST_P(EditorStudy, TheOpenStudyIsWhatTheBoxesShow)
     EXPECT_EQ(s.seriesNumber, ed.txtSeriesNum->text());
     EXPECT_EQ(s.patientName(), "DOE^JANE^Q");
     EXPECT_EQ(s.patientName(), ed.GetPatName());
+    EXPECT_EQ(s.birthDate, QDate(1980, 5, 1));
+    EXPECT_EQ(s.transDate, QDate(2024, 3, 15));
     const QString fields[][2] = {
         {s.hospNum, "H-77"},
-        {s.birthDate, "05/01/1980"},
         {s.gender, "F"},
         {s.transNo, "88"},
         {s.examId, "US1"},
@@ -148,7 +164,6 @@ TEST_P(EditorStudy, TheOpenStudyIsWhatTheBoxesShow)
         {s.refDocName, "HOUSE^GREG"},
         {s.technologist, "TECH, ONE A"},
         {s.modality, "US"},
-        {s.transDate, "03/15/2024"},
     };
     for (const auto& f : fields)
         EXPECT_EQ(f[0], f[1]);

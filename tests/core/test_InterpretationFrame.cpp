@@ -2,6 +2,7 @@
 
 #include "core/frmReport.h"
 #include "core/frmTransaction.h"
+#include "support/Dates.h"
 #include "support/PdfText.h"
 #include "support/SignedInFixture.h"
 #include "support/StandInPicker.h"
@@ -104,7 +105,7 @@ TEST_P(InterpretationTest, SaveStoresTheTextAsTypedAndSaysWhoSavedIt)
     // The interpreter box shows what was loaded until the study is loaded again.
     EXPECT_EQ(ed->txtIntBy->text(), loadedBy);
     ed->LoadTransaction("300");
-    EXPECT_EQ(editor()->txtIntBy->text(), "JOHN DOE " + QDate::currentDate().toString("MM/dd/yyyy"));
+    EXPECT_EQ(editor()->txtIntBy->text(), "JOHN DOE " + datetext::text(QDate::currentDate()));
 }
 
 TEST_P(InterpretationTest, ABlankInterpretationIsRequiredAndNeitherSavedNorPrinted)

@@ -1,4 +1,5 @@
 #include "core/ops/StudyListQuery.h"
+#include "support/Dates.h"
 #include "support/DbFixture.h"
 
 namespace {
@@ -8,7 +9,7 @@ const QDate kDay(2024, 3, 15);
 struct Case {
     const char* name;
     StudyListFilter filter;
-    QStringList transNos;  // the listed accession numbers, in order
+    QStringList transNos; // the listed accession numbers, in order
 };
 
 StudyListFilter filter(const QString& prefix, bool onDay, bool pending, const QString& modality, int hosp)
@@ -92,13 +93,13 @@ TEST_P(StudyListQueryTest, FiltersAndOrder)
         EXPECT_EQ(listed(c.filter), c.transNos) << c.name;
 }
 
-TEST_P(StudyListQueryTest, ColumnsInOrderWithTheBirthDateAsText)
+TEST_P(StudyListQueryTest, ColumnsInOrderWithTheBirthDateAsADate)
 {
     const platform::SqlResult r = queryStudyList(db(), filter("9", true, false, "US", 0));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     ASSERT_EQ(r.rows.size(), 1);
     const QStringList expected = {"TransID", "TransNo", "Modality", "RegNum", "HospNum", "LastName", "FirstName",
-                                  "MiddleName", "BDate", "SEX", "ExamName", "TransDate", "FileNo"};
+        "MiddleName", "BDate", "SEX", "ExamName", "TransDate", "FileNo"};
     ASSERT_EQ(r.columns.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(r.columns[i].toLower(), expected[i].toLower());
@@ -110,7 +111,7 @@ TEST_P(StudyListQueryTest, ColumnsInOrderWithTheBirthDateAsText)
     EXPECT_EQ(r.text(0, "LastName"), "SMITH");
     EXPECT_EQ(r.text(0, "FirstName"), "ANNA");
     EXPECT_EQ(r.text(0, "MiddleName"), "B");
-    EXPECT_EQ(r.text(0, "BDate"), "02/03/1980");
+    EXPECT_EQ(datetext::fromValue(r.value(0, "BDate")), QDate(1980, 2, 3));
     EXPECT_EQ(r.text(0, "SEX"), "F");
     EXPECT_EQ(r.text(0, "ExamName"), "ABDOMEN");
     EXPECT_EQ(r.value(0, "TransDate").toDate(), kDay);
@@ -123,5 +124,5 @@ TEST_P(StudyListQueryTest, AnExamCodeOfSeveralModalitiesIsNamedByTheStudysModali
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.text(0, "ExamName"), "CT ABDOMEN");
-    EXPECT_EQ(r.text(0, "BDate"), "12/01/1975");
+    EXPECT_EQ(datetext::fromValue(r.value(0, "BDate")), QDate(1975, 12, 1));
 }

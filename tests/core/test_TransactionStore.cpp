@@ -1,4 +1,5 @@
 #include "core/ops/TransactionStore.h"
+#include "support/Dates.h"
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ TransactionRow study(const QString& transNo, const QString& studyUid = QStringLi
     row.radiologist_id = QStringLiteral("5");
     row.technologist_id = QStringLiteral("1001");
     row.by_trans = QStringLiteral("1001");
-    row.date_trans = QStringLiteral("12/25/2005");
+    row.date_trans = shownDate(2005, 12, 25);
     row.StudyUID = studyUid;
     return row;
 }
@@ -61,7 +62,7 @@ TEST_P(TransactionStoreTest, NewAccessionNumberInsertsARowWithPendingResult)
     EXPECT_EQ(found.row->exam_id, "US1");
     EXPECT_EQ(found.row->refdoc_id, "12");
     EXPECT_EQ(found.row->technologist_id, "1001");
-    EXPECT_EQ(found.row->date_trans, "12/25/2005");
+    EXPECT_EQ(found.row->date_trans, shownDate(2005, 12, 25));
     EXPECT_EQ(found.row->StudyUID, "2.25.1");
     const platform::SqlResult r =
         db().query("SELECT interpretation FROM pacs.tblTransaction WHERE trans_no = ?", {"501"});
@@ -75,7 +76,7 @@ TEST_P(TransactionStoreTest, SavingTheSameStudyAgainUpdatesItsRow)
     ASSERT_TRUE(store.save(study("502")).ok());
     TransactionRow changed = study("502");
     changed.exam_id = "US9";
-    changed.date_trans = "01/02/2006 10:30";
+    changed.date_trans = shownDate(2006, 1, 2) + " 10:30";
     ASSERT_TRUE(store.save(changed).ok());
 
     const platform::SqlResult count = db().query("SELECT COUNT(*) AS n FROM pacs.tblTransaction");
@@ -83,16 +84,16 @@ TEST_P(TransactionStoreTest, SavingTheSameStudyAgainUpdatesItsRow)
     const TransactionStore::Found found = store.find("502");
     ASSERT_TRUE(found.row);
     EXPECT_EQ(found.row->exam_id, "US9");
-    EXPECT_EQ(found.row->date_trans, "01/02/2006");
+    EXPECT_EQ(found.row->date_trans, shownDate(2006, 1, 2));
 }
 
 TEST_P(TransactionStoreTest, InsertTakesTheDateAtTheStartOfTheDateBox)
 {
     TransactionStore store(db());
     TransactionRow row = study("503");
-    row.date_trans = "12/25/2005 10:30";
+    row.date_trans = shownDate(2005, 12, 25) + " 10:30";
     ASSERT_TRUE(store.save(row).ok());
-    EXPECT_EQ(store.find("503").row->date_trans, "12/25/2005");
+    EXPECT_EQ(store.find("503").row->date_trans, shownDate(2005, 12, 25));
 }
 
 TEST_P(TransactionStoreTest, AnOrderDateThatIsNoDateIsNotSaved)
@@ -156,7 +157,7 @@ TEST_P(TransactionStoreTest, EmptyCounterGivesOneAndKeepsOneRow)
     const TransactionStore::Drawn drawn = TransactionStore(db()).nextTransNo();
     EXPECT_TRUE(drawn.error.isEmpty()) << drawn.error.toStdString();
     EXPECT_EQ(drawn.number, "1");
-    EXPECT_EQ(counterRows(), QVariantList{1});
+    EXPECT_EQ(counterRows(), QVariantList {1});
 }
 
 TEST_P(TransactionStoreTest, CounterGivesTheNextNumberAndWritesItIntoEveryRow)
@@ -164,7 +165,7 @@ TEST_P(TransactionStoreTest, CounterGivesTheNextNumberAndWritesItIntoEveryRow)
     setCounter({41, 41});
     const TransactionStore::Drawn drawn = TransactionStore(db()).nextTransNo();
     EXPECT_EQ(drawn.number, "42");
-    EXPECT_EQ(counterRows(), (QVariantList{42, 42}));
+    EXPECT_EQ(counterRows(), (QVariantList {42, 42}));
 }
 
 TEST_P(TransactionStoreTest, CounterAtItsLimitGivesNothingAndChangesNothing)
@@ -173,7 +174,7 @@ TEST_P(TransactionStoreTest, CounterAtItsLimitGivesNothingAndChangesNothing)
     const TransactionStore::Drawn drawn = TransactionStore(db()).nextTransNo();
     EXPECT_TRUE(drawn.exhausted);
     EXPECT_TRUE(drawn.number.isEmpty());
-    EXPECT_EQ(counterRows(), QVariantList{TransactionStore::kLargestTransNo});
+    EXPECT_EQ(counterRows(), QVariantList {TransactionStore::kLargestTransNo});
     // The connection is left usable: no transaction stays open.
     EXPECT_TRUE(db().exec("INSERT INTO pacs.tblTransNo (trans_no) VALUES (?)", {3}).ok());
 }
@@ -201,7 +202,7 @@ TEST_P(TransactionStoreTest, ConcurrentDrawsNeverGiveANumberTwice)
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_filter=TransNoCounterWorker.DISABLED_Draw", "--gtest_also_run_disabled_tests"});
+            {"--gtest_filter=TransNoCounterWorker.DISABLED_Draw", "--gtest_also_run_disabled_tests"});
         ASSERT_TRUE(p->waitForStarted());
         workers.push_back(std::move(p));
     }
@@ -218,7 +219,7 @@ TEST_P(TransactionStoreTest, ConcurrentDrawsNeverGiveANumberTwice)
     ASSERT_EQ(numbers.size(), kWorkers * kDraws);
     const QSet<QString> distinct(numbers.begin(), numbers.end());
     EXPECT_EQ(distinct.size(), numbers.size()) << "a number was given out twice";
-    EXPECT_EQ(counterRows(), QVariantList{kWorkers * kDraws});
+    EXPECT_EQ(counterRows(), QVariantList {kWorkers * kDraws});
 }
 
 TV_DB_TEST_SUITE(TransactionStoreTest);

@@ -3,6 +3,7 @@
 #include "core/frmTransaction.h"
 #include "core/ops/TransactionStore.h"
 #include "refdata/frmSelectPatient.h"
+#include "support/Dates.h"
 #include "support/SignedInFixture.h"
 #include "support/StandInPicker.h"
 
@@ -52,20 +53,17 @@ protected:
     {
         ASSERT_TRUE(db().exec("INSERT INTO pacs.tblTechnologist (technologist_id, name_last, name_first, "
                               "name_middle) VALUES (?, ?, ?, ?)",
-                              {id, last, first, middle})
+                            {id, last, first, middle})
                         .ok());
     }
     void insertDoctor(const QString& id, const QString& last, const QString& first, const QString& middle)
     {
         ASSERT_TRUE(db().exec("INSERT INTO build_file.tbcoDoctor (DoctorID, LastName, FirstName, MiddleName) "
                               "VALUES (?, ?, ?, ?)",
-                              {id, last, first, middle})
+                            {id, last, first, middle})
                         .ok());
     }
-    int studyRows()
-    {
-        return db().query("SELECT COUNT(*) AS n FROM pacs.tblTransaction").value(0, "n").toInt();
-    }
+    int studyRows() { return db().query("SELECT COUNT(*) AS n FROM pacs.tblTransaction").value(0, "n").toInt(); }
     QString logText()
     {
         auto* log = app().windows.isLoaded("frmLog") ? app().windows.get<frmLog>() : nullptr;
@@ -108,7 +106,7 @@ TEST_P(EditorTest, ANewStudyOnAFreshEditorTakesTheDefaults)
     frmTransaction* ed = newStudy();
     EXPECT_TRUE(ed->isVisible());
     EXPECT_EQ(ed->windowTitle(), "Transaction");
-    EXPECT_EQ(ed->txtTransDate->text(), QDate::currentDate().toString("MM/dd/yyyy"));
+    EXPECT_EQ(ed->txtTransDate->text(), datetext::text(QDate::currentDate()));
     EXPECT_TRUE(ed->txtStudyUID->text().startsWith("2.25."));
     EXPECT_EQ(ed->txtUserId->text(), "1001");
     EXPECT_EQ(ed->txtTechID->text(), "1001");
@@ -177,13 +175,13 @@ TEST_P(EditorTest, BoxesHaveTheirLimitsAndOnlyTypedBoxesAreEditable)
         QLineEdit* box;
         int limit;
         bool typed;
-    } boxes[] = {{ed->txtTransNo, 20, true},    {ed->txtPatientID, 20, true},  {ed->txtHospNum, 20, false},
-                 {ed->txtLName, 50, false},     {ed->txtBDate, 50, false},     {ed->txtGender, 50, false},
-                 {ed->txtFileNo, 15, true},     {ed->txtExamId, 20, true},     {ed->txtExamName, 45, false},
-                 {ed->txtDocID, 20, true},      {ed->txtDocName, 100, false},  {ed->txtTechID, 20, true},
-                 {ed->txtTechnologist, 100, false}, {ed->txtUserId, 20, false}, {ed->txtRadId, 20, true},
-                 {ed->txtRadName, 100, false},  {ed->txtIntBy, 50, false},     {ed->txtTransDate, 32767, true},
-                 {ed->txtStudyUID, 32767, false}, {ed->txtSeriesNum, 32767, true}, {ed->txtExamType, 32767, false}};
+    } boxes[] = {{ed->txtTransNo, 20, true}, {ed->txtPatientID, 20, true}, {ed->txtHospNum, 20, false},
+        {ed->txtLName, 50, false}, {ed->txtBDate, 50, false}, {ed->txtGender, 50, false}, {ed->txtFileNo, 15, true},
+        {ed->txtExamId, 20, true}, {ed->txtExamName, 45, false}, {ed->txtDocID, 20, true}, {ed->txtDocName, 100, false},
+        {ed->txtTechID, 20, true}, {ed->txtTechnologist, 100, false}, {ed->txtUserId, 20, false},
+        {ed->txtRadId, 20, true}, {ed->txtRadName, 100, false}, {ed->txtIntBy, 50, false},
+        {ed->txtTransDate, 32767, true}, {ed->txtStudyUID, 32767, false}, {ed->txtSeriesNum, 32767, true},
+        {ed->txtExamType, 32767, false}};
     for (const Box& b : boxes) {
         EXPECT_EQ(b.box->maxLength(), b.limit) << b.box->objectName().toStdString();
         EXPECT_EQ(b.box->isReadOnly(), !b.typed) << b.box->objectName().toStdString();
@@ -215,7 +213,7 @@ struct ValidationCase {
     const char* message;
 };
 
-class EditorValidationTest : public EditorTest {};
+class EditorValidationTest : public EditorTest { };
 
 TEST_P(EditorValidationTest, TheFirstMissingOrUnusableValueIsShownAndNothingIsSaved)
 {
@@ -233,9 +231,10 @@ TEST_P(EditorValidationTest, TheFirstMissingOrUnusableValueIsShownAndNothingIsSa
         ed->txtHospNum->setText(c.hospNum);
         ed->txtTransNo->setText(c.transNo);
         ed->cmdSaveTrans->click();
-        const QString expected = c.message ? QString(c.message) : QString("Accession Num cannot name a folder: remove "
-                                                                          "\\ / : * ? \" < > |, \"..\" and control "
-                                                                          "characters!");
+        const QString expected = c.message ? QString(c.message)
+                                           : QString("Accession Num cannot name a folder: remove "
+                                                     "\\ / : * ? \" < > |, \"..\" and control "
+                                                     "characters!");
         expectMessage(expected, Icon::Critical, QString(""));
         EXPECT_EQ(prompter().calls.size(), 1);
         EXPECT_EQ(studyRows(), 0) << c.transNo;
@@ -290,7 +289,7 @@ TEST_P(EditorTest, AListedStudyIsLoadedWithItsNamesAndSavedAgain)
     dbrows::insertTransaction(db(), {"300", "77", "77", "US", "US1", QDate(2024, 3, 5), "F1"});
     ASSERT_TRUE(db().exec("UPDATE pacs.tblTransaction SET refdoc_id = ?, radiologist_id = ?, technologist_id = ?, "
                           "by_trans = ?, StudyUID = ? WHERE trans_no = ?",
-                          {"12", "5 ", "1001", "1001", "2.25.9", "300"})
+                        {"12", "5 ", "1001", "1001", "2.25.9", "300"})
                     .ok());
     frmTransaction* ed = editor();
     ed->LoadTransaction("300");
@@ -303,7 +302,7 @@ TEST_P(EditorTest, AListedStudyIsLoadedWithItsNamesAndSavedAgain)
     EXPECT_EQ(ed->txtRadId->text(), "5");
     EXPECT_EQ(ed->txtRadName->text(), "RAD, IOLOGIST X");
     EXPECT_EQ(ed->txtTechnologist->text(), "TECH, ONE A");
-    EXPECT_EQ(ed->txtTransDate->text(), "03/05/2024");
+    EXPECT_EQ(ed->txtTransDate->text(), shownDate(2024, 3, 5));
     EXPECT_EQ(ed->txtStudyUID->text(), "2.25.9");
     EXPECT_TRUE(ed->lblSaved->isVisible());
     EXPECT_FALSE(ed->cmdSaveTrans->isEnabled());
@@ -417,7 +416,7 @@ TEST_P(EditorTest, TabAndEnterOpenThePickerOfAnEmptyBoxOrMoveOn)
     ed->txtTechID->clear();
     ed->txtTechID->setFocus();
     QTest::keyClick(ed->txtTechID, Qt::Key_Return);
-    EXPECT_EQ(modalShown, QStringList{"frmSelectTech"});
+    EXPECT_EQ(modalShown, QStringList {"frmSelectTech"});
     EXPECT_TRUE(ed->txtTechID->hasFocus());
 
     ed->txtTechID->setText("1001");
@@ -444,7 +443,7 @@ TEST_P(EditorTest, EnterInAnEmptyRegistrationBoxOpensThePatientPickerEvenWithIts
     ASSERT_FALSE(ed->btnPatient->isVisible());
     ed->txtPatientID->setFocus();
     QTest::keyClick(ed->txtPatientID, Qt::Key_Return);
-    EXPECT_EQ(modalShown, QStringList{"frmSelectPatient"});
+    EXPECT_EQ(modalShown, QStringList {"frmSelectPatient"});
     ed->txtPatientID->setText("77");
     QTest::keyClick(ed->txtPatientID, Qt::Key_Return);
     EXPECT_TRUE(ed->txtFileNo->hasFocus());
@@ -455,7 +454,7 @@ TEST_P(EditorTest, ACancelledPatientPickerChangesNothing)
     frmTransaction* ed = newStudy();
     ed->txtHospNum->setText("H1");
     ed->btnPatient->click();
-    EXPECT_EQ(modalShown, QStringList{"frmSelectPatient"});
+    EXPECT_EQ(modalShown, QStringList {"frmSelectPatient"});
     EXPECT_EQ(ed->txtHospNum->text(), "H1");
     EXPECT_EQ(ed->txtLName->text(), "LAST NAME");
 }
@@ -540,19 +539,19 @@ TEST_P(EditorTest, PickersOfOtherWindowsAreReadThroughTheirResults)
     answers["frmExams"] = [&modality](QDialog& d) {
         auto& picker = dynamic_cast<StandInPicker<PickedExam>&>(d);
         modality = picker.request.modality;
-        picker.answer = PickedExam{"US7", "THYROID"};
+        picker.answer = PickedExam {"US7", "THYROID"};
         return int(QDialog::Accepted);
     };
     answers["frmSelectDoc"] = [](QDialog& d) {
-        dynamic_cast<StandInPicker<PickedDoctor>&>(d).answer = PickedDoctor{"12", "HOUSE, GREG M"};
+        dynamic_cast<StandInPicker<PickedDoctor>&>(d).answer = PickedDoctor {"12", "HOUSE, GREG M"};
         return int(QDialog::Accepted);
     };
     answers["frmSelectTech"] = [](QDialog& d) {
-        dynamic_cast<StandInPicker<PickedTechnologist>&>(d).answer = PickedTechnologist{"0042", "TECH", "TWO", ""};
+        dynamic_cast<StandInPicker<PickedTechnologist>&>(d).answer = PickedTechnologist {"0042", "TECH", "TWO", ""};
         return int(QDialog::Accepted);
     };
     answers["frmSelectRad"] = [](QDialog& d) {
-        dynamic_cast<StandInPicker<PickedDoctor>&>(d).answer = PickedDoctor{"5", "O'BRIEN, RADIA X"};
+        dynamic_cast<StandInPicker<PickedDoctor>&>(d).answer = PickedDoctor {"5", "O'BRIEN, RADIA X"};
         return int(QDialog::Accepted);
     };
     frmTransaction* ed = newStudy();
@@ -606,7 +605,7 @@ TEST_P(EditorTest, GenerateAtTheCountersLimitSaysSoAndChangesNothing)
     EXPECT_EQ(ed->txtTransNo->text(), "A1");
     expectMessage("The accession counter has reached 32767, the largest number it can give out. No number was "
                   "generated.",
-                  Icon::Critical, std::nullopt);
+        Icon::Critical, std::nullopt);
     EXPECT_EQ(db().query("SELECT trans_no FROM pacs.tblTransNo").value(0, "trans_no").toInt(), 32767);
 }
 
@@ -642,7 +641,7 @@ TEST_P(EditorTest, StillCaptureWithoutImageStoreAsksForItAndStillCaptures)
     ed->txtHospNum->setText("77");
     ed->txtTransNo->setText("89");
     ed->cmdCaptureImage[0]->click();
-    ASSERT_EQ(prompter().messages(), QStringList{"specify capture folder"});
+    ASSERT_EQ(prompter().messages(), QStringList {"specify capture folder"});
     EXPECT_EQ(prompter().calls[0].title, std::nullopt);
     EXPECT_TRUE(app().windows.window("frmServer")->isVisible());
     EXPECT_EQ(studyRows(), 1);
@@ -658,7 +657,7 @@ TEST_P(EditorTest, AFailedValidationOpensNoCaptureWindowAndLeavesTheButtons)
     frmTransaction* ed = newStudy();
     ed->cmdCaptureImage[0]->click();
     ed->btnProceed->click();
-    EXPECT_EQ(prompter().messages(), (QStringList{"Patient ID is required!", "Patient ID is required!"}));
+    EXPECT_EQ(prompter().messages(), (QStringList {"Patient ID is required!", "Patient ID is required!"}));
     EXPECT_FALSE(app().windows.isLoaded("frmAcquireImageCapStill"));
     EXPECT_FALSE(app().windows.isLoaded("frmAcquire"));
     EXPECT_TRUE(ed->btnRefresh->isEnabled());
@@ -674,17 +673,49 @@ TEST_P(EditorTest, AFailedSaveIsLoggedAndNoCaptureWindowOpens)
     frmTransaction* ed = newStudy();
     ed->txtHospNum->setText("77");
     ed->txtTransNo->setText("90");
-    ed->txtTransDate->setText("someday");
+    ASSERT_TRUE(db().exec("ALTER TABLE pacs.tblTransaction RENAME TO tblTransactionGone").ok());
     ed->cmdCaptureImage[0]->click();
     ed->btnProceed->click();
-    EXPECT_EQ(studyRows(), 0);
     EXPECT_EQ(prompter().beeps(), 0);
-    EXPECT_TRUE(logText().contains("Cannot save, check field sizes.Trans Date \"someday\" is not a date."))
-        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Cannot save, check field sizes.")) << logText().toStdString();
     EXPECT_FALSE(app().windows.isLoaded("frmAcquireImageCapStill"));
     EXPECT_FALSE(app().windows.isLoaded("frmAcquire"));
     EXPECT_TRUE(ed->btnRefresh->isEnabled());
     EXPECT_FALSE(ed->lblSaved->isVisible());
+}
+
+TEST_P(EditorTest, ATransDateThatIsNoDateOrAnAccessionNumberTooLongForTheImagesIsRefused)
+{
+    standIn("frmAcquireImageCapStill");
+    app().g.gServerName = "/srv/images";
+    app().g.gServerFolder = "store";
+    frmTransaction* ed = newStudy();
+    ed->txtHospNum->setText("77");
+    const struct {
+        QString transNo;
+        QString date;
+        QString message;
+    } cases[] = {
+        {"90", "someday",
+            "Trans Date \"someday\" is not a date: type it as " + datetext::text(QDate::currentDate()) + "."},
+        {"90", "3/5/24",
+            "Trans Date \"3/5/24\" is not a date: type it as " + datetext::text(QDate::currentDate()) + "."},
+        {"12345678901234567", shownDate(2024, 3, 5),
+            "Accession Num can have at most 16 characters: the study's images carry it as their Accession Number and "
+            "Study ID."},
+    };
+    for (const auto& c : cases) {
+        prompter().calls.clear();
+        ed->txtTransNo->setText(c.transNo);
+        ed->txtTransDate->setText(c.date);
+        ed->cmdCaptureImage[0]->click();
+        EXPECT_EQ(prompter().messages(), QStringList {c.message});
+        EXPECT_EQ(studyRows(), 0);
+        EXPECT_FALSE(app().windows.isLoaded("frmAcquireImageCapStill"));
+    }
+    ed->txtTransNo->setText("1234567890123456");
+    ed->cmdCaptureImage[0]->click();
+    EXPECT_EQ(studyRows(), 1);
 }
 
 TEST_P(EditorTest, CaptureVideoSavesAndOpensTheVideoWindowWithoutANewSeries)
@@ -715,8 +746,7 @@ TEST_P(EditorTest, ANewStudyAfterAnotherStartsFromEmptyBoxesAndNeverOverwritesIt
     frmTransaction* ed = editor();
     EXPECT_NE(ed, shown);
     EXPECT_TRUE(ed->isVisible());
-    for (QLineEdit* b : {ed->txtTransNo, ed->txtHospNum, ed->txtPatientID, ed->txtExamId, ed->txtFileNo,
-                         ed->txtDocID})
+    for (QLineEdit* b : {ed->txtTransNo, ed->txtHospNum, ed->txtPatientID, ed->txtExamId, ed->txtFileNo, ed->txtDocID})
         EXPECT_TRUE(b->text().isEmpty()) << b->objectName().toStdString();
     EXPECT_EQ(ed->txtLName->text(), "LAST NAME");
     EXPECT_TRUE(ed->btnRefresh->isVisible());

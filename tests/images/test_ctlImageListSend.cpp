@@ -4,6 +4,7 @@
 #include "images/ctlImageList.h"
 #include "platform/DicomImage.h"
 #include "support/ClipFixture.h"
+#include "support/Dates.h"
 #include "support/DicomPeers.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedStoreScp.h"
@@ -48,7 +49,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(received()));
         editor().NewTransaction();
         editor().txtTransNo->setText("88");
-        editor().txtTransDate->setText("03/15/2024");
+        editor().txtTransDate->setText(shownDate(2024, 3, 15));
         editor().txtImgNum->setText("0");
     }
 
@@ -68,8 +69,8 @@ protected:
     // A DICOM file and its row; returns its SOP Instance UID.
     QString addImage(const QString& name)
     {
-        const QString uid = peers::writeSecondaryCapture(path(name), peers::ImageSyntax::ExplicitLittle,
-                                                         int(qHash(name) % 1000));
+        const QString uid =
+            peers::writeSecondaryCapture(path(name), peers::ImageSyntax::ExplicitLittle, int(qHash(name) % 1000));
         EXPECT_FALSE(uid.isEmpty()) << name.toStdString();
         addRow("Image", name);
         return uid;
@@ -166,19 +167,19 @@ TEST_P(ListOpenSend, AnEmptyListNeitherOpensNorSends)
 
 TEST_P(ListOpenSend, TheStudysFilesArriveWholeWithTheirUids)
 {
-    const QStringList uids{addImage("a.dcm"), addImage("b.dcm"), addImage("c.dcm")};
+    const QStringList uids {addImage("a.dcm"), addImage("b.dcm"), addImage("c.dcm")};
     auto peer = storescp();
     ASSERT_TRUE(peer);
 
     sendTo(peer->port());
 
     const QString target = QString("Sending to: 127.0.0.1 | %1 | LOCAL | STORESCP").arg(peer->port());
-    EXPECT_EQ(logLines(), (QStringList{target, "Send Complete."}));
+    EXPECT_EQ(logLines(), (QStringList {target, "Send Complete."}));
     const std::vector<peers::ReceivedFile> arrived = peers::readFolder(received());
     ASSERT_EQ(arrived.size(), 3u);
     EXPECT_EQ(receivedUids(), sorted(uids));
     for (const peers::ReceivedFile& file : arrived) {
-        const QString name = QStringList{"a.dcm", "b.dcm", "c.dcm"}.at(uids.indexOf(file.sopInstanceUid));
+        const QString name = QStringList {"a.dcm", "b.dcm", "c.dcm"}.at(uids.indexOf(file.sopInstanceUid));
         EXPECT_EQ(peers::pixelBytes(file.path), peers::pixelBytes(path(name))) << name.toStdString();
     }
 }
@@ -197,8 +198,7 @@ TEST_P(ListOpenSend, TheOptionsOfTheMomentTheSendStartsAreUsedAsTyped)
     list().cmdSendToPACS->click();
 
     EXPECT_EQ(logLines(),
-              (QStringList{QString("Sending to: 127.0.0.1 |  %1 | WARD3 | STORESCP").arg(peer->port()),
-                           "Send Complete."}));
+        (QStringList {QString("Sending to: 127.0.0.1 |  %1 | WARD3 | STORESCP").arg(peer->port()), "Send Complete."}));
     EXPECT_EQ(peers::readFolder(received()).size(), 1u);
 }
 
@@ -214,8 +214,7 @@ TEST_P(ListOpenSend, ClipsAndRowsOfOtherTypesAreNotSent)
     sendTo(peer->port());
 
     EXPECT_EQ(logLines(),
-              (QStringList{QString("Sending to: 127.0.0.1 | %1 | LOCAL | STORESCP").arg(peer->port()),
-                           "Send Complete."}));
+        (QStringList {QString("Sending to: 127.0.0.1 | %1 | LOCAL | STORESCP").arg(peer->port()), "Send Complete."}));
     EXPECT_TRUE(peers::readFolder(received()).empty());
 }
 
@@ -250,7 +249,7 @@ TEST_P(ListOpenSend, PicturesAreSentAsNewImagesOfTheStudyAtEverySend)
     uids.removeDuplicates();
     EXPECT_EQ(uids.size(), 4);
     numbers.sort();
-    EXPECT_EQ(numbers, (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(numbers, (QStringList {"1", "2", "3", "4"}));
 
     // Converted in memory only: no file, no row, no viewer image.
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), folderBefore);
@@ -269,9 +268,9 @@ TEST_P(ListOpenSend, AMissingFileIsLoggedAndTheOthersAreSent)
 
     sendTo(peer->port());
 
-    EXPECT_EQ(logLines().mid(1), (QStringList{"Cant read/access " + path("gone.dcm"),
-                                              "Cant read/access " + path("gone.jpg"),
-                                              "Send incomplete: 2 of 4 images not stored."}));
+    EXPECT_EQ(logLines().mid(1),
+        (QStringList {"Cant read/access " + path("gone.dcm"), "Cant read/access " + path("gone.jpg"),
+            "Send incomplete: 2 of 4 images not stored."}));
     EXPECT_EQ(receivedUids(), sorted({a, c}));
     EXPECT_EQ(editor().txtImgNum->text(), "0");
 }
@@ -299,7 +298,7 @@ TEST_P(ListOpenSend, AFileTheToolkitCannotReadIsNamedAndTheOthersAreSent)
     EXPECT_TRUE(lines[1].startsWith("Not stored: " + path("damaged.dcm") + " - ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("Not stored: " + path("broken.bmp") + " - ")) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "Send incomplete: 2 of 3 images not stored.");
-    EXPECT_EQ(receivedUids(), QStringList{a});
+    EXPECT_EQ(receivedUids(), QStringList {a});
 }
 
 TEST_P(ListOpenSend, EveryStatusIsExaminedAndAFailureNamesTheFileAndItsCode)
@@ -323,7 +322,7 @@ TEST_P(ListOpenSend, EveryStatusIsExaminedAndAFailureNamesTheFileAndItsCode)
         const QStringList lines = logLines();
         EXPECT_EQ(scp.received().size(), 4);
         if (c.stored) {
-            EXPECT_EQ(lines.mid(1), QStringList{"Send Complete."});
+            EXPECT_EQ(lines.mid(1), QStringList {"Send Complete."});
             continue;
         }
         ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
@@ -338,7 +337,7 @@ TEST_P(ListOpenSend, AnUnreachableNodeStoresNothingLosesNothingAndTheLogSaysWhy)
     const struct {
         const char* name;
         const char* calledAe;
-        const char* portText;  // typed instead of the node's port
+        const char* portText; // typed instead of the node's port
         bool refusingNode;
         const char* errorPart;
     } cases[] = {

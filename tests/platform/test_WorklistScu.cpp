@@ -1,3 +1,4 @@
+#include "platform/DateText.h"
 #include "platform/WorklistScu.h"
 
 #include "support/DicomPeers.h"
@@ -99,8 +100,8 @@ TEST_F(WorklistScuTest, AnswerFillsTheTwelveColumns)
     ASSERT_EQ(result.error.toStdString(), "");
     ASSERT_EQ(result.items.size(), 1u);
     EXPECT_EQ(result.items[0].columns(),
-              (QStringList{"ACC1", "P1", "Smith^John^A", "F", "01/31/1970", "D01^House^Greg^M", "US", "US01",
-                           "Abdomen ultrasound", "01/15/2024", "", ""}));
+              (QStringList{"ACC1", "P1", "Smith^John^A", "F", datetext::text(QDate(1970, 1, 31)), "D01^House^Greg^M",
+                           "US", "US01", "Abdomen ultrasound", datetext::text(QDate(2024, 1, 15)), "", ""}));
 }
 
 struct MatchCase {
@@ -122,7 +123,7 @@ TEST_P(WorklistMatchTest, KeysSelectTheScheduledSteps)
     WorklistQuery query;
     query.patientName = QString::fromUtf8(GetParam().name);
     query.modality = QString::fromUtf8(GetParam().modality);
-    query.studyDate = QString::fromUtf8(GetParam().date);
+    query.studyDate = QDate::fromString(QString::fromUtf8(GetParam().date), Qt::ISODate);
     const WorklistResult result = find(query);
     EXPECT_EQ(result.error.toStdString(), "");
     EXPECT_EQ(accessions(result), GetParam().expected);
@@ -135,11 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"Smithers", "", "", {"ACC2"}},
                       MatchCase{"Nobody", "", "", {}},
                       MatchCase{"", "US", "", {"ACC1", "ACC3", "ACC4"}},
-                      MatchCase{"", "", "01/15/2024", {"ACC1", "ACC2"}},
-                      MatchCase{"", "", "1/16/2024", {"ACC3", "ACC4"}},
-                      MatchCase{"", "US", "01/15/2024", {"ACC1"}},
-                      MatchCase{"Smith", "US", "01/16/2024", {"ACC4"}},
-                      MatchCase{"", "MR", "01/15/2024", {}}));
+                      MatchCase{"", "", "2024-01-15", {"ACC1", "ACC2"}},
+                      MatchCase{"", "", "2024-01-16", {"ACC3", "ACC4"}},
+                      MatchCase{"", "US", "2024-01-15", {"ACC1"}},
+                      MatchCase{"Smith", "US", "2024-01-16", {"ACC4"}},
+                      MatchCase{"", "MR", "2024-01-15", {}}));
 
 TEST_F(WorklistScuTest, EachAnswerIsHandedOnAsItArrives)
 {
@@ -187,43 +188,6 @@ TEST(WorklistScu, AbsentNodeGivesAnError)
                          QStringLiteral("TEVRAN"), QStringLiteral("WORKLIST")};
     const WorklistResult result = WorklistScu(node).find({});
     EXPECT_TRUE(result.error.contains(QStringLiteral("Cannot connect"))) << result.error.toStdString();
-}
-
-struct DateCase {
-    const char* typed;
-    const char* dicom;  // nullptr: refused
-};
-
-class DicomDateTest : public ::testing::TestWithParam<DateCase> {};
-
-TEST_P(DicomDateTest, TypedDatesBecomeDicomDates)
-{
-    QString error;
-    const QString date = WorklistScu::dicomDate(QString::fromUtf8(GetParam().typed), &error);
-    if (GetParam().dicom) {
-        EXPECT_EQ(date.toStdString(), GetParam().dicom);
-        EXPECT_EQ(error.toStdString(), "");
-    } else {
-        EXPECT_TRUE(date.isEmpty());
-        EXPECT_TRUE(error.contains(QString::fromUtf8(GetParam().typed))) << error.toStdString();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Dates, DicomDateTest,
-                         ::testing::Values(DateCase{"", ""}, DateCase{"  ", ""}, DateCase{"01/15/2024", "20240115"},
-                                           DateCase{"1/5/2024", "20240105"}, DateCase{"20240229", "20240229"},
-                                           DateCase{"02/30/2024", nullptr}, DateCase{"13/01/2024", nullptr},
-                                           DateCase{"2024-01-15", nullptr}, DateCase{"today", nullptr}));
-
-TEST(WorklistScu, UnreadableDateAsksNoNode)
-{
-    // Nobody listens here: the error must come from the date, before any association.
-    const DicomNode node{QStringLiteral("127.0.0.1"), QString::number(peers::freeLoopbackPort()),
-                         QStringLiteral("TEVRAN"), QStringLiteral("WORKLIST")};
-    WorklistQuery query;
-    query.studyDate = QStringLiteral("31/12/2024");
-    const WorklistResult result = WorklistScu(node).find(query);
-    EXPECT_TRUE(result.error.contains(QStringLiteral("not a date"))) << result.error.toStdString();
 }
 
 }

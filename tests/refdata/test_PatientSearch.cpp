@@ -1,4 +1,5 @@
 #include "refdata/ops/PatientSearch.h"
+#include "support/Dates.h"
 #include "support/DbFixture.h"
 
 using patientsearch::Source;
@@ -22,24 +23,24 @@ protected:
         dbrows::insertMasterPatient(db(), {"H4", "R4", QString(), "NONAME", "", QDate(), "M"});
         admit("H1", QVariant());
         admit("H2", QVariant());
-        admit("H3", QDateTime(QDate(2024, 1, 5), QTime(9, 0)));  // discharged
+        admit("H3", QDateTime(QDate(2024, 1, 5), QTime(9, 0))); // discharged
         admit("H4", QVariant());
         visit("H3", QVariant());
-        visit("H1", QDateTime(QDate(2024, 2, 1), QTime(10, 0)));  // billed
+        visit("H1", QDateTime(QDate(2024, 2, 1), QTime(10, 0))); // billed
         visit("H2", QVariant());
     }
     void admit(const QString& hospNum, const QVariant& discharged)
     {
         ASSERT_TRUE(db().exec("INSERT INTO patient_data.tbPatient (HospNum, AdmDate, RoomID, DcrDate) "
                               "VALUES (?, ?, ?, ?)",
-                              {hospNum, QDateTime(QDate(2024, 1, 1), QTime(8, 0)), "12A", discharged})
+                            {hospNum, QDateTime(QDate(2024, 1, 1), QTime(8, 0)), "12A", discharged})
                         .ok());
     }
     void visit(const QString& hospNum, const QVariant& billed)
     {
         ASSERT_TRUE(db().exec("INSERT INTO patient_data.tbOutPatient (HospNum, AdmDate, BillingDate) "
                               "VALUES (?, ?, ?)",
-                              {hospNum, QDateTime(QDate(2024, 1, 1), QTime(8, 0)), billed})
+                            {hospNum, QDateTime(QDate(2024, 1, 1), QTime(8, 0)), billed})
                         .ok());
     }
     QStringList column(Source source, const QString& text, int c)
@@ -57,15 +58,15 @@ TEST_P(PatientSearchTest, LocalRegisterFindsLastNamesBeginningWithTheText)
 {
     QStringList found = column(Source::Local, "SMI", 2);
     found.sort();
-    EXPECT_EQ(found, (QStringList{"SMITH", "SMI_TH"}));
-    EXPECT_EQ(column(Source::Local, "smith", 2), QStringList{"SMITH"});
+    EXPECT_EQ(found, (QStringList {"SMITH", "SMI_TH"}));
+    EXPECT_EQ(column(Source::Local, "smith", 2), QStringList {"SMITH"});
     EXPECT_EQ(column(Source::Local, "", 2).size(), 3);
     EXPECT_EQ(column(Source::Local, "", 2).first(), "GOLDSMITH");
 }
 
 TEST_P(PatientSearchTest, TypedWildcardsMatchOnlyThemselves)
 {
-    EXPECT_EQ(column(Source::Local, "SMI_", 2), QStringList{"SMI_TH"});
+    EXPECT_EQ(column(Source::Local, "SMI_", 2), QStringList {"SMI_TH"});
     EXPECT_TRUE(column(Source::Local, "%", 2).isEmpty());
 }
 
@@ -73,22 +74,22 @@ TEST_P(PatientSearchTest, ALocalPatientGivesItsIdAsBothNumbersAndItsBirthDateAsM
 {
     const patientsearch::Result r = patientsearch::search(db(), Source::Local, "SMITH");
     ASSERT_EQ(r.rows.size(), 1);
-    EXPECT_EQ(r.rows[0], (QStringList{"10", "10", "SMITH", "ANN", "B", "01/02/1970", "F"}));
-    EXPECT_EQ(column(Source::Local, "GOLD", 5), QStringList{""});
+    EXPECT_EQ(r.rows[0], (QStringList {"10", "10", "SMITH", "ANN", "B", shownDate(1970, 1, 2), "F"}));
+    EXPECT_EQ(column(Source::Local, "GOLD", 5), QStringList {""});
 }
 
 TEST_P(PatientSearchTest, InPatientsAreTheAdmittedWhoseLastNameContainsTheText)
 {
-    EXPECT_EQ(column(Source::InPatients, "SMITH", 0), (QStringList{"H2", "H1"}));
-    EXPECT_EQ(column(Source::InPatients, "", 0), (QStringList{"H2", "H1"}));
+    EXPECT_EQ(column(Source::InPatients, "SMITH", 0), (QStringList {"H2", "H1"}));
+    EXPECT_EQ(column(Source::InPatients, "", 0), (QStringList {"H2", "H1"}));
     const patientsearch::Result r = patientsearch::search(db(), Source::InPatients, "SMITH");
-    EXPECT_EQ(r.rows[1], (QStringList{"H1", "R1", "SMITH", "ANN", "B", "01/02/1970", "F"}));
+    EXPECT_EQ(r.rows[1], (QStringList {"H1", "R1", "SMITH", "ANN", "B", shownDate(1970, 1, 2), "F"}));
 }
 
 TEST_P(PatientSearchTest, OutPatientsAreOpenVisitsWhoseLastNameBeginsWithTheText)
 {
-    EXPECT_EQ(column(Source::OutPatients, "SMITH", 0), QStringList{"H3"});
-    EXPECT_EQ(column(Source::OutPatients, "", 0), (QStringList{"H2", "H3"}));
+    EXPECT_EQ(column(Source::OutPatients, "SMITH", 0), QStringList {"H3"});
+    EXPECT_EQ(column(Source::OutPatients, "", 0), (QStringList {"H2", "H3"}));
 }
 
 TV_DB_TEST_SUITE(PatientSearchTest);

@@ -1,5 +1,6 @@
 #include "refdata/ops/WorklistAccept.h"
 #include "refdata/ops/WorklistRow.h"
+#include "support/Dates.h"
 #include "support/DbFixture.h"
 
 #include <QDate>
@@ -19,8 +20,8 @@ struct Row {
 
     QStringList cells() const
     {
-        return {accession, patientId, "DOE^JANE^Q", "F", "03/14/1980", doctorName, modality, procCode, procDesc,
-                "12/25/2005", "", ""};
+        return {accession, patientId, "DOE^JANE^Q", "F", shownDate(1980, 3, 14), doctorName, modality, procCode,
+            procDesc, shownDate(2005, 12, 25), "", ""};
     }
 };
 Row item()
@@ -30,7 +31,7 @@ Row item()
 
 worklist::VerifiedPatient verified()
 {
-    return {"P77", "DOE", "JANE", "Q", "03/14/1980", "F"};
+    return {"P77", "DOE", "JANE", "Q", shownDate(1980, 3, 14), "F"};
 }
 
 class WorklistAcceptTest : public DbFixture {
@@ -80,7 +81,7 @@ TEST_P(WorklistAcceptTest, InsertsTheMissingPatientExamAndDoctor)
     EXPECT_EQ(d.text(0, "LastName"), "HOUSE");
     EXPECT_EQ(d.text(0, "FirstName"), "GREGORY");
     EXPECT_EQ(d.text(0, "MiddleName"), "M");
-    EXPECT_EQ(d.text(0, "Status"), "A");  // the table's default
+    EXPECT_EQ(d.text(0, "Status"), "A"); // the table's default
 }
 
 TEST_P(WorklistAcceptTest, TheInsertTakesTheVerifiedBoxes)
@@ -107,8 +108,8 @@ TEST_P(WorklistAcceptTest, ExistingRowsAreNotInsertedTwiceNorUpdated)
 {
     dbrows::insertPatient(db(), {"P77", "DOE", "J", "", QDate(1970, 1, 1)});
     dbrows::insertExam(db(), "US01", "OLD NAME", "CT");
-    ASSERT_TRUE(db().exec("INSERT INTO build_file.tbcoDoctor (DoctorID, LastName, Status) VALUES ('512', 'GREY', 'I')")
-                    .ok());
+    ASSERT_TRUE(
+        db().exec("INSERT INTO build_file.tbcoDoctor (DoctorID, LastName, Status) VALUES ('512', 'GREY', 'I')").ok());
 
     ASSERT_TRUE(accept().ok());
     EXPECT_EQ(count("pacs.tblPatient"), 1);
@@ -176,29 +177,29 @@ TEST_P(WorklistAcceptTest, ValuesThatCannotBeStoredOrHandedOverWriteNothing)
     const QString a21(21, 'A'), a51(51, 'B'), a65(65, 'C'), a17(17, 'D');
     const Refusal cases[] = {
         {"accession too long", [&](auto& i, auto&) { i.accession = a21; },
-         "Accession # \"" + a21 + "\" is longer than 20 characters. Nothing was written."},
+            "Accession # \"" + a21 + "\" is longer than 20 characters. Nothing was written."},
         {"accession no folder", [](auto& i, auto&) { i.accession = "A/../B"; },
-         "Accession Num cannot name a folder: remove \\ / : * ? \" < > |, \"..\" and control characters!"},
+            "Accession Num cannot name a folder: remove \\ / : * ? \" < > |, \"..\" and control characters!"},
         {"patient id", [&](auto&, auto& p) { p.patientId = a21; },
-         "Patient ID \"" + a21 + "\" is longer than 20 characters. Nothing was written."},
+            "Patient ID \"" + a21 + "\" is longer than 20 characters. Nothing was written."},
         {"last name", [&](auto&, auto& p) { p.last = a51; },
-         "Last Name \"" + a51 + "\" is longer than 50 characters. Nothing was written."},
+            "Last Name \"" + a51 + "\" is longer than 50 characters. Nothing was written."},
         {"middle name", [&](auto&, auto& p) { p.middle = a51; },
-         "Middle Name \"" + a51 + "\" is longer than 50 characters. Nothing was written."},
+            "Middle Name \"" + a51 + "\" is longer than 50 characters. Nothing was written."},
         {"sex", [&](auto&, auto& p) { p.sex = a17; },
-         "Sex \"" + a17 + "\" is longer than 16 characters. Nothing was written."},
+            "Sex \"" + a17 + "\" is longer than 16 characters. Nothing was written."},
         {"exam code", [&](auto& i, auto&) { i.procCode = a21; },
-         "Proc Code \"" + a21 + "\" is longer than 20 characters. Nothing was written."},
+            "Proc Code \"" + a21 + "\" is longer than 20 characters. Nothing was written."},
         {"exam name", [&](auto& i, auto&) { i.procDesc = a65; },
-         "Proc Desc \"" + a65 + "\" is longer than 64 characters. Nothing was written."},
+            "Proc Desc \"" + a65 + "\" is longer than 64 characters. Nothing was written."},
         {"modality", [&](auto& i, auto&) { i.modality = a17; },
-         "Modality \"" + a17 + "\" is longer than 16 characters. Nothing was written."},
+            "Modality \"" + a17 + "\" is longer than 16 characters. Nothing was written."},
         {"doctor id", [&](auto& i, auto&) { i.doctorName = a21 + "^HOUSE"; },
-         "Doctor ID \"" + a21 + "\" is longer than 20 characters. Nothing was written."},
+            "Doctor ID \"" + a21 + "\" is longer than 20 characters. Nothing was written."},
         {"doctor name", [&](auto& i, auto&) { i.doctorName = "512^" + a51; },
-         "Doctor's last name \"" + a51 + "\" is longer than 50 characters. Nothing was written."},
+            "Doctor's last name \"" + a51 + "\" is longer than 50 characters. Nothing was written."},
         {"birth date", [](auto&, auto& p) { p.birthDate = "someday"; },
-         "BirthDate \"someday\" is not a date. Nothing was written."},
+            "BirthDate \"someday\" is not a date. Nothing was written."},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "refdata/frmSelectPatient.h"
+#include "support/Dates.h"
 #include "support/SignedInFixture.h"
 
 #include <QGroupBox>
@@ -65,7 +66,7 @@ TEST_P(SelectPatientTest, TheLocalRegisterIsSearchedByTypedLastNameAndARowSelect
     EXPECT_EQ(p->lastName, "SMYTHE");
     EXPECT_EQ(p->firstName, "BEN");
     EXPECT_EQ(p->middleName, "");
-    EXPECT_EQ(p->birthDate, "03/04/1980");
+    EXPECT_EQ(p->birthDate, shownDate(1980, 3, 4));
     EXPECT_EQ(p->sex, "M");
     EXPECT_EQ(patType, "I");
     EXPECT_EQ(title, " Patients ");

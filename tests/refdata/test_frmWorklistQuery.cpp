@@ -3,6 +3,7 @@
 #include "core/OptionsBox.h"
 #include "core/frmReport.h"
 #include "core/frmTransaction.h"
+#include "support/Dates.h"
 #include "support/DicomPeers.h"
 #include "support/PdfText.h"
 #include "support/SignedInFixture.h"
@@ -121,10 +122,7 @@ protected:
         window()->Grid1->setCurrentCell(row, 0);
         window()->cmdSelect->click();
     }
-    int count(const QString& table)
-    {
-        return db().query("SELECT COUNT(*) AS n FROM " + table).value(0, "n").toInt();
-    }
+    int count(const QString& table) { return db().query("SELECT COUNT(*) AS n FROM " + table).value(0, "n").toInt(); }
 
     QTemporaryDir folder;
     int items = 0;
@@ -139,7 +137,7 @@ TEST_P(WorklistQueryTest, OpensWithTheDefaultsAndAnEmptyGrid)
     EXPECT_EQ(w->windowTitle(), "Worklist Query");
     EXPECT_EQ(w->PatientName->text(), "");
     EXPECT_EQ(w->PatientID->text(), "");
-    EXPECT_EQ(w->StudyDate->text(), QDate::currentDate().toString("MM/dd/yyyy"));
+    EXPECT_EQ(w->StudyDate->text(), datetext::text(QDate::currentDate()));
     EXPECT_EQ(w->Modality->text(), "XA");
     EXPECT_EQ(w->txtAccessionNumber->text(), "");
     EXPECT_EQ(w->txtBranchCode->text(), "NORTH");
@@ -147,7 +145,7 @@ TEST_P(WorklistQueryTest, OpensWithTheDefaultsAndAnEmptyGrid)
     EXPECT_TRUE(w->fraVerify->isHidden());
 
     const QStringList headings = {"Accession#", "Patient ID", "Patient Name", "Gender", "Birthdate", "Doctor Name",
-                                  "Modality", "Proc Code", "Proc Desc", "Date", "Remarks", ""};
+        "Modality", "Proc Code", "Proc Desc", "Date", "Remarks", ""};
     ASSERT_EQ(w->Grid1->columnCount(), 12);
     for (int c = 0; c < 12; ++c)
         EXPECT_EQ(w->Grid1->horizontalHeaderItem(c)->text(), headings[c]) << c;
@@ -164,9 +162,10 @@ TEST_P(WorklistQueryTest, ListsEachAnswerInTheGridsColumns)
     QStringList row;
     for (int c = 0; c < 12; ++c)
         row << window()->Grid1->item(0, c)->text();
-    const QString today = QDate::currentDate().toString("MM/dd/yyyy");
-    EXPECT_EQ(row, QStringList({"A1", "P1", "DOE^JANE^Q", "F", "03/14/1980", "512^HOUSE^GREGORY^M", "US", "US01",
-                                "ABDOMEN ULTRASOUND", today, "", ""}));
+    const QString today = datetext::text(QDate::currentDate());
+    EXPECT_EQ(row,
+        QStringList({"A1", "P1", "DOE^JANE^Q", "F", shownDate(1980, 3, 14), "512^HOUSE^GREGORY^M", "US", "US01",
+            "ABDOMEN ULTRASOUND", today, "", ""}));
     EXPECT_EQ(window()->Text1->text(), "");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -176,10 +175,10 @@ TEST_P(WorklistQueryTest, TheNameBoxIsAPrefixAndTheModalityAndDateMatchTheSchedu
     add({"A1", "P1", "SMITH^JOHN"});
     add({"A2", "P2", "SMITHERS^ANN"});
     add({"A3", "P3", "JONES^BOB"});
-    Scheduled ct{"A4", "P4", "SMITHSON^EVE"};
+    Scheduled ct {"A4", "P4", "SMITHSON^EVE"};
     ct.modality = "CT";
     add(ct);
-    Scheduled tomorrow{"A5", "P5", "SMITHY^AL"};
+    Scheduled tomorrow {"A5", "P5", "SMITHY^AL"};
     tomorrow.date = QDate::currentDate().addDays(1);
     add(tomorrow);
     startNode();
@@ -236,7 +235,7 @@ TEST_P(WorklistQueryTest, NamesOfOneTwoAndThreePartsFillTheVerifyFrame)
     struct Case {
         QString accession, last, first, middle;
     } cases[] = {{"A1", "CHER", "", ""}, {"A2", "DOE", "JANE", ""}, {"A3", "DOE", "JOHN", "Q"}};
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         choose(c.accession);
         EXPECT_FALSE(window()->fraVerify->isHidden());
         EXPECT_EQ(window()->txtVPatID->text(), "P" + c.accession.mid(1));
@@ -244,7 +243,7 @@ TEST_P(WorklistQueryTest, NamesOfOneTwoAndThreePartsFillTheVerifyFrame)
         EXPECT_EQ(window()->txtVPatFirstName->text(), c.first);
         EXPECT_EQ(window()->txtVPatMiddleName->text(), c.middle);
         EXPECT_EQ(window()->txtVPatSex->text(), "F");
-        EXPECT_EQ(window()->txtPatVBirthdate->text(), "03/14/1980");
+        EXPECT_EQ(window()->txtPatVBirthdate->text(), shownDate(1980, 3, 14));
     }
     window()->cmdNo->click();
     EXPECT_TRUE(window()->fraVerify->isHidden());
@@ -278,7 +277,7 @@ TEST_P(WorklistQueryTest, YesStartsTheStudyInTheEditor)
     EXPECT_EQ(editor->txtFName->text(), "JANE");
     EXPECT_EQ(editor->txtMName->text(), "Q");
     EXPECT_EQ(editor->txtGender->text(), "F");
-    EXPECT_EQ(editor->txtBDate->text(), "03/14/1980");
+    EXPECT_EQ(editor->txtBDate->text(), shownDate(1980, 3, 14));
     EXPECT_EQ(editor->txtFileNo->text(), "");
     EXPECT_EQ(editor->txtExamId->text(), "US01");
     EXPECT_EQ(editor->txtExamName->text(), "ABDOMEN ULTRASOUND");
@@ -288,7 +287,7 @@ TEST_P(WorklistQueryTest, YesStartsTheStudyInTheEditor)
     EXPECT_NE(editor->txtStudyUID->text(), firstStudyUid);
     EXPECT_EQ(editor->txtExamType->text(), "US");
     for (QLineEdit* b : {editor->txtRadId, editor->txtRadName, editor->txtTechID, editor->txtTechnologist,
-                         editor->txtUserId, editor->txtIntBy})
+             editor->txtUserId, editor->txtIntBy})
         EXPECT_EQ(b->text(), "") << b->objectName().toStdString();
     EXPECT_EQ(editor->txtInterpret->toPlainText(), "");
 
@@ -459,11 +458,13 @@ TEST(WorklistQuery, ANodeThatNeverAnswersEndsWithAMessage)
 
 TEST(WorklistQuery, AnUnusableNodeOrDateAsksNoNodeAndSaysWhy)
 {
-    struct Case {
+    const struct {
         const char* port;
-        const char* date;
-    } cases[] = {{"abc", "12/25/2005"}, {"104", "someday"}};
-    for (const Case& c : cases) {
+        QString date;
+        const char* says;
+    } cases[] = {{"abc", shownDate(2005, 12, 25), "abc"}, {"104", "someday", "someday"},
+        {"104", "25/12/05", "not a date"}};
+    for (const auto& c : cases) {
         AppFixture f;
         auto* options = f.app->windows.get<OptionsBox>();
         options->wRemoteNode->setText("127.0.0.1");
@@ -473,7 +474,7 @@ TEST(WorklistQuery, AnUnusableNodeOrDateAsksNoNodeAndSaysWhy)
         window->StudyDate->setText(c.date);
         window->RunMWL->click();
         ASSERT_EQ(f.prompter.messages().size(), 1) << c.port;
-        EXPECT_FALSE(f.prompter.messages()[0].isEmpty());
+        EXPECT_TRUE(f.prompter.messages()[0].contains(c.says)) << f.prompter.messages()[0].toStdString();
         EXPECT_EQ(window->Text1->text(), "");
     }
 }

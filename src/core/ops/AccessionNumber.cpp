@@ -19,4 +19,11 @@ QString unusableMessage()
                           "characters!");
 }
 
+QString tooLongMessage()
+{
+    return QStringLiteral("Accession Num can have at most %1 characters: the study's images carry it as their "
+                          "Accession Number and Study ID.")
+        .arg(kLongestInImages);
+}
+
 }

@@ -12,4 +12,8 @@ bool usableAsFileName(const QString& number);
 // The message shown when it cannot.
 QString unusableMessage();
 
+// The images of a study carry the number as Accession Number and Study ID, which hold at most 16 characters.
+constexpr int kLongestInImages = 16;
+QString tooLongMessage();
+
 }

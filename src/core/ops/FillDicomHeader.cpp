@@ -6,6 +6,16 @@
 
 namespace modMain {
 
+namespace {
+
+// Dates go in as values; a missing date leaves the attribute empty.
+QVariant dicomDate(const QDate& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant(QString());
+}
+
+}
+
 platform::DicomResult FillDicomHeader(OpenStudy& study, const QString& companyName, platform::DicomImage& image)
 {
     // Each step runs only when the ones before it went through; the first failure is the result.
@@ -18,10 +28,10 @@ platform::DicomResult FillDicomHeader(OpenStudy& study, const QString& companyNa
         && step(image.setInstanceUid(platform::newUid())) && step(image.setDescription(study.examName))
         && step(image.add(0x0008, 0x0090, study.refDocName)) && step(image.add(0x0010, 0x0010, study.patientName()))
         && step(image.setPatientName(study.patientName())) && step(image.add(0x0010, 0x0020, study.hospNum))
-        && step(image.add(0x0010, 0x0021, companyName)) && step(image.add(0x0010, 0x0030, study.birthDate))
+        && step(image.add(0x0010, 0x0021, companyName)) && step(image.add(0x0010, 0x0030, dicomDate(study.birthDate)))
         && step(image.add(0x0010, 0x0040, study.gender))
         && step(image.add(0x0008, 0x0016, platform::kSecondaryCaptureImageStorage))
-        && step(image.add(0x0008, 0x0020, study.transDate))
+        && step(image.add(0x0008, 0x0020, dicomDate(study.transDate)))
         && step(image.add(0x0008, 0x0030, QTime::currentTime().toString(QStringLiteral("hh:mm"))))
         && step(image.add(0x0008, 0x1070, study.technologist)) && step(image.add(0x0040, 0x1001, study.examId))
         && step(image.add(0x0032, 0x1060, study.examName)) && step(image.add(0x0008, 0x0050, study.transNo))

@@ -5,7 +5,7 @@
 namespace interpretation {
 
 Written save(platform::Database& db, const QString& transNo, const QString& text, const QString& radiologistId,
-             const QString& userId, const QDate& date)
+    const QString& userId, const QDate& date)
 {
     const platform::SqlResult r = db.exec(
         QStringLiteral("UPDATE pacs.tblTransaction SET interpretation = ?, radiologist_id = ?, by_interpret = ?, "

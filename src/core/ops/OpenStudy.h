@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 // The study the editor holds open, as a value: what a header, a file name, a send or a report needs of it.
@@ -17,7 +18,7 @@ struct OpenStudy {
     QString lastName;
     QString firstName;
     QString middleName;
-    QString birthDate;
+    QDate birthDate;
     QString gender;
 
     QString examId;
@@ -25,7 +26,7 @@ struct OpenStudy {
     QString modality;
     QString refDocName;
     QString technologist;
-    QString transDate;
+    QDate transDate;
     QString fileNo;
 
     // Last^First^Middle, untrimmed.

@@ -16,7 +16,7 @@ struct StudyListFilter {
 };
 
 // The study list: columns TransID, TransNo, Modality, RegNum, HospNum, LastName, FirstName, MiddleName,
-// BDate ("mm/dd/yyyy" text), SEX, ExamName, TransDate, FileNo, one row per study, ordered by patient name and
+// BDate (the birth date), SEX, ExamName, TransDate, FileNo, one row per study, ordered by patient name and
 // then by accession number (own patients, as text, descending) or by row number (hospital patients, descending).
 // The prefix ignores letter case on both kinds of database.
 platform::SqlResult queryStudyList(platform::Database& db, const StudyListFilter& filter);

@@ -1,7 +1,7 @@
 #include "core/ops/StudyLookups.h"
 
-#include "core/ops/DateText.h"
 #include "platform/Database.h"
+#include "platform/DateText.h"
 
 #include <QStringList>
 
@@ -10,7 +10,7 @@ namespace lookups {
 namespace {
 
 Name personName(platform::Database& db, const QString& sql, const QString& code, const QString& last,
-                const QString& first, const QString& middle)
+    const QString& first, const QString& middle)
 {
     const platform::SqlResult r = db.query(sql, {code});
     if (!r.ok())
@@ -30,17 +30,17 @@ QString displayName(const QString& last, const QString& first, const QString& mi
 Name doctor(platform::Database& db, const QString& code)
 {
     return personName(db,
-                      QStringLiteral("SELECT LastName, FirstName, MiddleName FROM build_file.tbcoDoctor "
-                                     "WHERE DoctorID = ?"),
-                      code, "LastName", "FirstName", "MiddleName");
+        QStringLiteral("SELECT LastName, FirstName, MiddleName FROM build_file.tbcoDoctor "
+                       "WHERE DoctorID = ?"),
+        code, "LastName", "FirstName", "MiddleName");
 }
 
 Name technologist(platform::Database& db, const QString& code)
 {
     return personName(db,
-                      QStringLiteral("SELECT name_last, name_first, name_middle FROM pacs.tblTechnologist "
-                                     "WHERE technologist_id = ?"),
-                      code, "name_last", "name_first", "name_middle");
+        QStringLiteral("SELECT name_last, name_first, name_middle FROM pacs.tblTechnologist "
+                       "WHERE technologist_id = ?"),
+        code, "name_last", "name_first", "name_middle");
 }
 
 Name exam(platform::Database& db, const QString& code)
@@ -85,15 +85,15 @@ Patient patient(platform::Database& db, bool hospitalMaster, const QString& key)
     p.middle = r.text(0, "middle").trimmed();
     p.last = r.text(0, "last").trimmed();
     p.sex = r.text(0, "sex").trimmed();
-    p.birthDate = datetext::shortDate(r.value(0, "birth"));
+    p.birthDate = datetext::text(r.value(0, "birth"));
     return p;
 }
 
 Name userFullName(platform::Database& db, const QString& employeeCode)
 {
-    const platform::SqlResult r = db.query(
-        QStringLiteral("SELECT name_first, name_middle, name_last FROM pacs.tblUser WHERE employee_code = ?"),
-        {employeeCode});
+    const platform::SqlResult r =
+        db.query(QStringLiteral("SELECT name_first, name_middle, name_last FROM pacs.tblUser WHERE employee_code = ?"),
+            {employeeCode});
     if (!r.ok())
         return {r.error};
     if (r.empty())

@@ -1,8 +1,8 @@
 #include "core/ops/TransactionStore.h"
 
 #include "core/ops/AccessionNumber.h"
-#include "core/ops/DateText.h"
 #include "platform/Database.h"
+#include "platform/DateText.h"
 
 namespace {
 
@@ -24,18 +24,18 @@ QVariant orderDate(const QString& text, QString* error)
 QVariantList studyValues(const TransactionRow& row, const QVariant& date)
 {
     return {row.trans_no, row.patient_id, row.hospnum, row.RevenueID, row.file_no, row.exam_id, row.refdoc_id,
-            row.radiologist_id, row.technologist_id, row.by_trans, date, row.StudyUID};
+        row.radiologist_id, row.technologist_id, row.by_trans, date, row.StudyUID};
 }
 
 }
 
 TransactionStore::Found TransactionStore::find(const QString& transNo)
 {
-    const platform::SqlResult r = m_db.query(
-        QStringLiteral("SELECT %1, interpretation, by_interpret, date_interpret FROM pacs.tblTransaction "
-                       "WHERE trans_no = ?")
-            .arg(kColumns),
-        {transNo});
+    const platform::SqlResult r =
+        m_db.query(QStringLiteral("SELECT %1, interpretation, by_interpret, date_interpret FROM pacs.tblTransaction "
+                                  "WHERE trans_no = ?")
+                       .arg(kColumns),
+            {transNo});
     if (!r.ok())
         return {r.error, std::nullopt};
     if (r.empty())
@@ -51,11 +51,11 @@ TransactionStore::Found TransactionStore::find(const QString& transNo)
     row.radiologist_id = r.text(0, "radiologist_id");
     row.technologist_id = r.text(0, "technologist_id");
     row.by_trans = r.text(0, "by_trans");
-    row.date_trans = datetext::mdy(r.value(0, "date_trans"));
+    row.date_trans = datetext::text(r.value(0, "date_trans"));
     row.StudyUID = r.text(0, "StudyUID");
     row.interpretation = r.text(0, "interpretation");
     row.by_interpret = r.text(0, "by_interpret");
-    row.date_interpret = datetext::mdy(r.value(0, "date_interpret"));
+    row.date_interpret = datetext::text(r.value(0, "date_interpret"));
     return {{}, row};
 }
 
@@ -64,20 +64,21 @@ TransactionStore::Saved TransactionStore::save(const TransactionRow& row)
     if (!accession::usableAsFileName(row.trans_no))
         return {accession::unusableMessage()};
 
-    const platform::SqlResult existing = m_db.query(
-        QStringLiteral("SELECT StudyUID FROM pacs.tblTransaction WHERE trans_no = ?"), {row.trans_no});
+    const platform::SqlResult existing =
+        m_db.query(QStringLiteral("SELECT StudyUID FROM pacs.tblTransaction WHERE trans_no = ?"), {row.trans_no});
     if (!existing.ok())
         return {existing.error};
 
     QString error;
     if (existing.empty()) {
-        const QVariant date = orderDate(row.date_trans.left(10), &error);
+        // The date is read from the box's text as a whole: a time of day after it is passed over.
+        const QVariant date = orderDate(row.date_trans, &error);
         if (!error.isEmpty())
             return {error};
         return {m_db.exec(QStringLiteral("INSERT INTO pacs.tblTransaction (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                          "?, ?)")
                               .arg(kColumns),
-                          studyValues(row, date))
+                        studyValues(row, date))
                     .error};
     }
 
@@ -95,7 +96,7 @@ TransactionStore::Saved TransactionStore::save(const TransactionRow& row)
                                      "RevenueID = ?, file_no = ?, exam_id = ?, refdoc_id = ?, radiologist_id = ?, "
                                      "technologist_id = ?, by_trans = ?, date_trans = ?, StudyUID = ? "
                                      "WHERE trans_no = ?"),
-                      values)
+                    values)
                 .error};
 }
 

@@ -1,7 +1,7 @@
 #include "refdata/ops/PatientSearch.h"
 
-#include "core/ops/DateText.h"
 #include "platform/Database.h"
+#include "platform/DateText.h"
 
 namespace patientsearch {
 
@@ -65,7 +65,7 @@ Result search(platform::Database& db, Source source, const QString& text)
         QStringList row;
         for (int c = 0; c < 7; ++c) {
             const QString column = QStringLiteral("c%1").arg(c);
-            row << (c == 5 ? datetext::mdy(r.value(i, column)) : r.text(i, column));
+            row << (c == 5 ? datetext::text(r.value(i, column)) : r.text(i, column));
         }
         result.rows << row;
     }

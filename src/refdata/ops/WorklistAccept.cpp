@@ -1,8 +1,8 @@
 #include "refdata/ops/WorklistAccept.h"
 
 #include "core/ops/AccessionNumber.h"
-#include "core/ops/DateText.h"
 #include "platform/Database.h"
+#include "platform/DateText.h"
 
 #include <QDate>
 #include <QVariant>
