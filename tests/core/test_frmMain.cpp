@@ -1,7 +1,7 @@
 #include "core/frmMain.h"
 #include "support/AppFixture.h"
 #include "support/DbFixture.h"
-#include "ui/clsCurrentUser.h"
+#include "support/SignIn.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -22,12 +22,7 @@ protected:
     void SetUp() override
     {
         DbFixture::SetUp();
-        QString error;
-        auto connection = platform::Database::open(config(), &error);
-        ASSERT_TRUE(connection) << error.toStdString();
-        f.app->gCurrentUser = std::make_unique<clsCurrentUser>(*f.app, std::move(connection), "E1", "Doe, Jane");
-        f.app->gUser.UserID = "E1";
-        f.app->g.gUserName = "Doe, Jane";
+        ASSERT_NO_FATAL_FAILURE(signIn(*f.app, config(), "E1", "Doe, Jane"));
         dbrows::insertExam(db(), "X1", "Abdomen", "US");
         dbrows::insertPatient(db(), {"P1", "O'Brien", "Kate", "L", QDate(1970, 2, 3)});
         dbrows::insertPatient(db(), {"P2", "Adams", "Bob", "", QDate(1980, 1, 1), "M"});
@@ -63,10 +58,10 @@ TEST_P(MainWindow, LoadingShowsTheUserTheSourceAndTodaysStudiesOfTheStation)
     EXPECT_EQ(w.fgridPacs->columnCount(), 13);
     EXPECT_EQ(w.fgridPacs->horizontalHeaderItem(1)->text(), "Trans. No.");
 
-    EXPECT_EQ(column(w, 1), QStringList{"1001"});
-    EXPECT_EQ(column(w, 5), QStringList{"O'Brien"});
-    EXPECT_EQ(column(w, 8), QStringList{"02/03/1970"});
-    EXPECT_EQ(column(w, 10), QStringList{"Abdomen"});
+    EXPECT_EQ(column(w, 1), QStringList {"1001"});
+    EXPECT_EQ(column(w, 5), QStringList {"O'Brien"});
+    EXPECT_EQ(column(w, 8), QStringList {"02/03/1970"});
+    EXPECT_EQ(column(w, 10), QStringList {"Abdomen"});
     EXPECT_TRUE(w.fgridPacs->isEnabled());
     EXPECT_TRUE(w.sbtnView->isEnabled());
 }
@@ -103,18 +98,18 @@ TEST_P(MainWindow, FiltersRunOnlyOnSearchAndOpenTheChosenRow)
     w.optAll->setChecked(true);
     EXPECT_FALSE(w.optSpecified->isChecked());
     QTest::keyClicks(w.txtLastname, "O'B");
-    EXPECT_EQ(column(w, 1), QStringList{""});
+    EXPECT_EQ(column(w, 1), QStringList {""});
     QTest::keyClick(w.txtLastname, Qt::Key_Return);
-    EXPECT_EQ(column(w, 1), QStringList{"1001"});
+    EXPECT_EQ(column(w, 1), QStringList {"1001"});
 
     w.txtLastname->setText("  20 ");
     w.btnFilter->click();
-    EXPECT_EQ(column(w, 1), QStringList{"2002"});
+    EXPECT_EQ(column(w, 1), QStringList {"2002"});
 
     w.txtLastname->clear();
     w.chkPendingResults->setChecked(true);
     w.btnFilter->click();
-    EXPECT_EQ(column(w, 1), QStringList{"1001"});
+    EXPECT_EQ(column(w, 1), QStringList {"1001"});
     QTest::keyClick(w.fgridPacs, Qt::Key_Return);
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened[0][0].toString(), "1001");
@@ -123,7 +118,7 @@ TEST_P(MainWindow, FiltersRunOnlyOnSearchAndOpenTheChosenRow)
     w.optSpecified->setChecked(true);
     w.dtPicker->setDate(QDate(2020, 5, 1));
     w.btnFilter->click();
-    EXPECT_EQ(column(w, 1), (QStringList{"2002", "1001"}));
+    EXPECT_EQ(column(w, 1), (QStringList {"2002", "1001"}));
     w.fgridPacs->setCurrentCell(1, 0);
     w.sbtnView->click();
     EXPECT_EQ(opened.last()[0].toString(), "1001");
