@@ -2,6 +2,7 @@
 
 #include "platform/AviWriter.h"
 #include "platform/CaptureSource.h"
+#include "platform/LatestFrame.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -21,17 +22,16 @@ struct CaptureSession::Impl {
     GstElement* sourceFilter = nullptr;
     bool running = false;
 
+    LatestFrame frames;
     // Shared with the streaming threads.
     std::mutex mutex;
     std::condition_variable frameCame;
-    QImage latest;
     QString streamError;
     int rateNum = 0;
     int rateDen = 1;
     std::unique_ptr<AviWriter> writer;
-    std::atomic<bool> deliveryPending{false};
     // Calls posted by a pipeline that has since been stopped are ignored.
-    std::atomic<quint64> generation{0};
+    std::atomic<quint64> generation {0};
 
     static GstFlowReturn newSample(GstAppSink* sink, gpointer data);
     static GstBusSyncReply busMessage(GstBus* bus, GstMessage* message, gpointer data);
@@ -40,7 +40,6 @@ struct CaptureSession::Impl {
     void teardown();
     void onSample(GstSample* sample);
     void onBusMessage(GstMessage* message);
-    void deliverLatest();
     void failRunning(quint64 gen);
 };
 
@@ -117,7 +116,7 @@ QString CaptureSession::Impl::build()
     gst::Ref<GstCaps> rgb(gst_caps_from_string("video/x-raw, format=(string)RGB"));
     // The newest frame only: a slow reader never holds the device back.
     g_object_set(sink, "caps", rgb.get(), "sync", FALSE, "max-buffers", 1, "drop", TRUE, nullptr);
-    GstAppSinkCallbacks callbacks{};
+    GstAppSinkCallbacks callbacks {};
     callbacks.new_sample = newSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
 
@@ -144,7 +143,7 @@ void CaptureSession::Impl::teardown()
     ++generation;
     running = false;
     std::lock_guard lock(mutex);
-    latest = QImage();
+    frames.clear();
     streamError.clear();
     rateNum = 0;
     rateDen = 1;
@@ -156,8 +155,9 @@ void CaptureSession::Impl::onSample(GstSample* sample)
     if (image.isNull())
         return;
     {
+        // Under the session's lock, so that a wait for the first frame cannot miss it.
         std::lock_guard lock(mutex);
-        latest = image;
+        frames.put(image);
         if (rateNum == 0) {
             const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
             if (!gst_structure_get_fraction(s, "framerate", &rateNum, &rateDen) || rateNum <= 0) {
@@ -171,22 +171,6 @@ void CaptureSession::Impl::onSample(GstSample* sample)
         }
     }
     frameCame.notify_all();
-    if (!deliveryPending.exchange(true))
-        QMetaObject::invokeMethod(q, [this] { deliverLatest(); }, Qt::QueuedConnection);
-}
-
-void CaptureSession::Impl::deliverLatest()
-{
-    // Whatever the latest picture is now: a stop clears it, so nothing of a stopped stream is shown, and a
-    // delivery posted before a restart still brings the new stream's first picture.
-    deliveryPending = false;
-    QImage frame;
-    {
-        std::lock_guard lock(mutex);
-        frame = latest;
-    }
-    if (!frame.isNull())
-        emit q->frameReady(frame);
 }
 
 void CaptureSession::Impl::onBusMessage(GstMessage* message)
@@ -206,7 +190,8 @@ void CaptureSession::Impl::onBusMessage(GstMessage* message)
     }
     frameCame.notify_all();
     const quint64 gen = generation;
-    QMetaObject::invokeMethod(q, [this, gen] { failRunning(gen); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        q, [this, gen] { failRunning(gen); }, Qt::QueuedConnection);
 }
 
 void CaptureSession::Impl::failRunning(quint64 gen)
@@ -225,6 +210,7 @@ void CaptureSession::Impl::failRunning(quint64 gen)
 CaptureSession::CaptureSession(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     d->q = this;
+    connect(&d->frames, &LatestFrame::frameReady, this, &CaptureSession::frameReady);
 }
 
 CaptureSession::~CaptureSession()
@@ -264,7 +250,7 @@ QString CaptureSession::start(int firstFrameTimeoutMs)
         std::unique_lock lock(d->mutex);
         if (ret != GST_STATE_CHANGE_FAILURE)
             d->frameCame.wait_for(lock, std::chrono::milliseconds(firstFrameTimeoutMs),
-                                  [this] { return !d->latest.isNull() || !d->streamError.isEmpty(); });
+                [this] { return !d->frames.frame().isNull() || !d->streamError.isEmpty(); });
         error = d->streamError;
         if (error.isEmpty() && ret == GST_STATE_CHANGE_FAILURE)
             error = QStringLiteral("The capture device \"%1\" cannot be started.").arg(d->deviceName);
@@ -306,12 +292,13 @@ FrameGrab CaptureSession::grabFrame(int timeoutMs)
         return {{}, QStringLiteral("The capture device is not running.")};
     std::unique_lock lock(d->mutex);
     d->frameCame.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [this] { return !d->latest.isNull() || !d->streamError.isEmpty(); });
+        [this] { return !d->frames.frame().isNull() || !d->streamError.isEmpty(); });
     if (!d->streamError.isEmpty())
         return {{}, d->streamError};
-    if (d->latest.isNull())
+    const QImage frame = d->frames.frame();
+    if (frame.isNull())
         return {{}, QStringLiteral("No picture came from the capture device within %1 ms.").arg(timeoutMs)};
-    return {d->latest, {}};
+    return {frame, {}};
 }
 
 QString CaptureSession::startRecording(const QString& path, int jpegQuality)
@@ -325,7 +312,7 @@ QString CaptureSession::startRecording(const QString& path, int jpegQuality)
     int rateDen = 1;
     {
         std::lock_guard lock(d->mutex);
-        size = d->latest.size();
+        size = d->frames.frame().size();
         rateNum = d->rateNum;
         rateDen = d->rateDen;
     }

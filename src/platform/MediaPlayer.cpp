@@ -1,6 +1,7 @@
 #include "platform/MediaPlayer.h"
 
 #include "platform/GstSupport.h"
+#include "platform/LatestFrame.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -24,19 +25,17 @@ struct MediaPlayer::Impl {
     QString fileName;
     bool playing = false;
 
+    LatestFrame frames;
     // Shared with the streaming threads.
     std::mutex mutex;
-    QImage latest;
     QString streamError;
-    std::atomic<bool> deliveryPending{false};
-    std::atomic<quint64> generation{0};
+    std::atomic<quint64> generation {0};
 
     static GstFlowReturn newSample(GstAppSink* sink, gpointer data);
     static GstFlowReturn newPreroll(GstAppSink* sink, gpointer data);
     static GstBusSyncReply busMessage(GstBus* bus, GstMessage* message, gpointer data);
 
     void onSample(GstSample* sample);
-    void deliverLatest();
     void onBusMessage(GstMessage* message);
     QString setState(GstState state);
 };
@@ -65,29 +64,9 @@ GstBusSyncReply MediaPlayer::Impl::busMessage(GstBus*, GstMessage* message, gpoi
 
 void MediaPlayer::Impl::onSample(GstSample* sample)
 {
-    QImage image = gst::rgbImage(sample);
-    if (image.isNull())
-        return;
-    {
-        std::lock_guard lock(mutex);
-        latest = image;
-    }
-    if (!deliveryPending.exchange(true))
-        QMetaObject::invokeMethod(q, [this] { deliverLatest(); }, Qt::QueuedConnection);
-}
-
-void MediaPlayer::Impl::deliverLatest()
-{
-    // Whatever the latest picture is now: a stop clears it, so nothing of a stopped stream is shown, and a
-    // delivery posted before a restart still brings the new stream's first picture.
-    deliveryPending = false;
-    QImage frame;
-    {
-        std::lock_guard lock(mutex);
-        frame = latest;
-    }
-    if (!frame.isNull())
-        emit q->frameReady(frame);
+    const QImage image = gst::rgbImage(sample);
+    if (!image.isNull())
+        frames.put(image);
 }
 
 void MediaPlayer::Impl::onBusMessage(GstMessage* message)
@@ -136,6 +115,7 @@ QString MediaPlayer::Impl::setState(GstState state)
 MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     d->q = this;
+    connect(&d->frames, &LatestFrame::frameReady, this, &MediaPlayer::frameReady);
 }
 
 MediaPlayer::~MediaPlayer()
@@ -166,7 +146,7 @@ QString MediaPlayer::open(const QString& path)
     gst_object_ref_sink(playbin);
     gst::Ref<GstCaps> rgb(gst_caps_from_string("video/x-raw, format=(string)RGB"));
     g_object_set(sink, "caps", rgb.get(), "max-buffers", 2, nullptr);
-    GstAppSinkCallbacks callbacks{};
+    GstAppSinkCallbacks callbacks {};
     callbacks.new_sample = Impl::newSample;
     callbacks.new_preroll = Impl::newPreroll;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, d.get(), nullptr);
@@ -177,11 +157,10 @@ QString MediaPlayer::open(const QString& path)
     d->fileName = path;
 
     QString error = d->setState(GST_STATE_PAUSED);
-    if (error.isEmpty()
-        && gst_element_get_state(playbin, nullptr, nullptr, kOpenTimeout) != GST_STATE_CHANGE_SUCCESS) {
+    if (error.isEmpty() && gst_element_get_state(playbin, nullptr, nullptr, kOpenTimeout) != GST_STATE_CHANGE_SUCCESS) {
         std::lock_guard lock(d->mutex);
-        error = d->streamError.isEmpty() ? QStringLiteral("The video file %1 cannot be played.").arg(path)
-                                         : d->streamError;
+        error =
+            d->streamError.isEmpty() ? QStringLiteral("The video file %1 cannot be played.").arg(path) : d->streamError;
     }
     gint videoStreams = 0;
     if (error.isEmpty())
@@ -204,8 +183,8 @@ void MediaPlayer::close()
     ++d->generation;
     d->playing = false;
     d->fileName.clear();
+    d->frames.clear();
     std::lock_guard lock(d->mutex);
-    d->latest = QImage();
     d->streamError.clear();
 }
 
@@ -238,8 +217,7 @@ QString MediaPlayer::seek(qint64 positionMs)
     if (!d->playbin)
         return QStringLiteral("No video file is open.");
     if (!gst_element_seek_simple(d->playbin.get(), GST_FORMAT_TIME,
-                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                                 qMax<qint64>(positionMs, 0) * GST_MSECOND))
+            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), qMax<qint64>(positionMs, 0) * GST_MSECOND))
         return QStringLiteral("The video %1 cannot be moved to %2 ms.").arg(d->fileName).arg(positionMs);
     return {};
 }

@@ -1,6 +1,7 @@
 #include "capture/ops/PinFormat.h"
 #include "platform/CaptureDevices.h"
 #include "support/QtPrint.h"
+#include "support/VideoFormats.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,24 +9,7 @@
 
 using platform::VideoFormat;
 
-namespace platform {
-void PrintTo(const VideoFormat& f, std::ostream* os)
-{
-    *os << f.toText().toStdString();
-}
-}
-
 namespace {
-
-VideoFormat raw(const char* pixelFormat, int width, int height, int rate = 30)
-{
-    return {VideoFormat::kRaw, QString::fromLatin1(pixelFormat), width, height, rate, 1};
-}
-
-VideoFormat jpeg(int width, int height, int rate = 30)
-{
-    return {VideoFormat::kJpeg, QString(), width, height, rate, 1};
-}
 
 void writeText(const QString& path, const QByteArray& text)
 {
@@ -34,8 +18,8 @@ void writeText(const QString& path, const QByteArray& text)
     file.write(text);
 }
 
-const std::vector<VideoFormat> kCard = {raw("YUY2", 640, 480), raw("YUY2", 1920, 1080), jpeg(1920, 1080),
-                                        jpeg(1920, 1080, 60), raw("NV12", 1280, 720, 25)};
+const std::vector<VideoFormat> kCard = {
+    raw("YUY2", 640, 480), raw("YUY2", 1920, 1080), jpeg(1920, 1080), jpeg(1920, 1080, 60), raw("NV12", 1280, 720, 25)};
 
 struct LoadCase {
     const char* name;
@@ -43,7 +27,7 @@ struct LoadCase {
     std::optional<VideoFormat> taken;
 };
 
-class PinFormatLoad : public ::testing::TestWithParam<LoadCase> {};
+class PinFormatLoad : public ::testing::TestWithParam<LoadCase> { };
 
 }
 
@@ -62,13 +46,12 @@ TEST_P(PinFormatLoad, TakesTheSavedFormatOrTheFirstOfferedAtItsSizeAndRate)
     EXPECT_EQ(error.isEmpty(), loaded) << error.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PinFormatLoad,
-    ::testing::Values(LoadCase{"Offered", jpeg(1920, 1080, 60), jpeg(1920, 1080, 60)},
-                      LoadCase{"GrabbedFrameOfAnOfferedSize", raw("RGB", 1920, 1080), raw("YUY2", 1920, 1080)},
-                      LoadCase{"OtherPixelFormatOfAnOfferedSize", raw("I420", 1280, 720, 25), raw("NV12", 1280, 720, 25)},
-                      LoadCase{"SizeNotOffered", raw("YUY2", 1024, 768), std::nullopt},
-                      LoadCase{"RateNotOffered", raw("NV12", 1280, 720, 30), std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Cases, PinFormatLoad,
+    ::testing::Values(LoadCase {"Offered", jpeg(1920, 1080, 60), jpeg(1920, 1080, 60)},
+        LoadCase {"GrabbedFrameOfAnOfferedSize", raw("RGB", 1920, 1080), raw("YUY2", 1920, 1080)},
+        LoadCase {"OtherPixelFormatOfAnOfferedSize", raw("I420", 1280, 720, 25), raw("NV12", 1280, 720, 25)},
+        LoadCase {"SizeNotOffered", raw("YUY2", 1024, 768), std::nullopt},
+        LoadCase {"RateNotOffered", raw("NV12", 1280, 720, 30), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PinFormat, AMissingOrDamagedFileLeavesTheFormatAsItWas)
@@ -106,8 +89,8 @@ TEST(PinFormat, AnOutputWithoutFormatsIsNotSupported)
 
 TEST(PinFormat, TheGrabbedFrameIsRgbAtEverySizeAndRateOfTheSource)
 {
-    const std::vector<VideoFormat> expected = {raw("RGB", 640, 480), raw("RGB", 1920, 1080),
-                                               raw("RGB", 1920, 1080, 60), raw("RGB", 1280, 720, 25)};
+    const std::vector<VideoFormat> expected = {
+        raw("RGB", 640, 480), raw("RGB", 1920, 1080), raw("RGB", 1920, 1080, 60), raw("RGB", 1280, 720, 25)};
     EXPECT_EQ(grabbedFrameFormats(kCard), expected);
 }
 
@@ -116,5 +99,6 @@ TEST(PinFormat, TheTestPatternOffersTheBenchmarkSizes)
     const PinFormat pin(platform::captureFormats(platform::kTestPatternDevice));
     ASSERT_TRUE(pin.supported());
     for (const VideoFormat& f : {raw("YUY2", 1024, 768), raw("I420", 1920, 1080)})
-        EXPECT_NE(std::find(pin.offered().begin(), pin.offered().end(), f), pin.offered().end()) << f.label().toStdString();
+        EXPECT_NE(std::find(pin.offered().begin(), pin.offered().end(), f), pin.offered().end())
+            << f.label().toStdString();
 }

@@ -1,6 +1,7 @@
 #include "capture/VideoFormatPage.h"
 #include "support/AppFixture.h"
 #include "support/QtPrint.h"
+#include "support/VideoFormats.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -8,24 +9,7 @@
 
 using platform::VideoFormat;
 
-namespace platform {
-void PrintTo(const VideoFormat& f, std::ostream* os)
-{
-    *os << f.toText().toStdString();
-}
-}
-
 namespace {
-
-VideoFormat raw(const char* pixelFormat, int width, int height, int rate = 30)
-{
-    return {VideoFormat::kRaw, QString::fromLatin1(pixelFormat), width, height, rate, 1};
-}
-
-VideoFormat jpeg(int width, int height, int rate = 30)
-{
-    return {VideoFormat::kJpeg, QString(), width, height, rate, 1};
-}
 
 QStringList items(const QComboBox* box)
 {
@@ -40,7 +24,7 @@ protected:
     AppFixture f;
     VideoFormatPage& page() { return *f.app->windows.get<VideoFormatPage>(); }
     const std::vector<VideoFormat> card = {raw("YUY2", 640, 480), raw("YUY2", 1920, 1080, 30),
-                                           raw("YUY2", 1920, 1080, 15), jpeg(1920, 1080), jpeg(1280, 720, 60)};
+        raw("YUY2", 1920, 1080, 15), jpeg(1920, 1080), jpeg(1280, 720, 60)};
 };
 
 }
@@ -50,20 +34,20 @@ TEST_F(FormatPage, EachListHoldsWhatTheChoiceBeforeItOffers)
     VideoFormatPage& w = page();
     w.setFormats("Format", card, std::nullopt);
     EXPECT_EQ(w.windowTitle(), "Format");
-    EXPECT_EQ(items(w.cboFormat), (QStringList{"YUY2", "MJPEG"}));
-    EXPECT_EQ(items(w.cboSize), (QStringList{"640x480", "1920x1080"}));
-    EXPECT_EQ(items(w.cboRate), QStringList{"30 fps"});
+    EXPECT_EQ(items(w.cboFormat), (QStringList {"YUY2", "MJPEG"}));
+    EXPECT_EQ(items(w.cboSize), (QStringList {"640x480", "1920x1080"}));
+    EXPECT_EQ(items(w.cboRate), QStringList {"30 fps"});
     EXPECT_EQ(w.chosen(), raw("YUY2", 640, 480));
 
     w.cboSize->setCurrentText("1920x1080");
-    EXPECT_EQ(items(w.cboRate), (QStringList{"30 fps", "15 fps"}));
+    EXPECT_EQ(items(w.cboRate), (QStringList {"30 fps", "15 fps"}));
     w.cboRate->setCurrentText("15 fps");
     EXPECT_EQ(w.chosen(), raw("YUY2", 1920, 1080, 15));
 
     w.cboFormat->setCurrentText("MJPEG");
-    EXPECT_EQ(items(w.cboSize), (QStringList{"1920x1080", "1280x720"}));
+    EXPECT_EQ(items(w.cboSize), (QStringList {"1920x1080", "1280x720"}));
     w.cboSize->setCurrentText("1280x720");
-    EXPECT_EQ(items(w.cboRate), QStringList{"60 fps"});
+    EXPECT_EQ(items(w.cboRate), QStringList {"60 fps"});
     EXPECT_EQ(w.chosen(), jpeg(1280, 720, 60));
 }
 
@@ -93,7 +77,7 @@ TEST_F(FormatPage, ARateTheDeviceLeavesOpenIsListedAsItsOwn)
 {
     VideoFormatPage& w = page();
     w.setFormats("Format", {{VideoFormat::kRaw, "YUY2", 720, 576, 0, 1}}, std::nullopt);
-    EXPECT_EQ(items(w.cboRate), QStringList{"device's own"});
+    EXPECT_EQ(items(w.cboRate), QStringList {"device's own"});
     ASSERT_TRUE(w.chosen());
     EXPECT_EQ(w.chosen()->rateNum, 0);
 }

@@ -3,8 +3,8 @@
 #include "platform/CaptureDevices.h"
 #include "support/AppFixture.h"
 #include "support/DbFixture.h"
+#include "support/SignIn.h"
 #include "support/WaitFor.h"
-#include "ui/clsCurrentUser.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -21,10 +21,7 @@ protected:
     void SetUp() override
     {
         DbFixture::SetUp();
-        QString error;
-        auto connection = platform::Database::open(config(), &error);
-        ASSERT_TRUE(connection) << error.toStdString();
-        f.app->gCurrentUser = std::make_unique<clsCurrentUser>(*f.app, std::move(connection), "E1", "Doe, Jane");
+        ASSERT_NO_FATAL_FAILURE(signIn(*f.app, config(), "E1", "Doe, Jane"));
         f.app->captureDeviceNames = [this] { return devices; };
     }
 

@@ -2,7 +2,7 @@
 #include "support/AppFixture.h"
 #include "support/Dates.h"
 #include "support/DbFixture.h"
-#include "ui/clsCurrentUser.h"
+#include "support/SignIn.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -23,12 +23,7 @@ protected:
     void SetUp() override
     {
         DbFixture::SetUp();
-        QString error;
-        auto connection = platform::Database::open(config(), &error);
-        ASSERT_TRUE(connection) << error.toStdString();
-        f.app->gCurrentUser = std::make_unique<clsCurrentUser>(*f.app, std::move(connection), "E1", "Doe, Jane");
-        f.app->gUser.UserID = "E1";
-        f.app->g.gUserName = "Doe, Jane";
+        ASSERT_NO_FATAL_FAILURE(signIn(*f.app, config(), "E1", "Doe, Jane"));
         dbrows::insertExam(db(), "X1", "Abdomen", "US");
         dbrows::insertPatient(db(), {"P1", "O'Brien", "Kate", "L", QDate(1970, 2, 3)});
         dbrows::insertPatient(db(), {"P2", "Adams", "Bob", "", QDate(1980, 1, 1), "M"});

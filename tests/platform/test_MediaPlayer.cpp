@@ -10,19 +10,7 @@
 
 using platform::MediaPlayer;
 
-class MediaPlayerTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_clip = s_dir->filePath("clip.avi");
-        ASSERT_EQ(recordTestClip(s_clip, 1000), "");
-    }
-    static void TearDownTestSuite() { delete s_dir; }
-
-    static inline QTemporaryDir* s_dir = nullptr;
-    static inline QString s_clip;
-};
+class MediaPlayerTest : public RecordedClipSuite { };
 
 TEST_F(MediaPlayerTest, OpenShowsTheFirstFramePaused)
 {
@@ -91,9 +79,11 @@ TEST(MediaPlayer, BadFilesGiveAnErrorText)
     QTemporaryDir dir;
     struct Case {
         const char* name;
-        QByteArray content;  // null: no file
+        QByteArray content; // null: no file
     };
-    QByteArray truncatedAvi("RIFF\x10\x00\x00\x00" "AVI LIST", 16);
+    QByteArray truncatedAvi("RIFF\x10\x00\x00\x00"
+                            "AVI LIST",
+        16);
     const Case cases[] = {
         {"missing.avi", QByteArray()},
         {"text.avi", QByteArray("this is not a video\n")},

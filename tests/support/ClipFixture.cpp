@@ -9,7 +9,7 @@ QString recordTestClip(const QString& path, int milliseconds, int width, int hei
 {
     platform::CaptureSession session;
     session.setDevice(platform::kTestPatternDevice);
-    session.setFormat(platform::VideoFormat{platform::VideoFormat::kRaw, "I420", width, height, 30, 1});
+    session.setFormat(platform::VideoFormat {platform::VideoFormat::kRaw, "I420", width, height, 30, 1});
     QString error = session.start();
     if (error.isEmpty())
         error = session.startRecording(path);
@@ -17,4 +17,17 @@ QString recordTestClip(const QString& path, int milliseconds, int width, int hei
         return error;
     QThread::msleep(milliseconds);
     return session.stopRecording();
+}
+
+void RecordedClipSuite::SetUpTestSuite()
+{
+    s_dir = new QTemporaryDir;
+    s_clip = s_dir->filePath("clip.avi");
+    ASSERT_EQ(recordTestClip(s_clip, 1000), "");
+}
+
+void RecordedClipSuite::TearDownTestSuite()
+{
+    delete s_dir;
+    s_dir = nullptr;
 }

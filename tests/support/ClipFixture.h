@@ -1,6 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 // Records about the given time of the test pattern at the given size into an AVI file; returns "" or why not.
 QString recordTestClip(const QString& path, int milliseconds = 1000, int width = 320, int height = 240);
+
+// A suite of tests that play one clip: a second of the test pattern at 320x240, recorded once for the whole suite
+// into a folder that the suite's other clips may share.
+class RecordedClipSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static inline QTemporaryDir* s_dir = nullptr;
+    static inline QString s_clip;
+};

@@ -1,5 +1,6 @@
 #include "support/SignedInFixture.h"
 
+#include "support/SignIn.h"
 #include "ui/clsCurrentUser.h"
 
 #include <QDialog>
@@ -9,12 +10,7 @@ void SignedInFixture::SetUp()
     DbFixture::SetUp();
     if (HasFatalFailure())
         return;
-    QString error;
-    auto connection = platform::Database::open(config(), &error);
-    ASSERT_TRUE(connection) << error.toStdString();
-    app().gCurrentUser =
-        std::make_unique<clsCurrentUser>(app(), std::move(connection), QString::fromLatin1(kEmployee), "DOE, JOHN");
-    app().gUser.UserID = QString::fromLatin1(kEmployee);
+    ASSERT_NO_FATAL_FAILURE(signIn(app(), config(), QString::fromLatin1(kEmployee), "DOE, JOHN"));
     app().windows.setModalRunner([this](QDialog& dialog) {
         modalShown << dialog.objectName();
         const auto answer = answers.constFind(dialog.objectName());

@@ -9,25 +9,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-class PlayerControl : public ::testing::Test {
+class PlayerControl : public RecordedClipSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_clip = s_dir->filePath("clip.avi");
-        ASSERT_EQ(recordTestClip(s_clip, 1000), "");
-    }
-    static void TearDownTestSuite() { delete s_dir; }
-
-    static inline QTemporaryDir* s_dir = nullptr;
-    static inline QString s_clip;
-
     MediaPlayerControl player;
 };
 

@@ -27,20 +27,17 @@ int openHandlesTo(const QString& path)
     return count;
 }
 
-class VideoWindow : public ::testing::Test {
+class VideoWindow : public RecordedClipSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        s_clip = s_dir->filePath("clip.avi");
+        RecordedClipSuite::SetUpTestSuite();
+        if (HasFatalFailure())
+            return;
         s_small = s_dir->filePath("small.avi");
-        ASSERT_EQ(recordTestClip(s_clip, 1000), "");
         ASSERT_EQ(recordTestClip(s_small, 500, 160, 120), "");
     }
-    static void TearDownTestSuite() { delete s_dir; }
 
-    static inline QTemporaryDir* s_dir = nullptr;
-    static inline QString s_clip;
     static inline QString s_small;
 
     AppFixture f;
@@ -115,7 +112,7 @@ TEST_F(VideoWindow, AFileThatCannotBePlayedIsReportedAndTheWindowStaysUsable)
     }
     struct Case {
         QString path;
-        QString message;  // empty: any description
+        QString message; // empty: any description
     } cases[] = {
         {s_dir->filePath("missing.avi"), "The video file " + s_dir->filePath("missing.avi") + " does not exist."},
         {text, {}},
