@@ -824,13 +824,14 @@ void frmTransaction::cmdWorklist_Click()
 void frmTransaction::takeWorklistStudy(const PickedWorklistStudy& study)
 {
     NewTranDefault();
+    // The id first: emptying or changing it clears the patient boxes, which must keep what follows.
+    txtPatientID->setText(study.patientId);
     txtHospNum->setText(study.hospNum);
     txtLName->setText(study.lastName);
     txtMName->setText(study.middleName);
     txtFName->setText(study.firstName);
     txtGender->setText(study.sex);
     txtBDate->setText(study.birthDate);
-    txtPatientID->clear();
 
     txtTransNo->setText(study.accessionNumber);
     txtFileNo->clear();

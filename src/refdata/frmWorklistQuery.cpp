@@ -288,6 +288,7 @@ PickedWorklistStudy frmWorklistQuery::verified() const
 {
     PickedWorklistStudy study;
     study.hospNum = txtVPatID->text();
+    study.patientId = txtVPatID->text();
     study.lastName = txtVPatLastName->text();
     study.middleName = txtVPatMiddleName->text();
     study.firstName = txtVPatFirstName->text();

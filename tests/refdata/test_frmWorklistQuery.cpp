@@ -3,6 +3,7 @@
 #include "core/OptionsBox.h"
 #include "core/frmReport.h"
 #include "core/frmTransaction.h"
+#include "core/ops/StudyListQuery.h"
 #include "support/Dates.h"
 #include "support/DicomPeers.h"
 #include "support/PdfText.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -272,7 +274,7 @@ TEST_P(WorklistQueryTest, YesStartsTheStudyInTheEditor)
 
     EXPECT_EQ(editor->txtTransNo->text(), "A77");
     EXPECT_EQ(editor->txtHospNum->text(), "P77");
-    EXPECT_EQ(editor->txtPatientID->text(), "");
+    EXPECT_EQ(editor->txtPatientID->text(), "P77");
     EXPECT_EQ(editor->txtLName->text(), "DOE");
     EXPECT_EQ(editor->txtFName->text(), "JANE");
     EXPECT_EQ(editor->txtMName->text(), "Q");
@@ -295,6 +297,43 @@ TEST_P(WorklistQueryTest, YesStartsTheStudyInTheEditor)
     EXPECT_EQ(count("pacs.tblExam"), 1);
     EXPECT_EQ(count("build_file.tbcoDoctor"), 1);
     EXPECT_EQ(db().query("SELECT by_created FROM pacs.tblPatient").text(0, "by_created"), kEmployee);
+}
+
+TEST_P(WorklistQueryTest, TheStudyKeepsItsPatientSoTheListFindsItByName)
+{
+    add({"A77", "P77", "DOE^JANE^Q"});
+    startNode();
+    auto* editor = app().windows.get<frmTransaction>();
+    editor->NewTransaction();
+    // A registration number already in the editor must not take the worklist's names with it when it changes.
+    editor->txtPatientID->setText("12");
+    answers["frmWorklistQuery"] = [this](QDialog&) {
+        search("DOE");
+        choose("A77");
+        window()->cmdYes->click();
+        return window()->result();
+    };
+    editor->cmdWorklist->click();
+    EXPECT_EQ(editor->txtPatientID->text(), "P77");
+    EXPECT_EQ(editor->GetPatName(), "DOE^JANE^Q");
+    EXPECT_EQ(editor->txtBDate->text(), shownDate(1980, 3, 14));
+    EXPECT_EQ(editor->txtGender->text(), "F");
+    editor->cmdSaveTrans->click();
+    ASSERT_TRUE(editor->lblSaved->isVisible());
+
+    StudyListFilter filter;
+    filter.lastName = "doe";
+    filter.examDate = false;
+    const platform::SqlResult listed = queryStudyList(db(), filter);
+    ASSERT_TRUE(listed.ok()) << listed.error.toStdString();
+    ASSERT_EQ(listed.rows.size(), 1);
+    EXPECT_EQ(listed.text(0, "TransNo"), "A77");
+    EXPECT_EQ(listed.text(0, "FirstName"), "JANE");
+
+    editor->close();
+    auto* reopened = app().windows.get<frmTransaction>();
+    reopened->LoadTransaction("A77");
+    EXPECT_EQ(reopened->GetPatName(), "DOE^JANE^Q");
 }
 
 TEST_P(WorklistQueryTest, APatientStoredUnderAnotherNameIsRefusedAndNothingChanges)

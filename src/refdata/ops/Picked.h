@@ -57,6 +57,8 @@ struct PickedInterpretation {
 struct PickedWorklistStudy {
     struct Request { };
     QString hospNum;
+    // The id of the patient row the acceptance found or inserted.
+    QString patientId;
     QString lastName;
     QString firstName;
     QString middleName;
