@@ -78,6 +78,24 @@ bool AppLinks::addToImageList(const ImageListRow& row)
     return true;
 }
 
+int AppLinks::newImageCount()
+{
+    auto* list = imageList();
+    return list ? list->newRowCount() : 0;
+}
+
+bool AppLinks::saveNewImages()
+{
+    auto* list = imageList();
+    return !list || list->saveNewFiles();
+}
+
+void AppLinks::discardNewImages()
+{
+    if (auto* list = imageList())
+        list->discardNewFiles();
+}
+
 ViewerImages& AppLinks::viewerImages()
 {
     // The registry always holds the viewer (registerWindows), so it loads here.

@@ -18,6 +18,9 @@ public:
     void newSeries() override;
     void loadImageList() override;
     bool addToImageList(const ImageListRow& row) override;
+    int newImageCount() override;
+    bool saveNewImages() override;
+    void discardNewImages() override;
     ViewerImages& viewerImages() override;
     ViewerImages* loadedViewerImages() override;
     bool viewerVisible() override;

@@ -336,8 +336,33 @@ void frmTransaction::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool frmTransaction::keepOrDropNewImages()
+{
+    Links& links = m_app.links();
+    const int count = links.newImageCount();
+    if (count == 0)
+        return true;
+    const QString question = QStringLiteral("This study has %1 new image(s) that are not saved in the image store.\n\n"
+                                            "Yes saves them now, No discards them, Cancel goes back to the study.")
+                                 .arg(count);
+    switch (m_app.prompter.message(question, Icon::Question, Buttons::YesNoCancel)) {
+    case platform::Prompter::Answer::Yes:
+        return links.saveNewImages();
+    case platform::Prompter::Answer::No:
+        links.discardNewImages();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void frmTransaction::closeEvent(QCloseEvent* event)
 {
+    // Captured images live only in the temporary folder until they are saved.
+    if (!keepOrDropNewImages()) {
+        event->ignore();
+        return;
+    }
     modGeneral::SaveWindowPlacement(m_app, *this);
     QWidget::closeEvent(event);
 }
@@ -345,7 +370,8 @@ void frmTransaction::closeEvent(QCloseEvent* event)
 void frmTransaction::NewTransaction()
 {
     if (m_holdsStudy) {
-        close();
+        if (!close())
+            return;
         if (auto* fresh = m_app.windows.get<frmTransaction>(); fresh && fresh != this)
             fresh->NewTransaction();
         return;
@@ -382,6 +408,8 @@ void frmTransaction::NewSeries()
 
 void frmTransaction::LoadTransaction(const QString& TranNo)
 {
+    if (!keepOrDropNewImages())
+        return;
     if (!TranNo.isEmpty()) {
         m_holdsStudy = true;
         const TransactionStore::Found found = TransactionStore(m_app.db()).find(TranNo);

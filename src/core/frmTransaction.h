@@ -143,6 +143,9 @@ private:
     void cmdWorklist_Click();
     void takeWorklistStudy(const PickedWorklistStudy& study);
     void showDatabaseError(const QString& description);
+    // Asks what becomes of the study's new, unsaved images before the study goes: true when the editor may let
+    // it go (they were saved or discarded, or there were none), false when the user stays with it.
+    bool keepOrDropNewImages();
 
     // A code box, the name box beside it and the reference table its code is looked up in.
     struct CodeLookup {

@@ -50,6 +50,13 @@ public:
     int rowCount() const;
     // The selected row, -1 when none.
     int selectedRow() const;
+    // The "New" rows: files not yet in the image store.
+    int newRowCount() const;
+    // Stores the "New" rows' files as "&Save" does; false when they were not all stored (the user was told why).
+    bool saveNewFiles();
+    // Drops the "New" rows and their images in the viewer, deleting the files the workstation made for them in
+    // its temporary folder; files of the user's own stay.
+    void discardNewFiles();
 
 public slots:
     // Replaces every row by the stored files of the open study.

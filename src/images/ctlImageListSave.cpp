@@ -5,6 +5,7 @@
 #include "images/ops/ServerSave.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
+#include "ui/WaitCursor.h"
 #include "viewer/ops/ViewerImages.h"
 
 #include <QApplication>
@@ -23,25 +24,58 @@ QString openTransNo(AppContext& app)
 
 void ctlImageList::cmdSave_Click()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const PreparedFolder prepared = PrepareServerFolder({m_app.g.gServerName, m_app.g.gServerFolder,
-        m_app.g.gAcquireModality, openTransNo(m_app), QDate::currentDate()});
+    saveNewFiles();
+}
+
+bool ctlImageList::saveNewFiles()
+{
+    PreparedFolder prepared;
+    {
+        const WaitCursor wait;
+        prepared = PrepareServerFolder({m_app.g.gServerName, m_app.g.gServerFolder, m_app.g.gAcquireModality,
+            openTransNo(m_app), QDate::currentDate()});
+    }
     gImgFolder = prepared.paths;
     if (!prepared.refusal.isEmpty()) {
-        QApplication::restoreOverrideCursor();
         m_app.prompter.message(prepared.refusal);
-        return;
+        return false;
     }
     for (const QString& failure : prepared.failures)
         m_app.prompter.message(failure);
 
+    const WaitCursor wait;
     m_saveComplete = false;
     SaveImgVid();
     if (m_saveComplete) {
         LoadImages();
         modMain::LogMessage(m_app, "Done.");
     }
-    QApplication::restoreOverrideCursor();
+    return m_saveComplete;
+}
+
+int ctlImageList::newRowCount() const
+{
+    int count = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        count += cell(row, Status) == QLatin1String("New");
+    return count;
+}
+
+void ctlImageList::discardNewFiles()
+{
+    ViewerImages* images = m_app.links().loadedViewerImages();
+    for (int row = rowCount() - 1; row >= 0; --row) {
+        if (cell(row, Status) != QLatin1String("New"))
+            continue;
+        const QString path = GetFilePath(row);
+        if (liesInside(path, m_app.g.gTempFolder)) {
+            if (const QString error = DeleteStoredFile(path); !error.isEmpty())
+                m_app.prompter.message(error);
+        }
+        if (images)
+            RemoveViewerImage(*images, cell(row, FileName));
+        grdFiles->removeRow(row);
+    }
 }
 
 void ctlImageList::SaveImgVid()

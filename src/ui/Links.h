@@ -22,9 +22,14 @@ public:
     virtual void setImageNumber(qint64 number) = 0;
     virtual void newSeries() = 0;
 
-    // The open study's image list: its stored files loaded afresh; a row appended (false when no list is open).
+    // The open study's image list: its stored files loaded afresh; a row appended (false when no list is open);
+    // how many of its files are new, not yet in the image store; those saved (false when they were not, and the
+    // user was told why); those dropped, with the files the workstation made for them.
     virtual void loadImageList() = 0;
     virtual bool addToImageList(const ImageListRow& row) = 0;
+    virtual int newImageCount() = 0;
+    virtual bool saveNewImages() = 0;
+    virtual void discardNewImages() = 0;
 
     // The viewer's images, loading the viewer hidden; the same only when the viewer is loaded.
     virtual ViewerImages& viewerImages() = 0;

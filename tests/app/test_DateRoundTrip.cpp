@@ -59,6 +59,13 @@ protected:
         return {still.item(0x0010, 0x0030).text(), still.item(0x0008, 0x0020).text()};
     }
 
+    void closeDiscardingTheStill()
+    {
+        prompter().answer(platform::Prompter::Answer::No);
+        editor().close();
+        prompter().clear();
+    }
+
     QString tempFolder;
 
 private:
@@ -94,12 +101,12 @@ TEST_P(DateRoundTrip, BirthAndStudyDatesReachTheImagesUnderEveryLocale)
         editor().txtTransNo->setText(transNo);
         EXPECT_EQ(captureDates(), (QStringList {"19800521", today}));
 
-        editor().close();
+        closeDiscardingTheStill();
         editor().LoadTransaction(transNo);
         EXPECT_EQ(editor().txtBDate->text(), shownDate(1980, 5, 21));
         EXPECT_EQ(editor().txtTransDate->text(), datetext::text(QDate::currentDate()));
         EXPECT_EQ(captureDates(), (QStringList {"19800521", today}));
-        editor().close();
+        closeDiscardingTheStill();
     }
 }
 

@@ -479,4 +479,70 @@ TEST_P(ImageListSave, DeletingTheOnlyRowLeavesTheHeaderOnly)
     EXPECT_EQ(list().grdFiles->horizontalHeaderItem(0)->text(), "Status");
 }
 
+TEST_P(ImageListSave, ClosingTheEditorWithNewImagesAsksAndStaysSavesOrDiscardsThem)
+{
+    using Answer = platform::Prompter::Answer;
+    auto loadThreeNew = [this] {
+        addNew(tempFolder, "a.dcm", "A");
+        addNew(tempFolder, "b.dcm", "B");
+        addNew(userFolder, "mine.dcm", "M");
+    };
+    const QString question = "This study has 3 new image(s) that are not saved in the image store.\n\n"
+                             "Yes saves them now, No discards them, Cancel goes back to the study.";
+
+    loadThreeNew();
+    prompter().answer(Answer::Cancel);
+    EXPECT_FALSE(editor().close());
+    EXPECT_EQ(prompter().messages(), QStringList {question});
+    EXPECT_EQ(prompter().calls.last().buttons, platform::Prompter::Buttons::YesNoCancel);
+    EXPECT_TRUE(app().windows.isLoaded("frmTransaction"));
+    EXPECT_EQ(list().rowCount(), 3);
+    EXPECT_TRUE(QFile::exists(tempFolder + "/a.dcm"));
+
+    prompter().clear();
+    prompter().answer(Answer::No);
+    EXPECT_TRUE(editor().close());
+    EXPECT_FALSE(app().windows.isLoaded("frmTransaction"));
+    EXPECT_FALSE(QFile::exists(tempFolder + "/a.dcm"));
+    EXPECT_FALSE(QFile::exists(tempFolder + "/b.dcm"));
+    EXPECT_TRUE(QFile::exists(userFolder + "/mine.dcm")) << "a file of the user's own stays";
+    EXPECT_EQ(db().query("SELECT COUNT(*) AS n FROM pacs.tblFile").value(0, "n").toInt(), 0);
+
+    editor().txtTransNo->setText("88");
+    loadThreeNew();
+    prompter().clear();
+    prompter().answer(Answer::Yes);
+    EXPECT_TRUE(editor().close());
+    EXPECT_EQ(serverEntries(), (QStringList {"a.dcm", "b.dcm", "mine.dcm"}));
+    EXPECT_EQ(db().query("SELECT COUNT(*) AS n FROM pacs.tblFile").value(0, "n").toInt(), 3);
+}
+
+TEST_P(ImageListSave, ASaveThatFailsOnCloseKeepsTheEditorAndItsNewImages)
+{
+    app().g.gServerName = disk.filePath("no-such-root");
+    addNew(tempFolder, "a.dcm", "A");
+    prompter().answer(platform::Prompter::Answer::Yes);
+    EXPECT_FALSE(editor().close());
+    EXPECT_TRUE(app().windows.isLoaded("frmTransaction"));
+    EXPECT_EQ(list().newRowCount(), 1);
+    EXPECT_TRUE(QFile::exists(tempFolder + "/a.dcm"));
+}
+
+TEST_P(ImageListSave, OpeningAnotherStudyOrANewOneAsksFirst)
+{
+    editor().NewTransaction();
+    editor().txtTransNo->setText("88");
+    addNew(tempFolder, "a.dcm", "A");
+    prompter().answer(platform::Prompter::Answer::Cancel);
+    editor().LoadTransaction("99");
+    EXPECT_EQ(editor().txtTransNo->text(), "88");
+    EXPECT_EQ(list().newRowCount(), 1);
+
+    prompter().answer(platform::Prompter::Answer::Cancel);
+    editor().NewTransaction();
+    EXPECT_EQ(editor().txtTransNo->text(), "88");
+    EXPECT_EQ(list().newRowCount(), 1);
+    EXPECT_EQ(prompter().messages().size(), 2);
+}
+
 TV_DB_TEST_SUITE(ImageListSave);
