@@ -1,5 +1,6 @@
 -- Schema of the department server: one database, four schemas. Every statement is safe to run again.
--- Statements end with ";" at the end of a line.
+-- Statements end with ";" at the end of a line. Case-blind searches compare lower(column COLLATE "und-x-icu"),
+-- which folds every letter whatever the database's locale; the "Folded" indexes serve their prefix matches.
 
 CREATE SCHEMA IF NOT EXISTS pacs;
 CREATE SCHEMA IF NOT EXISTS build_file;
@@ -29,7 +30,9 @@ CREATE INDEX IF NOT EXISTS ixTransactionModalityDate ON pacs.tblTransaction (Rev
 CREATE INDEX IF NOT EXISTS ixTransactionDate ON pacs.tblTransaction (date_trans);
 CREATE INDEX IF NOT EXISTS ixTransactionPending ON pacs.tblTransaction (RevenueID, date_trans)
     WHERE interpretation IS NULL;
-CREATE INDEX IF NOT EXISTS ixTransactionNoPrefix ON pacs.tblTransaction (lower(trans_no) text_pattern_ops);
+DROP INDEX IF EXISTS pacs.ixTransactionNoPrefix;
+CREATE INDEX IF NOT EXISTS ixTransactionNoFolded ON pacs.tblTransaction
+    (lower(trans_no COLLATE "und-x-icu") text_pattern_ops);
 CREATE INDEX IF NOT EXISTS ixTransactionPatient ON pacs.tblTransaction (patient_id);
 CREATE INDEX IF NOT EXISTS ixTransactionHospNum ON pacs.tblTransaction (hospnum);
 
@@ -64,7 +67,9 @@ CREATE TABLE IF NOT EXISTS pacs.tblPatient (
     date_updated DATE
 );
 CREATE INDEX IF NOT EXISTS ixPatientLastName ON pacs.tblPatient (name_last);
-CREATE INDEX IF NOT EXISTS ixPatientLastNamePrefix ON pacs.tblPatient (lower(name_last) text_pattern_ops);
+DROP INDEX IF EXISTS pacs.ixPatientLastNamePrefix;
+CREATE INDEX IF NOT EXISTS ixPatientLastNameFolded ON pacs.tblPatient
+    (lower(name_last COLLATE "und-x-icu") text_pattern_ops);
 
 -- Exam catalogue, per modality. Codes are not unique: the catalogue's maintenance relies on none.
 CREATE TABLE IF NOT EXISTS pacs.tblExam (
@@ -149,7 +154,9 @@ CREATE TABLE IF NOT EXISTS patient_data.tbMaster (
     sex VARCHAR(16)
 );
 CREATE INDEX IF NOT EXISTS ixMasterLastName ON patient_data.tbMaster (LastName);
-CREATE INDEX IF NOT EXISTS ixMasterLastNamePrefix ON patient_data.tbMaster (lower(LastName) text_pattern_ops);
+DROP INDEX IF EXISTS patient_data.ixMasterLastNamePrefix;
+CREATE INDEX IF NOT EXISTS ixMasterLastNameFolded ON patient_data.tbMaster
+    (lower(LastName COLLATE "und-x-icu") text_pattern_ops);
 
 CREATE TABLE IF NOT EXISTS patient_data.tbPatient (
     HospNum VARCHAR(20) NOT NULL,

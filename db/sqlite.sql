@@ -1,6 +1,7 @@
 -- Schema of the embedded database: four files attached as pacs, build_file, patient_data and dicom.
 -- SQLite ignores declared text widths, so each width is checked: a value too long is refused as on
--- the server. LIKE uses an index only on a NOCASE index of the column itself.
+-- the server. Case-blind searches compare unicode_lower(column), a function the connection registers (SQLite's
+-- own lower() folds ASCII letters only); the "Folded" indexes serve their prefixes as ranges.
 -- Statements end with ";" at the end of a line.
 
 -- Studies: one row per accession number.
@@ -26,7 +27,8 @@ CREATE INDEX IF NOT EXISTS pacs.ixTransactionModalityDate ON tblTransaction (Rev
 CREATE INDEX IF NOT EXISTS pacs.ixTransactionDate ON tblTransaction (date_trans);
 CREATE INDEX IF NOT EXISTS pacs.ixTransactionPending ON tblTransaction (RevenueID, date_trans)
     WHERE interpretation IS NULL;
-CREATE INDEX IF NOT EXISTS pacs.ixTransactionNoPrefix ON tblTransaction (trans_no COLLATE NOCASE);
+DROP INDEX IF EXISTS pacs.ixTransactionNoPrefix;
+CREATE INDEX IF NOT EXISTS pacs.ixTransactionNoFolded ON tblTransaction (unicode_lower(trans_no));
 CREATE INDEX IF NOT EXISTS pacs.ixTransactionPatient ON tblTransaction (patient_id);
 CREATE INDEX IF NOT EXISTS pacs.ixTransactionHospNum ON tblTransaction (hospnum);
 
@@ -61,7 +63,8 @@ CREATE TABLE IF NOT EXISTS pacs.tblPatient (
     date_updated DATE
 );
 CREATE INDEX IF NOT EXISTS pacs.ixPatientLastName ON tblPatient (name_last);
-CREATE INDEX IF NOT EXISTS pacs.ixPatientLastNamePrefix ON tblPatient (name_last COLLATE NOCASE);
+DROP INDEX IF EXISTS pacs.ixPatientLastNamePrefix;
+CREATE INDEX IF NOT EXISTS pacs.ixPatientLastNameFolded ON tblPatient (unicode_lower(name_last));
 
 -- Exam catalogue, per modality. Codes are not unique: the catalogue's maintenance relies on none.
 CREATE TABLE IF NOT EXISTS pacs.tblExam (
@@ -146,7 +149,8 @@ CREATE TABLE IF NOT EXISTS patient_data.tbMaster (
     sex VARCHAR(16) CHECK (length(sex) <= 16)
 );
 CREATE INDEX IF NOT EXISTS patient_data.ixMasterLastName ON tbMaster (LastName);
-CREATE INDEX IF NOT EXISTS patient_data.ixMasterLastNamePrefix ON tbMaster (LastName COLLATE NOCASE);
+DROP INDEX IF EXISTS patient_data.ixMasterLastNamePrefix;
+CREATE INDEX IF NOT EXISTS patient_data.ixMasterLastNameFolded ON tbMaster (unicode_lower(LastName));
 
 CREATE TABLE IF NOT EXISTS patient_data.tbPatient (
     HospNum VARCHAR(20) NOT NULL CHECK (length(HospNum) <= 20),

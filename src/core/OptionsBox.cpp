@@ -61,14 +61,6 @@ QFormLayout* nodeForm(QLineEdit* node, QLineEdit* port, QLineEdit* ae)
     return form;
 }
 
-// The same rule the senders apply, so what "OK" accepts is a port they can use.
-bool isPortNumber(const QString& text)
-{
-    bool ok = false;
-    const uint number = text.trimmed().toUInt(&ok);
-    return ok && number >= 1 && number <= 65535;
-}
-
 }
 
 OptionsBox::OptionsBox(AppContext& app) : QDialog(nullptr), m_app(app)
@@ -198,37 +190,10 @@ void OptionsBox::loadStored()
         stored.box->setText(m_app.settings.get(kApplication, kSection, stored.key, stored.defaultValue));
 }
 
-bool OptionsBox::checkPorts()
-{
-    const struct {
-        QLineEdit* box;
-        const char* what;
-    } ports[] = {
-        {Port, "The port to listen on"},
-        {StoragePort, "The port number of the storage node"},
-        {RemotePort, "The port number of the query node"},
-        {wRemotePort, "The port number of the worklist node"},
-        {PrintPort, "The port number of the printer"},
-    };
-    for (const auto& port : ports) {
-        if (isPortNumber(port.box->text()))
-            continue;
-        m_app.prompter.message(QLatin1String(port.what) + " must be a number from 1 to 65535.",
-                               platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QString());
-        for (QWidget* w = port.box->parentWidget(); w; w = w->parentWidget())
-            if (tabOptions->indexOf(w) >= 0)
-                tabOptions->setCurrentWidget(w);
-        port.box->setFocus();
-        port.box->selectAll();
-        return false;
-    }
-    return true;
-}
-
+// Every box takes any text: a sender, the worklist query and the printer check the node they use when they use
+// it, so a box that nothing uses (the listen port, the query node) never stands in the way.
 void OptionsBox::cmdOK_Click()
 {
-    if (!checkPorts())
-        return;
     for (const StoredBox& stored : storedBoxes())
         m_app.settings.save(kApplication, kSection, stored.key, stored.box->text());
     hide();

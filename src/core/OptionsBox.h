@@ -72,7 +72,6 @@ private:
     };
     QList<StoredBox> storedBoxes() const;
     void loadStored();
-    bool checkPorts();
 
     AppContext& m_app;
 };

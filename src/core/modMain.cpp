@@ -169,13 +169,19 @@ void MakePath(const QString& path)
 QString ShowOpenDialog(
     platform::Prompter& prompter, const QString& filter, const QString& title, const QString& initialFolder)
 {
-    // "description|pattern|..." pairs become the dialog's "description (pattern);;..." list.
+    // "description|pattern|..." pairs become the dialog's "description (pattern);;..." list. The dialog takes
+    // the last bracket of an entry as its patterns, so they always close the entry, even when the description
+    // has brackets of its own ("Video (avi)"); a description that already ends with them is not given them twice.
     const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
     QStringList entries;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& description = parts[i];
-        const QString patterns = QString(parts[i + 1]).replace(';', ' ');
-        entries << (description.contains('(') ? description : description + " (" + patterns + ")");
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(';'))
+            if (!pattern.trimmed().isEmpty())
+                patterns << pattern.trimmed();
+        const QString description = parts[i].trimmed();
+        const QString bracket = '(' + patterns.join(' ') + ')';
+        entries << (description.endsWith(bracket) ? description : description + ' ' + bracket);
     }
     return prompter.openFile(title, entries.join(";;"), initialFolder);
 }

@@ -1,10 +1,12 @@
 #include "platform/Database.h"
 
 #include <QDir>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <sqlite3.h>
 
 namespace platform {
 
@@ -24,6 +26,49 @@ QString describe(const QSqlError& e)
     if (text.isEmpty())
         text = e.text().trimmed();
     return text;
+}
+
+// unicode_lower(text): the lower case of every letter, as Qt gives it, so a search text folded by the program
+// matches; SQLite's own lower() folds ASCII letters only.
+void unicodeLower(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    const QByteArray lower = QString::fromUtf8(text, sqlite3_value_bytes(args[0])).toLower().toUtf8();
+    sqlite3_result_text(context, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
+}
+
+// Deterministic and innocuous, so the schema's indexes may use it.
+QString registerFunctions(const QSqlDatabase& connection)
+{
+    const QVariant handle = connection.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3* const*>(handle.data()))
+        return QStringLiteral("The SQLite connection gives no handle");
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.data());
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    if (sqlite3_create_function_v2(db, "unicode_lower", 1, flags, nullptr, unicodeLower, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return {};
+}
+
+// The text before the first wildcard, with escaped characters as themselves.
+QString literalHead(const QString& pattern, QChar escape)
+{
+    QString head;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('%') || c == QLatin1Char('_'))
+            break;
+        if (!escape.isNull() && c == escape && i + 1 < pattern.size())
+            head += pattern[++i];
+        else
+            head += c;
+    }
+    return head;
 }
 
 SqlResult collect(QSqlQuery& q)
@@ -105,6 +150,8 @@ std::unique_ptr<Database> Database::open(const DbConfig& config, QString* error)
         c.setDatabaseName(QStringLiteral(":memory:"));
         if (!c.open())
             return fail(describe(c.lastError()));
+        if (const QString why = registerFunctions(c); !why.isEmpty())
+            return fail(why);
         for (const QString& schema : kSchemas) {
             const QString file = QDir(config.folder).filePath(schema + ".db");
             const SqlResult r = db->exec(QStringLiteral("ATTACH DATABASE ? AS ") + schema, {file});
@@ -152,7 +199,9 @@ SqlResult Database::exec(const QString& sql, const QVariantList& params)
     return query(sql, params);
 }
 
-PreparedStatement::PreparedStatement(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+PreparedStatement::PreparedStatement(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query))
+{
+}
 
 PreparedStatement::~PreparedStatement() = default;
 
@@ -175,6 +224,27 @@ std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql, QString
         return nullptr;
     }
     return std::unique_ptr<PreparedStatement>(new PreparedStatement(std::move(q)));
+}
+
+SqlCondition Database::caseBlindLike(const QString& column, const QString& pattern, QChar escape) const
+{
+    const QString lower = pattern.toLower();
+    const QString escapeClause = escape.isNull() ? QString() : QStringLiteral(" ESCAPE '%1'").arg(escape);
+    if (kind() == DbConfig::Kind::Postgres) {
+        // Without an escape clause the server would take a backslash as one; the index serves the literal head.
+        const QString clause = escapeClause.isEmpty() ? QStringLiteral(" ESCAPE ''") : escapeClause;
+        return {QStringLiteral("lower(%1 COLLATE \"und-x-icu\") LIKE ?").arg(column) + clause, {lower}};
+    }
+    const QString folded = QStringLiteral("unicode_lower(%1)").arg(column);
+    SqlCondition condition {folded + QStringLiteral(" LIKE ?") + escapeClause, {lower}};
+    // LIKE cannot use an index of an expression; the range of texts that begin with the head can. U+10FFFF is
+    // the greatest character and no text holds it, so every text that begins with the head sorts below head + it.
+    const QString head = literalHead(lower, escape);
+    if (!head.isEmpty()) {
+        condition.sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(folded);
+        condition.values << head << head + QString::fromUcs4(U"\U0010FFFF");
+    }
+    return condition;
 }
 
 QString Database::begin()

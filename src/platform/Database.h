@@ -16,8 +16,8 @@ namespace platform {
 struct DbConfig {
     enum class Kind { Sqlite, Postgres };
     Kind kind = Kind::Sqlite;
-    QString folder;       // SQLite: holds pacs.db, build_file.db, patient_data.db, dicom.db
-    QString host;         // PostgreSQL
+    QString folder; // SQLite: holds pacs.db, build_file.db, patient_data.db, dicom.db
+    QString host;   // PostgreSQL
     int port = 5432;
     QString database;
     QString user;
@@ -35,7 +35,13 @@ struct SqlResult {
     bool empty() const { return rows.isEmpty(); }
     int column(const QString& name) const;
     QVariant value(int row, const QString& name) const;
-    QString text(int row, const QString& name) const;  // a null value gives ""
+    QString text(int row, const QString& name) const; // a null value gives ""
+};
+
+// A condition of a statement with the values it binds, in the order of its "?".
+struct SqlCondition {
+    QString sql;
+    QVariantList values;
 };
 
 // A statement parsed once and run with one set of values after another, for a pass that writes a row per item.
@@ -67,6 +73,13 @@ public:
     SqlResult exec(const QString& sql, const QVariantList& params = {});
     // Null, with the failure's description in error, when the statement cannot be prepared.
     std::unique_ptr<PreparedStatement> prepare(const QString& sql, QString* error);
+
+    // The column matches a LIKE pattern ("%" any text, "_" one character, the escape character, when given, makes
+    // the next one literal; it is not a quote) without regard to letter case, for every letter alike: the lower case of
+    // both sides is compared (SQLite's own lower() and LIKE fold ASCII letters only; on the server the ICU root
+    // collation folds, whatever the database's locale). The text before the first wildcard is served by the column's
+    // index of that lower case, where the schema has one.
+    SqlCondition caseBlindLike(const QString& column, const QString& pattern, QChar escape = {}) const;
 
     QString begin();
     QString commit();

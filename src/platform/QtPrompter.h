@@ -2,11 +2,13 @@
 
 #include "platform/Prompter.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace platform {
 
-// The prompter of the running workstation: real message boxes and file dialogs.
+// The prompter of the running workstation: real message boxes and file dialogs, each standing over the window
+// the user works in, so it opens in front of it whether or not a window manager raises it.
 class QtPrompter : public Prompter {
 public:
     Answer message(const QString& text, Icon icon, Buttons buttons, const Title& title) override;
@@ -14,6 +16,10 @@ public:
     QString openFile(const QString& title, const QString& filter, const QString& folder) override;
     QString saveFile(const QString& title, const QString& filter, const QString& folder) override;
     void beep() override;
+
+private:
+    QWidget* dialogParent();
+    QPointer<QWidget> m_lastParent;
 };
 
 }

@@ -5,7 +5,8 @@
 namespace platform {
 
 // Per-user station settings addressed by application, section and key. The store ignores letter case, so all
-// three names are folded to lower case; each application is one INI file in the store's folder.
+// three names are folded to lower case; each application is one INI file in the store's folder. A value reads back
+// exactly as it was saved, and a value edited into the file by hand reads as it shows there.
 class SettingsStore {
 public:
     // An empty folder means the user's own configuration folder; tests pass a private one.

@@ -21,8 +21,12 @@ struct StoredKey {
     const char* key;
 };
 const StoredKey kStoredKeys[] = {
-    {"StorageNode", "StorageServer"}, {"StoragePort", "StoragePort"}, {"StorageAE", "StorageAEName"},
-    {"wRemoteNode", "wRemoteNode"},   {"wRemotePort", "wRemotePort"}, {"wRemoteAE", "wRemoteAE"},
+    {"StorageNode", "StorageServer"},
+    {"StoragePort", "StoragePort"},
+    {"StorageAE", "StorageAEName"},
+    {"wRemoteNode", "wRemoteNode"},
+    {"wRemotePort", "wRemotePort"},
+    {"wRemoteAE", "wRemoteAE"},
     {"txtBranchCode", "txtBranchCode"},
 };
 
@@ -58,13 +62,27 @@ TEST_F(OptionsBoxTest, AnEmptyStoreGivesTheDesignedValues)
         const char* box;
         QString expected;
     } cases[] = {
-        {"StorageNode", "127.0.0.1"},   {"StoragePort", "104"},       {"StorageAE", "TEVRAN"},
-        {"wRemoteNode", "127.0.0.1"},   {"wRemotePort", "105"},       {"wRemoteAE", "TEVRAN"},
-        {"txtBranchCode", ""},          {"CallingAE", "LOCAL"},       {"MoveDestination", "LOCAL"},
-        {"RemoteNode", "localhost"},    {"RemotePort", "104"},        {"RemoteAE", "REMOTE_AET"},
-        {"AEName", ""},                 {"Port", "1111"},             {"PrintNode", "localhost"},
-        {"PrintPort", "104"},           {"PrintAE", "DOZA"},          {"PrintCallingAE", "DOZA"},
-        {"PrintFormat", "STANDARD\\1,1"}, {"PrintOrientation", "PORTRAIT"}, {"FilmSize", "8INX10IN"},
+        {"StorageNode", "127.0.0.1"},
+        {"StoragePort", "104"},
+        {"StorageAE", "TEVRAN"},
+        {"wRemoteNode", "127.0.0.1"},
+        {"wRemotePort", "105"},
+        {"wRemoteAE", "TEVRAN"},
+        {"txtBranchCode", ""},
+        {"CallingAE", "LOCAL"},
+        {"MoveDestination", "LOCAL"},
+        {"RemoteNode", "localhost"},
+        {"RemotePort", "104"},
+        {"RemoteAE", "REMOTE_AET"},
+        {"AEName", ""},
+        {"Port", "1111"},
+        {"PrintNode", "localhost"},
+        {"PrintPort", "104"},
+        {"PrintAE", "DOZA"},
+        {"PrintCallingAE", "DOZA"},
+        {"PrintFormat", "STANDARD\\1,1"},
+        {"PrintOrientation", "PORTRAIT"},
+        {"FilmSize", "8INX10IN"},
         {"Magnification", "NONE"},
     };
     OptionsBox* dialog = box();
@@ -231,34 +249,32 @@ TEST_F(OptionsBoxTest, TheMoveMethodsWarnAndNothingElseDoes)
     EXPECT_TRUE(dialog->PatientRoot->isChecked());
 }
 
-TEST_F(OptionsBoxTest, OkRefusesAPortThatIsNoPortNumberAndLosesNothing)
+// The senders, the worklist query and the printer check the node they use when they use it; "OK" takes any
+// text, so an empty box that nothing uses (the listen port, the query node's port) does not keep it open.
+TEST_F(OptionsBoxTest, OkTakesAnyTextInEveryPortBox)
 {
     const char* portBoxes[] = {"Port", "StoragePort", "RemotePort", "wRemotePort", "PrintPort"};
-    const QString badPorts[] = {"", " ", "abc", "0", "65536", "10 4", "-104", "104x"};
-    store("StoragePort", "104");
-    f.app->windows.show("OptionsBox");
-    OptionsBox* dialog = box();
-    dialog->StorageNode->setText("typed-node");
+    const QString texts[] = {"", " ", "abc", "0", "65536", "10 4", "-104", "104x"};
     for (const char* name : portBoxes) {
-        auto* port = dialog->findChild<QLineEdit*>(name);
-        ASSERT_NE(port, nullptr) << name;
-        const QString good = port->text();
-        for (const QString& bad : badPorts) {
+        for (const QString& text : texts) {
             f.prompter.clear();
-            port->setText(bad);
+            f.app->windows.show("OptionsBox");
+            OptionsBox* dialog = box();
+            auto* port = dialog->findChild<QLineEdit*>(name);
+            ASSERT_NE(port, nullptr) << name;
+            port->setText(text);
+            dialog->StorageNode->setText(QString("node-") + name);
             dialog->cmdOK->click();
-            ASSERT_EQ(f.prompter.calls.size(), 1) << name << " " << bad.toStdString();
-            EXPECT_TRUE(f.prompter.calls[0].text.endsWith("must be a number from 1 to 65535."));
-            EXPECT_EQ(f.prompter.calls[0].icon, platform::Prompter::Icon::Critical);
-            EXPECT_EQ(f.prompter.calls[0].title, QString(""));
-            EXPECT_TRUE(dialog->isVisible());
-            EXPECT_EQ(port->text(), bad);
-            EXPECT_TRUE(dialog->tabOptions->currentWidget()->isAncestorOf(port)) << name;
+
+            EXPECT_TRUE(f.prompter.calls.isEmpty()) << name << " \"" << text.toStdString() << '"';
+            EXPECT_FALSE(dialog->isVisible()) << name << " \"" << text.toStdString() << '"';
+            EXPECT_EQ(port->text(), text);
+            EXPECT_EQ(stored("StorageServer"), QString("node-") + name);
         }
-        port->setText(good);
     }
-    EXPECT_EQ(stored("StorageServer"), "<missing>");
-    EXPECT_EQ(dialog->StorageNode->text(), "typed-node");
+    EXPECT_EQ(stored("StoragePort"), "104x");
+    EXPECT_EQ(stored("wRemotePort"), "104x");
+    EXPECT_EQ(currentDicomOptions(*f.app).printPort, "104x");
 }
 
 TEST_F(OptionsBoxTest, OkAcceptsTheWholePortRange)

@@ -93,6 +93,28 @@ TEST_P(StudyListQueryTest, FiltersAndOrder)
         EXPECT_EQ(listed(c.filter), c.transNos) << c.name;
 }
 
+TEST_P(StudyListQueryTest, NamesWithLettersBeyondAsciiMatchInEitherCase)
+{
+    using namespace dbrows;
+    insertPatient(db(), {"6", "DELA PEÑA", "JOSÉ", "", QDate(1980, 5, 1), "M"});
+    insertPatient(db(), {"7", "ÑAÑEZ", "ÉLODIE", "", QDate(1985, 6, 2), "F"});
+    insertMasterPatient(db(), {"H6", "6", "DELA PEÑA", "JOSÉ", "", QDate(1980, 5, 1), "M"});
+    insertMasterPatient(db(), {"H7", "7", "ÑAÑEZ", "ÉLODIE", "", QDate(1985, 6, 2), "F"});
+    insertTransaction(db(), {"20", "6", "H6", "US", "", kDay});
+    insertTransaction(db(), {"21", "7", "H7", "US", "", kDay});
+
+    const Case cases[] = {
+        {"lower case typed", filter("dela peñ", false, false, "", 0), {"20"}},
+        {"upper case typed", filter("DELA PEÑ", false, false, "", 1), {"20"}},
+        {"first letter beyond ASCII", filter("ñañ", false, false, "US", 0), {"21"}},
+        {"hospital source", filter("Ñañez", true, false, "US", 1), {"21"}},
+        {"wildcard before the letter", filter("dela_pe%a", false, false, "", 0), {"20"}},
+        {"a different letter", filter("dela pen", false, false, "", 0), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listed(c.filter), c.transNos) << c.name;
+}
+
 TEST_P(StudyListQueryTest, ColumnsInOrderWithTheBirthDateAsADate)
 {
     const platform::SqlResult r = queryStudyList(db(), filter("9", true, false, "US", 0));

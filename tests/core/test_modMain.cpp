@@ -77,9 +77,36 @@ TEST(ShowOpenDialog, TurnsThePipeFilterIntoTheDialogsListAndPassesTheAnswer)
     ScriptedPrompter prompter;
     prompter.type(QString("/videos/clip.avi"));
     EXPECT_EQ(modXCopy::ShowOpenDialog(prompter, "AVI files (*.avi)|*.avi|All|*.*", "Open Video", "/videos"),
-              "/videos/clip.avi");
+        "/videos/clip.avi");
     EXPECT_EQ(prompter.calls[0].filter, "AVI files (*.avi);;All (*.*)");
+    EXPECT_EQ(prompter.calls[0].title, QString("Open Video"));
     EXPECT_EQ(modXCopy::ShowOpenDialog(prompter, "AVI files (*.avi)|*.avi", "Open Video", ""), "");
+}
+
+// The dialog reads an entry's patterns from its last bracket, so that bracket must hold the patterns as given.
+TEST(ShowOpenDialog, EveryEntryEndsWithItsPatternsIntact)
+{
+    const struct {
+        const char* filter;
+        const char* expected;
+    } cases[] = {
+        {"Video (avi)|*.avi", "Video (avi) (*.avi)"},
+        {"Video|*.avi", "Video (*.avi)"},
+        {"Video (*.avi)|*.avi", "Video (*.avi)"},
+        {"Video (*.mpg)|*.avi", "Video (*.mpg) (*.avi)"},
+        {"Video|*.avi;*.mpg;*.MP4", "Video (*.avi *.mpg *.MP4)"},
+        {"Video|*.avi; *.mpg;", "Video (*.avi *.mpg)"},
+        {"Video (avi, mpg)|*.avi;*.mpg|All files|*.*", "Video (avi, mpg) (*.avi *.mpg);;All files (*.*)"},
+        {"Pictures (bmp)|*.bmp|Video (avi)|*.avi|", "Pictures (bmp) (*.bmp);;Video (avi) (*.avi)"},
+        {"Clip list|clips.txt", "Clip list (clips.txt)"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPrompter prompter;
+        prompter.type(QString());
+        modXCopy::ShowOpenDialog(prompter, c.filter, "Open Video", "");
+        ASSERT_EQ(prompter.calls.size(), 1) << c.filter;
+        EXPECT_EQ(prompter.calls[0].filter.toStdString(), c.expected);
+    }
 }
 
 TEST(ComputerName, IsTheHostName)

@@ -205,21 +205,23 @@ TEST(DatabaseSqlitePlans, NameAndAccessionPrefixesUseTheirIndexes)
     ASSERT_TRUE(db) << error.toStdString();
 
     struct Plan {
-        const char* sql;
+        const char* from;
+        const char* column;
         const char* index;
     };
     const Plan plans[] = {
-        {"SELECT t.trans_id FROM pacs.tblTransaction t JOIN pacs.tblPatient p ON p.patient_id = t.patient_id "
-         "WHERE t.RevenueID = ? AND p.name_last LIKE ?",
-         "ixPatientLastNamePrefix"},
-        {"SELECT t.trans_id FROM pacs.tblTransaction t JOIN patient_data.tbMaster p ON p.HospNum = t.hospnum "
-         "WHERE t.RevenueID = ? AND p.LastName LIKE ?",
-         "ixMasterLastNamePrefix"},
-        {"SELECT t.trans_id FROM pacs.tblTransaction t WHERE t.RevenueID = ? AND t.trans_no LIKE ?",
-         "ixTransactionNoPrefix"},
+        {"pacs.tblTransaction t JOIN pacs.tblPatient p ON p.patient_id = t.patient_id", "p.name_last",
+         "ixPatientLastNameFolded"},
+        {"pacs.tblTransaction t JOIN patient_data.tbMaster p ON p.HospNum = t.hospnum", "p.LastName",
+         "ixMasterLastNameFolded"},
+        {"pacs.tblTransaction t", "t.trans_no", "ixTransactionNoFolded"},
     };
     for (const Plan& p : plans) {
-        const SqlResult r = db->query(QStringLiteral("EXPLAIN QUERY PLAN ") + p.sql, {"US", "SMI%"});
+        const platform::SqlCondition match = db->caseBlindLike(p.column, "Smi%");
+        const SqlResult r = db->query(QStringLiteral("EXPLAIN QUERY PLAN SELECT t.trans_id FROM %1 "
+                                                     "WHERE t.RevenueID = ? AND %2")
+                                          .arg(p.from, match.sql),
+                                      QVariantList{"US"} << match.values);
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         QString steps;
         for (int i = 0; i < r.rows.size(); ++i)

@@ -1,7 +1,12 @@
 #include "platform/SettingsStore.h"
 
+#include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <clocale>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 
 TEST(SettingsStore, NamesIgnoreLetterCaseAndMissingValuesGiveTheDefault)
 {
@@ -44,4 +49,162 @@ TEST(SettingsStore, DeletesKeySectionAndApplication)
     store.deleteApplication("pacs");
     EXPECT_EQ(store.get("PACS", "Other", "Key"), "");
     EXPECT_EQ(store.get("Talvinorex", "Main", "chkUseHospPat"), "1");
+}
+
+namespace {
+
+QString fileText(const QTemporaryDir& dir, const char* application)
+{
+    QFile file(dir.filePath(application));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << application;
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeFile(const QTemporaryDir& dir, const char* application, const QByteArray& text)
+{
+    QFile file(dir.filePath(application));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// The C library's and Qt's locale for the life of a test, restored after it.
+class LocaleScope {
+public:
+    LocaleScope(const char* cLocale, const char* qtLocale) : m_c(std::setlocale(LC_ALL, nullptr)), m_qt(QLocale())
+    {
+        std::setlocale(LC_ALL, cLocale);
+        QLocale::setDefault(QLocale(qtLocale));
+    }
+    ~LocaleScope()
+    {
+        std::setlocale(LC_ALL, m_c.c_str());
+        QLocale::setDefault(m_qt);
+    }
+
+private:
+    std::string m_c;
+    QLocale m_qt;
+};
+
+}
+
+TEST(SettingsStore, EveryValueReadsBackExactlyFromItsFile)
+{
+    const QString values[] = {
+        "X Hospital, Inc.",
+        "a,b",
+        "a, b ,c",
+        ",",
+        "",
+        "  blanks around  ",
+        "\ttab\t",
+        "\"quoted\"",
+        "say \"hi\"",
+        "\"",
+        "C:\\temp\\new",
+        "\\\\server\\share\\",
+        "\\",
+        "DELA PEÑA, Niño",
+        "Ærø Sjukhus, Åland",
+        "İstanbul ığdır",
+        "北京协和医院",
+        "two\nlines\r\n",
+        "=a=b=",
+        "; not a comment",
+        "# nor this",
+        "[not a section]",
+        "@Variant(int)",
+        "%20 100%",
+        QString(QChar(0x00a0)) + "nbsp" + QChar(0x00a0),
+    };
+    const struct {
+        const char* c;
+        const char* qt;
+    } locales[] = {{"C", "C"}, {"C.UTF-8", "de_DE"}, {"POSIX", "tr_TR"}};
+    for (const auto& locale : locales) {
+        const LocaleScope scope(locale.c, locale.qt);
+        QTemporaryDir dir;
+        {
+            platform::SettingsStore store(dir.path());
+            for (int i = 0; i < int(std::size(values)); ++i)
+                store.save("Talvinorex", "Main", QString("Value%1").arg(i), values[i]);
+        }
+        const platform::SettingsStore reread(dir.path());
+        for (int i = 0; i < int(std::size(values)); ++i)
+            EXPECT_EQ(reread.get("Talvinorex", "Main", QString("Value%1").arg(i), "<missing>").toStdString(),
+                values[i].toStdString())
+                << locale.c << " " << locale.qt;
+    }
+}
+
+TEST(SettingsStore, PlainValuesStayPlainInTheFile)
+{
+    QTemporaryDir dir;
+    platform::SettingsStore store(dir.path());
+    store.save("Talvinorex", "Main", "Hospital", "X Hospital, Inc.");
+    store.save("Talvinorex", "Main", "Padded", " X ");
+    store.save("Talvinorex", "Main", "Path", "C:\\temp");
+    store.save("Talvinorex", "Main", "Name", "DELA PEÑA");
+    EXPECT_EQ(fileText(dir, "talvinorex.ini").toStdString(),
+        "[main]\nhospital=X Hospital, Inc.\nname=DELA PEÑA\npadded=\" X \"\npath=C:\\temp\n");
+}
+
+// What a user types into the file means what it shows; files the store's earlier QSettings INI wrote still read.
+TEST(SettingsStore, HandEditedValuesReadAsTheyShow)
+{
+    const struct {
+        const char* line;
+        const char* expected;
+    } cases[] = {
+        {"server_name=X Hospital, Inc.", "X Hospital, Inc."},
+        {"server_name =  X Hospital, Inc.  ", "X Hospital, Inc."},
+        {"server_name=\"X Hospital, Inc.\"", "X Hospital, Inc."},
+        {"server_name = \" padded, kept \" ", " padded, kept "},
+        {"server_name=C:\\temp\\new", "C:\\temp\\new"},
+        {"server_name=\"C:\\temp\"", "C:\\temp"},
+        {"server_name=\"say \\\"hi\\\"\"", "say \"hi\""},
+        {"server_name=\"A\" and \"B\"", "\"A\" and \"B\""},
+        {"server_name=\"unclosed", "\"unclosed"},
+        {"server_name=a;b#c", "a;b#c"},
+        {"server_name=DELA PEÑA", "DELA PEÑA"},
+        {"server_name=", ""},
+        {"server_name=\"\"", ""},
+        {"server_name=a=b", "a=b"},
+        {"server%5Fname=encoded key", "encoded key"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        writeFile(dir, "radovururi.ini",
+            QByteArray("\xEF\xBB\xBF; the image server\r\n[serverinfo]\r\n") + c.line + "\r\nserver_folder=store\r\n");
+        const platform::SettingsStore store(dir.path());
+        EXPECT_EQ(store.get("RADOVURURI", "ServerInfo", "server_name", "<missing>").toStdString(), c.expected)
+            << c.line;
+        EXPECT_EQ(store.get("RADOVURURI", "ServerInfo", "server_folder"), "store") << c.line;
+    }
+}
+
+TEST(SettingsStore, FilesOfTheEarlierStoreStillRead)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "pacs.ini",
+        "[windowsize]\n%20patients%20%20width=9000\nlead=\"  lead\"\n"
+        "name=\"DELA PE\xC3\x91\x41, Inc. \\\"q\\\" C:\\\\temp\"\n%DF=2\n%U0101=3\n");
+    const platform::SettingsStore store(dir.path());
+    EXPECT_EQ(store.get("PACS", "WindowSize", " Patients  Width"), "9000");
+    EXPECT_EQ(store.get("PACS", "WindowSize", "lead"), "  lead");
+    EXPECT_EQ(store.get("PACS", "WindowSize", "name").toStdString(), "DELA PEÑA, Inc. \"q\" C:\\temp");
+    EXPECT_EQ(store.get("PACS", "WindowSize", "ß"), "2");
+    EXPECT_EQ(store.get("PACS", "WindowSize", QString(QChar(0x0101))), "3");
+}
+
+TEST(SettingsStore, SavingKeepsTheValuesEditedByHand)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "radovururi.ini", "[serverinfo]\nserver_name=X Hospital, Inc.\nserver_folder=\"a, b\"\n");
+    platform::SettingsStore store(dir.path());
+    store.save("RADOVURURI", "ACQUIRE", "Source", "Test Pattern");
+    EXPECT_EQ(store.get("RADOVURURI", "ServerInfo", "server_name"), "X Hospital, Inc.");
+    EXPECT_EQ(store.get("RADOVURURI", "ServerInfo", "server_folder"), "a, b");
+    EXPECT_EQ(fileText(dir, "radovururi.ini").toStdString(),
+        "[acquire]\nsource=Test Pattern\n\n[serverinfo]\nserver_folder=a, b\nserver_name=X Hospital, Inc.\n");
 }

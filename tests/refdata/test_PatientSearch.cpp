@@ -92,6 +92,37 @@ TEST_P(PatientSearchTest, OutPatientsAreOpenVisitsWhoseLastNameBeginsWithTheText
     EXPECT_EQ(column(Source::OutPatients, "", 0), (QStringList {"H2", "H3"}));
 }
 
+TEST_P(PatientSearchTest, LettersBeyondAsciiMatchInEitherCase)
+{
+    dbrows::insertPatient(db(), {"20", "DELA PEÑA", "JOSÉ", "", QDate(1980, 5, 1), "M"});
+    dbrows::insertPatient(db(), {"21", "ÑAÑEZ", "ÉLODIE", "", QDate(1985, 6, 2), "F"});
+    dbrows::insertPatient(db(), {"22", "straße", "UWE", "", QDate(1975, 7, 3), "M"});
+    dbrows::insertMasterPatient(db(), {"H20", "R20", "DELA PEÑA", "JOSÉ", "", QDate(1980, 5, 1), "M"});
+    admit("H20", QVariant());
+    visit("H20", QVariant());
+
+    const struct {
+        Source source;
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {Source::Local, "dela peñ", {"DELA PEÑA"}},
+        {Source::Local, "DELA PEÑ", {"DELA PEÑA"}},
+        {Source::Local, "Dela Peña", {"DELA PEÑA"}},
+        {Source::Local, "ñañ", {"ÑAÑEZ"}},
+        {Source::Local, "ÑAÑEZ", {"ÑAÑEZ"}},
+        {Source::Local, "STRASSE", {}},
+        {Source::Local, "STRAẞE", {"straße"}},
+        {Source::Local, "dela pen", {}},
+        {Source::InPatients, "peñ", {"DELA PEÑA"}},
+        {Source::InPatients, "A PEÑA", {"DELA PEÑA"}},
+        {Source::OutPatients, "dela peña", {"DELA PEÑA"}},
+        {Source::OutPatients, "peña", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(column(c.source, QString::fromUtf8(c.typed), 2), c.found) << c.typed;
+}
+
 TV_DB_TEST_SUITE(PatientSearchTest);
 
 }

@@ -55,8 +55,12 @@ void DbFixture::SetUp()
 
     auto server = openServer(m_config, &error);
     ASSERT_TRUE(server) << error.toStdString();
-    // The name is made here from a UUID, never from outside input; identifiers cannot be bound.
-    const platform::SqlResult created = server->exec(QStringLiteral("CREATE DATABASE ") + m_config.database);
+    // The name is made here from a UUID, never from outside input; identifiers cannot be bound. Each database has
+    // the C locale, whatever the server's default: the plainest a department's server may have, whose own
+    // lower() folds ASCII letters only.
+    const platform::SqlResult created = server->exec(QStringLiteral("CREATE DATABASE ") + m_config.database
+        + QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' "
+                         "LC_COLLATE 'C' LC_CTYPE 'C'"));
     ASSERT_TRUE(created.ok()) << created.error.toStdString();
 
     m_db = Database::open(m_config, &error);

@@ -1,7 +1,5 @@
 #include "core/ops/StudyListQuery.h"
 
-using platform::DbConfig;
-
 namespace {
 
 struct Source {
@@ -19,21 +17,10 @@ Source sourceOf(int useHospPat)
         "p.name_middle", "p.date_birth", "p.sex_type", "TransNo DESC"};
 }
 
-// A case-blind prefix match that an index serves: SQLite's LIKE ignores case and uses a NOCASE index; on
-// PostgreSQL the lower-cased column is indexed with text_pattern_ops, and no escape character applies, so a
-// typed backslash is an ordinary character as on SQLite.
-QString prefixMatch(DbConfig::Kind kind, const QString& column)
-{
-    if (kind == DbConfig::Kind::Postgres)
-        return QStringLiteral("lower(%1) LIKE ? ESCAPE ''").arg(column);
-    return column + QStringLiteral(" LIKE ?");
-}
-
 }
 
 platform::SqlResult queryStudyList(platform::Database& db, const StudyListFilter& filter)
 {
-    const DbConfig::Kind kind = db.kind();
     const Source s = sourceOf(filter.useHospPat);
 
     // An exam code may stand in the catalogue under several modalities: the study's own modality names it, so
@@ -73,11 +60,13 @@ platform::SqlResult queryStudyList(platform::Database& db, const StudyListFilter
         return db.query(select + s.join + where(conditions) + order, values);
 
     // Name or accession number: two indexed branches joined, rather than one condition over both tables that
-    // only a full scan could answer.
-    const QString pattern = (kind == DbConfig::Kind::Postgres ? prefix.toLower() : prefix) + '%';
+    // only a full scan could answer. Typed "%" and "_" are the pattern's wildcards.
+    const QString pattern = prefix + '%';
+    const platform::SqlCondition name = db.caseBlindLike(s.last, pattern);
+    const platform::SqlCondition number = db.caseBlindLike(QStringLiteral("t.trans_no"), pattern);
     const QString innerJoin = QString(s.join).replace(QStringLiteral("LEFT JOIN"), QStringLiteral("JOIN"));
-    const QString byName = select + innerJoin + where(QStringList(conditions) << prefixMatch(kind, s.last));
-    const QString byNumber = select + s.join + where(QStringList(conditions) << prefixMatch(kind, "t.trans_no"));
-    return db.query(
-        byName + QStringLiteral(" UNION ") + byNumber + order, QVariantList(values) << pattern << values << pattern);
+    const QString byName = select + innerJoin + where(QStringList(conditions) << name.sql);
+    const QString byNumber = select + s.join + where(QStringList(conditions) << number.sql);
+    return db.query(byName + QStringLiteral(" UNION ") + byNumber + order,
+                    QVariantList(values) << name.values << values << number.values);
 }

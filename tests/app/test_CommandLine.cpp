@@ -1,0 +1,82 @@
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The workstation run as its own process, with private settings and data folders and no display at all: what
+// it prints for its arguments needs none. A run that opened the workstation instead would wait for a sign-in
+// and be ended here.
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome talvinorex(const QStringList& args)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + "/../talvinorex", args);
+    EXPECT_TRUE(p.waitForStarted()) << p.errorString().toStdString();
+    if (!p.waitForFinished(30000)) {
+        ADD_FAILURE() << "still running: " << args.join(' ').toStdString();
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+        QString::fromUtf8(p.readAllStandardError())};
+}
+
+}
+
+TEST(CommandLine, HelpPrintsTheUsageAndEnds)
+{
+    for (const QStringList& args : {QStringList {"--help"}, QStringList {"-h"}}) {
+        const Outcome r = talvinorex(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("Usage: ")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("--version")) << r.out.toStdString();
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, VersionPrintsTheProjectsVersionAndEnds)
+{
+    for (const QStringList& args : {QStringList {"--version"}, QStringList {"-v"}}) {
+        const Outcome r = talvinorex(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), std::string("talvinorex ") + TALVINOREX_VERSION + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, AnyOtherArgumentIsRefusedWithTheReasonAndTheUsage)
+{
+    const struct {
+        QStringList args;
+        const char* reason;
+    } cases[] = {
+        {{"--verbose"}, "Unknown option 'verbose'."},
+        {{"-x"}, "Unknown option 'x'."},
+        {{"study.dcm"}, "Unexpected argument 'study.dcm'."},
+        {{"--help", "extra"}, "Unexpected argument 'extra'."},
+        {{"--version", "--bogus"}, "Unknown option 'bogus'."},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = talvinorex(c.args);
+        const std::string args = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << args;
+        EXPECT_TRUE(r.err.startsWith(QString("talvinorex: ") + c.reason)) << args << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Usage: ")) << args;
+        EXPECT_EQ(r.out, "") << args;
+    }
+}
