@@ -29,6 +29,8 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -52,12 +54,17 @@ void colour(QWidget* w, const QColor& background, const QColor& text = Qt::black
     w->setPalette(p);
 }
 
-// A box: its limit (0 for none) and whether the user types into it.
+// A box: the most characters the user may type into it (0 for no limit) and whether the user types into it.
+// The limit holds for typing only: a value the program sets is shown whole, and one too long for its column is
+// refused when the study is validated, never cut.
 QLineEdit* box(const char* name, int limit, bool typed)
 {
     auto* b = named(new QLineEdit, name);
-    if (limit > 0)
-        b->setMaxLength(limit);
+    if (limit > 0) {
+        const QRegularExpression upTo(
+            QStringLiteral("^.{0,%1}$").arg(limit), QRegularExpression::DotMatchesEverythingOption);
+        b->setValidator(new QRegularExpressionValidator(upTo, b));
+    }
     b->setReadOnly(!typed);
     return b;
 }
@@ -444,7 +451,7 @@ void frmTransaction::LoadTransaction(const QString& TranNo)
     loadStep();
 }
 
-bool frmTransaction::SaveTrans()
+TransactionRow frmTransaction::studyRow() const
 {
     TransactionRow row;
     row.trans_no = txtTransNo->text();
@@ -459,8 +466,12 @@ bool frmTransaction::SaveTrans()
     row.by_trans = txtUserId->text();
     row.date_trans = txtTransDate->text();
     row.StudyUID = txtStudyUID->text();
+    return row;
+}
 
-    const TransactionStore::Saved saved = TransactionStore(m_app.db()).save(row);
+bool frmTransaction::SaveTrans()
+{
+    const TransactionStore::Saved saved = TransactionStore(m_app.db()).save(studyRow());
     if (saved.otherStudy) {
         m_app.prompter.message(
             QStringLiteral("Accession Num already belongs to another study!"), Icon::Critical, Buttons::Ok, QString());
@@ -524,6 +535,10 @@ bool frmTransaction::ValidateTransaction()
     // The images carry it as their Accession Number and Study ID, which hold at most 16 characters.
     if (txtTransNo->text().trimmed().size() > accession::kLongestInImages) {
         m_app.prompter.message(accession::tooLongMessage(), Icon::Critical, Buttons::Ok, QString());
+        return false;
+    }
+    if (const QString tooLong = TransactionStore::tooLongForItsColumn(studyRow()); !tooLong.isEmpty()) {
+        m_app.prompter.message(tooLong, Icon::Critical, Buttons::Ok, QString());
         return false;
     }
     const QString transDate = txtTransDate->text();

@@ -2,6 +2,7 @@
 
 #include "core/ops/OpenStudy.h"
 #include "core/ops/StudyLookups.h"
+#include "core/ops/TransactionStore.h"
 #include "refdata/ops/Picked.h"
 
 #include <QPointer>
@@ -143,6 +144,8 @@ private:
     void cmdWorklist_Click();
     void takeWorklistStudy(const PickedWorklistStudy& study);
     void showDatabaseError(const QString& description);
+    // The study's row as the boxes hold it.
+    TransactionRow studyRow() const;
     // Asks what becomes of the study's new, unsaved images before the study goes: true when the editor may let
     // it go (they were saved or discarded, or there were none), false when the user stays with it.
     bool keepOrDropNewImages();

@@ -168,7 +168,7 @@ TEST_P(EditorTest, ASeriesNumberThatIsNoNumberStartsAgainAtOne)
     EXPECT_EQ(ed->txtSeriesNum->text(), "1");
 }
 
-TEST_P(EditorTest, BoxesHaveTheirLimitsAndOnlyTypedBoxesAreEditable)
+TEST_P(EditorTest, BoxesLimitTypingAndOnlyTypedBoxesAreEditable)
 {
     frmTransaction* ed = editor();
     struct Box {
@@ -182,9 +182,20 @@ TEST_P(EditorTest, BoxesHaveTheirLimitsAndOnlyTypedBoxesAreEditable)
         {ed->txtRadId, 20, true}, {ed->txtRadName, 100, false}, {ed->txtIntBy, 50, false},
         {ed->txtTransDate, 32767, true}, {ed->txtStudyUID, 32767, false}, {ed->txtSeriesNum, 32767, true},
         {ed->txtExamType, 32767, false}};
+    // The limit holds for typing; a value the program sets is never cut.
+    ed->fraInt->setEnabled(true);
     for (const Box& b : boxes) {
-        EXPECT_EQ(b.box->maxLength(), b.limit) << b.box->objectName().toStdString();
-        EXPECT_EQ(b.box->isReadOnly(), !b.typed) << b.box->objectName().toStdString();
+        const std::string name = b.box->objectName().toStdString();
+        EXPECT_EQ(b.box->isReadOnly(), !b.typed) << name;
+        const int probe = std::min(b.limit, 60) + 3;
+        if (b.typed) {
+            b.box->clear();
+            b.box->setFocus();
+            QTest::keyClicks(b.box, QString(probe, '7'));
+            EXPECT_EQ(b.box->text().size(), std::min(b.limit, probe)) << name;
+        }
+        b.box->setText(QString(probe, '7'));
+        EXPECT_EQ(b.box->text().size(), probe) << name;
     }
     EXPECT_EQ(ed->txtHospNum->palette().color(QPalette::Text), QColor(Qt::white));
     EXPECT_EQ(ed->txtTransNo->palette().color(QPalette::Base), QColor(Qt::white));
@@ -716,6 +727,34 @@ TEST_P(EditorTest, ATransDateThatIsNoDateOrAnAccessionNumberTooLongForTheImagesI
     ed->txtTransNo->setText("1234567890123456");
     ed->cmdCaptureImage[0]->click();
     EXPECT_EQ(studyRows(), 1);
+}
+
+TEST_P(EditorTest, TypingStopsAtABoxsLimitButAValueSetByTheProgramIsNeverCut)
+{
+    frmTransaction* ed = newStudy();
+    ed->txtFileNo->setFocus();
+    ed->txtFileNo->clear();
+    QTest::keyClicks(ed->txtFileNo, "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(ed->txtFileNo->text(), "ABCDEFGHIJKLMNO");
+
+    const QString longName = "A VERY LONG EXAMINATION NAME THAT HAS MORE THAN FORTY-FIVE LETTERS";
+    ed->txtExamName->setText(longName);
+    EXPECT_EQ(ed->txtExamName->text(), longName);
+
+    standIn("frmAcquireImageCapStill");
+    app().g.gServerName = "/srv/images";
+    app().g.gServerFolder = "store";
+    ed->txtHospNum->setText("77");
+    ed->txtTransNo->setText("90");
+    const QString longId = "P123456789012345678901234";
+    ed->txtPatientID->setText(longId);
+    EXPECT_EQ(ed->txtPatientID->text(), longId);
+    prompter().clear();
+    ed->cmdCaptureImage[0]->click();
+    EXPECT_EQ(prompter().messages(),
+        QStringList {"Registration Number \"" + longId + "\" is longer than the 20 characters the study record holds."});
+    EXPECT_EQ(studyRows(), 0);
+    EXPECT_FALSE(app().windows.isLoaded("frmAcquireImageCapStill"));
 }
 
 TEST_P(EditorTest, CaptureVideoSavesAndOpensTheVideoWindowWithoutANewSeries)

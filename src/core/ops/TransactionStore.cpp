@@ -59,6 +59,33 @@ TransactionStore::Found TransactionStore::find(const QString& transNo)
     return {{}, row};
 }
 
+QString TransactionStore::tooLongForItsColumn(const TransactionRow& row)
+{
+    const struct {
+        const QString& value;
+        const char* field;
+        int width;
+    } columns[] = {
+        {row.trans_no, "Accession Num", 20},
+        {row.patient_id, "Registration Number", 20},
+        {row.hospnum, "Hosp Num", 20},
+        {row.RevenueID, "Modality", 16},
+        {row.file_no, "File No", 15},
+        {row.exam_id, "Exam", 20},
+        {row.refdoc_id, "Ref. Doctor", 20},
+        {row.radiologist_id, "Radiologist", 20},
+        {row.technologist_id, "Technologist", 20},
+        {row.by_trans, "User ID", 20},
+    };
+    for (const auto& c : columns) {
+        if (c.value.size() > c.width)
+            return QStringLiteral("%1 \"%2\" is longer than the %3 characters the study record holds.")
+                .arg(QLatin1String(c.field), c.value)
+                .arg(c.width);
+    }
+    return {};
+}
+
 TransactionStore::Saved TransactionStore::save(const TransactionRow& row)
 {
     if (!accession::usableAsFileName(row.trans_no))

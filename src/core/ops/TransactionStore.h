@@ -44,9 +44,13 @@ public:
         bool ok() const { return error.isEmpty() && !otherStudy; }
     };
     // Inserts the study, or rewrites the twelve study columns of the row that has its accession number when
-    // that row is the same study. A new row takes the first 10 characters of the order date, an existing one
-    // the whole text.
+    // that row is the same study. The order date is read from its text as a date; a time of day after it is
+    // passed over.
     Saved save(const TransactionRow& row);
+
+    // Why a value of the row would not fit its column, naming the field as the study editor shows it; "" when
+    // every value fits. Nothing is ever shortened to fit.
+    static QString tooLongForItsColumn(const TransactionRow& row);
 
     struct Drawn {
         QString error;
