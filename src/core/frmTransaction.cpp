@@ -7,6 +7,7 @@
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/StudyLookups.h"
 #include "core/ops/TransactionStore.h"
+#include "images/ops/StoredFiles.h"
 #include "platform/DateText.h"
 #include "platform/DicomImage.h"
 #include "platform/Prompter.h"
@@ -32,6 +33,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,6 +81,11 @@ QPushButton* pickerButton(const char* name)
     QPushButton* b = button(QStringLiteral("..."), name);
     b->setFixedWidth(32);
     return b;
+}
+
+QString studyTimeNow()
+{
+    return QTime::currentTime().toString(QStringLiteral("hhmm"));
 }
 
 bool isTabOrEnter(const QKeyEvent* key)
@@ -393,6 +400,7 @@ void frmTransaction::NewTranDefault()
 {
     m_holdsStudy = true;
     txtTransDate->setText(datetext::text(QDate::currentDate()));
+    m_studyTime = studyTimeNow();
     txtStudyUID->setText(platform::newUid());
     txtUserId->setText(m_app.gCurrentUser->EmployeeCode());
     btnRefresh->show();
@@ -441,6 +449,10 @@ void frmTransaction::LoadTransaction(const QString& TranNo)
             txtInterpret->setPlainText(row.interpretation);
             txtIntBy->setText(GetUserFullName(row.by_interpret) + QLatin1Char(' ') + row.date_interpret);
             txtStudyUID->setText(row.StudyUID);
+            // Images taken now join the study's stored ones with the same Study Time.
+            m_studyTime = StoredStudyTime(m_app.db(), row.trans_no, m_app.g.gServerName, m_app.g.gOverrideImgPath);
+            if (m_studyTime.isEmpty())
+                m_studyTime = studyTimeNow();
             txtExamId_LostFocus();
             RefreshDocs();
             ShowPatient(txtHospNum->text());
@@ -513,6 +525,7 @@ OpenStudy frmTransaction::openStudy() const
     study.technologist = txtTechnologist->text();
     study.transDate = datetext::parse(txtTransDate->text());
     study.fileNo = txtFileNo->text();
+    study.studyTime = m_studyTime;
     return study;
 }
 

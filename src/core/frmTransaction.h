@@ -167,4 +167,6 @@ private:
     InterpretationFrame* m_interpretation;
     // Set once the editor holds a study (new or loaded); a new study then starts in a fresh editor.
     bool m_holdsStudy = false;
+    // The Study Time every image of the open study carries.
+    QString m_studyTime;
 };

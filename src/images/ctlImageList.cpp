@@ -172,14 +172,11 @@ void ctlImageList::DeleteAll_Click()
 
 QString ctlImageList::GetFilePath(int row) const
 {
-    // Joined as they stand: a doubled separator is harmless, a missing one is not added elsewhere either.
     const QString status = cell(row, Status);
     if (status == QLatin1String("New"))
         return localPath(cell(row, FileDir) + '/' + cell(row, FileName));
     if (status != QLatin1String("Saved"))
         return {};
-    bool numeric = false;
-    const bool overridden = m_app.g.gOverrideImgPath.trimmed().toDouble(&numeric) == 1 && numeric;
-    const QString root = overridden ? m_app.g.gServerName : cell(row, Server);
-    return localPath(QStringList {root, cell(row, FolderServer), cell(row, FileDir), cell(row, FileName)}.join('/'));
+    return storedFilePath(cell(row, Server), cell(row, FolderServer), cell(row, FileDir), cell(row, FileName),
+        m_app.g.gServerName, m_app.g.gOverrideImgPath);
 }

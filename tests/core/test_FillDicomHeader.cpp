@@ -5,7 +5,10 @@
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTime>
 
 namespace {
@@ -34,6 +37,7 @@ OpenStudy janeDoe()
     s.technologist = "TECH, ONE A";
     s.modality = "US";
     s.transDate = QDate(2024, 3, 15);
+    s.studyTime = "1030";
     return s;
 }
 
@@ -43,7 +47,6 @@ TEST(HeaderFiller, StampsTheOpenStudy)
 {
     OpenStudy study = janeDoe();
     platform::DicomImage image;
-    const QTime before = QTime::currentTime();
     ASSERT_EQ(modMain::FillDicomHeader(study, "GENERAL HOSPITAL", image).error, "");
     EXPECT_EQ(image.studyUid(), "2.25.1");
     EXPECT_EQ(image.seriesUid(), "2.25.2");
@@ -73,9 +76,7 @@ TEST(HeaderFiller, StampsTheOpenStudy)
     };
     for (const auto& e : expected)
         EXPECT_EQ(value(image, e.group, e.element), e.value) << std::hex << e.group << "," << e.element;
-    const QString studyTime = value(image, 0x0008, 0x0030);
-    EXPECT_TRUE(studyTime == before.toString("hhmm") || studyTime == QTime::currentTime().toString("hhmm"))
-        << studyTime.toStdString();
+    EXPECT_EQ(value(image, 0x0008, 0x0030), "1030");
     EXPECT_EQ(study.imageNumber, 1);
 }
 
@@ -182,6 +183,30 @@ TEST_P(EditorStudy, TheImageNumberIsTheNumberTheBoxStartsWith)
     }
     app().links().setImageNumber(8);
     EXPECT_EQ(ed.txtImgNum->text(), "8");
+}
+
+TEST_P(EditorStudy, EveryImageOfAStudyHasOneStudyTimeAlsoAfterTheStudyIsReopened)
+{
+    frmTransaction& ed = openEditor();
+    const QString started = ed.openStudy().studyTime;
+    EXPECT_TRUE(QTime::fromString(started, "hhmm").isValid()) << started.toStdString();
+    EXPECT_EQ(ed.openStudy().studyTime, started);
+
+    // A study stored earlier: its first image says when it was taken.
+    QTemporaryDir server;
+    platform::DicomImage stored;
+    ASSERT_TRUE(stored.add(0x0008, 0x0030, "0815").ok());
+    ASSERT_TRUE(stored.importImage(QImage(4, 4, QImage::Format_RGB888)).ok());
+    ASSERT_TRUE(QDir().mkpath(server.filePath("images/US/day")));
+    ASSERT_TRUE(stored.write(server.filePath("images/US/day/a.dcm")).ok());
+    dbrows::insertTransaction(db(), {"55", "", "H1"});
+    ASSERT_TRUE(db().exec("INSERT INTO pacs.tblFile (trans_no, server_name, server_folder, filedir, filename, "
+                          "compname, user_id) VALUES ('55', ?, 'images/US', 'day', 'a.dcm', 'PC', '1001')",
+                        {server.path()})
+                    .ok());
+    ed.close();
+    app().windows.get<frmTransaction>()->LoadTransaction("55");
+    EXPECT_EQ(app().windows.get<frmTransaction>()->openStudy().studyTime, "0815");
 }
 
 TEST_P(EditorStudy, WithoutAnEditorThereIsNoOpenStudy)

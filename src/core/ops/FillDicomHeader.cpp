@@ -2,8 +2,6 @@
 
 #include "platform/DicomImage.h"
 
-#include <QTime>
-
 namespace modMain {
 
 namespace {
@@ -32,10 +30,10 @@ platform::DicomResult FillDicomHeader(OpenStudy& study, const QString& companyNa
         && step(image.add(0x0010, 0x0040, study.gender))
         && step(image.add(0x0008, 0x0016, platform::kSecondaryCaptureImageStorage))
         && step(image.add(0x0008, 0x0020, dicomDate(study.transDate)))
-        && step(image.add(0x0008, 0x0030, QTime::currentTime().toString(QStringLiteral("hh:mm"))))
-        && step(image.add(0x0008, 0x1070, study.technologist)) && step(image.add(0x0040, 0x1001, study.examId))
-        && step(image.add(0x0032, 0x1060, study.examName)) && step(image.add(0x0008, 0x0050, study.transNo))
-        && step(image.add(0x0020, 0x0010, study.transNo)) && step(image.add(0x0008, 0x0060, study.modality));
+        && step(image.add(0x0008, 0x0030, study.studyTime)) && step(image.add(0x0008, 0x1070, study.technologist))
+        && step(image.add(0x0040, 0x1001, study.examId)) && step(image.add(0x0032, 0x1060, study.examName))
+        && step(image.add(0x0008, 0x0050, study.transNo)) && step(image.add(0x0020, 0x0010, study.transNo))
+        && step(image.add(0x0008, 0x0060, study.modality));
     if (!headerDone)
         return result;
 

@@ -27,6 +27,8 @@ struct OpenStudy {
     QString refDocName;
     QString technologist;
     QDate transDate;
+    // The Study Time of every image of the study, in DICOM form ("hhmm"): a study's images all carry the same.
+    QString studyTime;
     QString fileNo;
 
     // Last^First^Middle, untrimmed.

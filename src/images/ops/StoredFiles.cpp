@@ -1,8 +1,27 @@
 #include "images/ops/StoredFiles.h"
 
+#include "images/ops/StoredPath.h"
 #include "platform/Database.h"
+#include "platform/DicomImage.h"
 
 #include <QFileInfo>
+
+QString StoredStudyTime(
+    platform::Database& db, const QString& transNo, const QString& stationRoot, const QString& overrideSwitch)
+{
+    for (const ImageListRow& row : LoadStoredFiles(db, transNo).rows) {
+        if (kindOf(row.fileType) != ImageListKind::Image)
+            continue;
+        platform::DicomImage image;
+        const QString path =
+            storedFilePath(row.serverName, row.serverFolder, row.fileDir, row.fileName, stationRoot, overrideSwitch);
+        if (!image.read(path).ok())
+            continue;
+        if (const QString time = image.item(0x0008, 0x0030).text().trimmed(); !time.isEmpty())
+            return time;
+    }
+    return {};
+}
 
 StoredFiles LoadStoredFiles(platform::Database& db, const QString& transNo)
 {

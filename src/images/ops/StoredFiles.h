@@ -16,3 +16,8 @@ struct StoredFiles {
 };
 
 StoredFiles LoadStoredFiles(platform::Database& db, const QString& transNo);
+
+// The Study Time (DICOM form) of the first stored image of the study that can be read and has one; "" when none
+// has. The station's root and override switch resolve the stored paths (see storedFilePath).
+QString StoredStudyTime(platform::Database& db, const QString& transNo, const QString& stationRoot,
+                        const QString& overrideSwitch);

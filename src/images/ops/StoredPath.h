@@ -7,3 +7,8 @@
 // so the same database opens on either kind of station. A drive letter stays as it is: such a root only resolves
 // here when the image path override points the rows at this station's own server root.
 QString localPath(const QString& stored);
+
+// The full path of a stored file from its tblFile parts. The station's image path override (the setting's
+// numeric value 1; any other text is off) puts the station's own server root in place of the row's.
+QString storedFilePath(const QString& server, const QString& serverFolder, const QString& fileDir,
+                       const QString& fileName, const QString& stationRoot, const QString& overrideSwitch);
