@@ -413,6 +413,7 @@ TEST_P(ListOpenSend, OpenLoadsEveryImageAndPictureInListOrderOnce)
     EXPECT_TRUE(viewer().isVisible());
     ASSERT_EQ(viewerImages().Count(), 4);
     EXPECT_EQ(viewerImages().Item(1)->path(), path("a.dcm"));
+    EXPECT_EQ(viewerImages().Item(1)->dicom().item(0x0004, 0x1500).text(), "a.dcm");
     EXPECT_EQ(viewerImages().Item(2)->dicom().item(0x0004, 0x1500).text(), "photo.jpg");
     EXPECT_EQ(viewerImages().Item(3)->dicom().item(0x0004, 0x1500).text(), "scan.bmp");
     EXPECT_EQ(viewerImages().Item(4)->path(), path("c.dcm"));
