@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -429,6 +430,20 @@ TEST_P(ListOpenSend, OpenLoadsEveryImageAndPictureInListOrderOnce)
     viewer().close();
     list().cmdOpenImage->click();
     EXPECT_EQ(viewerImages().Count(), 4);
+}
+
+TEST_P(ListOpenSend, OpenBringsTheViewerForwardWithTheKeyboardEachTime)
+{
+    addImage("a.dcm");
+    app().windows.show("frmTransaction");
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open == 1 ? "hidden viewer" : "viewer on screen");
+        editor().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor()));
+        list().cmdOpenImage->click();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&viewer()));
+        EXPECT_EQ(viewerImages().Count(), 1);
+    }
 }
 
 TEST_P(ListOpenSend, OpenAddsToTheImagesTheHiddenViewerAlreadyHolds)
