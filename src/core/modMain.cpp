@@ -2,6 +2,7 @@
 
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/Log.h"
+#include "core/ops/StudyLookups.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -20,18 +21,18 @@ namespace modMain {
 
 namespace {
 
-// The user's own doctor record: the default radiologist. A null name part gives an empty name.
+// The user's own doctor record: the default radiologist.
 QString lookUpDefaultRadiologist(AppContext& app)
 {
     const platform::SqlResult r =
-        app.db().query("SELECT doctorid, lastname || ', ' || firstname || ' ' || middlename AS docname "
-                       "FROM build_file.tbcoDoctor WHERE userid = ?",
+        app.db().query("SELECT doctorid, lastname, firstname, middlename FROM build_file.tbcoDoctor WHERE userid = ?",
             {app.gUser.UserID});
     if (!r.ok())
         return r.error;
     if (!r.empty()) {
         app.g.gDefaultRadId = r.text(0, "doctorid");
-        app.g.gDefaultRadName = r.text(0, "docname");
+        app.g.gDefaultRadName =
+            lookups::displayName(r.text(0, "lastname"), r.text(0, "firstname"), r.text(0, "middlename"));
     }
     return {};
 }

@@ -344,7 +344,7 @@ TEST_P(WorklistQueryTest, KnownRowsAreNotInsertedAgainAndTheHandOverGoesOn)
     EXPECT_TRUE(prompter().messages().isEmpty());
     EXPECT_EQ(editor->txtTransNo->text(), "A77");
     EXPECT_EQ(editor->txtExamName->text(), "ABDOMEN");
-    EXPECT_EQ(editor->txtDocName->text(), "HOUSE, G ");
+    EXPECT_EQ(editor->txtDocName->text(), "HOUSE, G");
     EXPECT_EQ(count("pacs.tblPatient"), 1);
     EXPECT_EQ(count("pacs.tblExam"), 1);
     EXPECT_EQ(count("build_file.tbcoDoctor"), 1);

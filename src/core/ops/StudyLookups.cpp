@@ -24,7 +24,11 @@ Name personName(platform::Database& db, const QString& sql, const QString& code,
 
 QString displayName(const QString& last, const QString& first, const QString& middle)
 {
-    return last + QStringLiteral(", ") + first + QLatin1Char(' ') + middle;
+    const QString given = QStringList {first.trimmed(), middle.trimmed()}.join(QLatin1Char(' ')).trimmed();
+    const QString family = last.trimmed();
+    if (family.isEmpty() || given.isEmpty())
+        return family + given;
+    return family + QStringLiteral(", ") + given;
 }
 
 Name doctor(platform::Database& db, const QString& code)

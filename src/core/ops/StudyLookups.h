@@ -15,7 +15,8 @@ struct Name {
     QString name;
 };
 
-// A person's display form: last name, ", ", first name, " ", middle name; a missing part counts as "".
+// A person's display form, "LAST, FIRST MIDDLE". A part that is empty or blank is left out with its separator
+// ("LAST, FIRST", "LAST", "FIRST MIDDLE"); the parts are trimmed.
 QString displayName(const QString& last, const QString& first, const QString& middle);
 
 // build_file.tbcoDoctor, referring doctors and radiologists.
