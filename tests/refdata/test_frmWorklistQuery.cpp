@@ -417,7 +417,7 @@ TEST_P(WorklistQueryTest, AStudyStartedFromTheWorklistIsSavedInterpretedAndPrint
     EXPECT_EQ(row.text(0, "exam_id"), "US01");
     EXPECT_EQ(row.text(0, "interpretation"), interpretation);
     const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains("DOE^JANE^Q")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DOE, JANE Q")) << text.toStdString();
     EXPECT_TRUE(text.contains("A77")) << text.toStdString();
     EXPECT_TRUE(text.contains("ABDOMEN ULTRASOUND")) << text.toStdString();
     EXPECT_TRUE(text.contains(interpretation)) << text.toStdString();
