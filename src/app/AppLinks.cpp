@@ -119,6 +119,11 @@ void AppLinks::showViewer()
     m_app.windows.show(QStringLiteral("frmImageViewer"));
 }
 
+void AppLinks::showViewerWithoutFocus()
+{
+    m_app.windows.showWithoutFocus(QStringLiteral("frmImageViewer"));
+}
+
 void AppLinks::playClip(const QString& path)
 {
     if (auto* video = m_app.windows.get<frmVideo>()) {

@@ -25,6 +25,7 @@ public:
     ViewerImages* loadedViewerImages() override;
     bool viewerVisible() override;
     void showViewer() override;
+    void showViewerWithoutFocus() override;
     void playClip(const QString& path) override;
     QString captureSource() override;
     void setCaptureSource(const QString& name) override;

@@ -33,7 +33,10 @@ namespace {
 
 QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {
-    return named(new QPushButton(caption, parent), name);
+    auto* b = named(new QPushButton(caption, parent), name);
+    // Enter presses the button that has the focus, so a still follows a still from the keyboard.
+    b->setAutoDefault(true);
+    return b;
 }
 
 }
@@ -202,7 +205,8 @@ void frmAcquireImageCapStill::CaptureStill()
     if (!shown)
         return fail(error);
     links.viewerImages().Add(std::move(shown));
-    links.showViewer();
+    // The capture window keeps the keyboard, so Alt+C and Enter go on capturing.
+    links.showViewerWithoutFocus();
 
     if (const platform::DicomResult r = writeStillFile(still, files.dcmPath); !r.ok())
         return fail(r.error);

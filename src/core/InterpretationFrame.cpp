@@ -4,6 +4,7 @@
 #include "core/frmTransaction.h"
 #include "core/modMain.h"
 #include "core/ops/InterpretationStore.h"
+#include "core/ops/TransactionStore.h"
 #include "platform/DateText.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
@@ -82,7 +83,19 @@ bool InterpretationFrame::SaveInterpretation()
             Icon::Critical, Buttons::Ok, QString());
         return false;
     }
+    showInterpreter(transNo);
     return true;
+}
+
+void InterpretationFrame::showInterpreter(const QString& transNo)
+{
+    // Read back as loading the study reads it, so the box and the printed result show what was stored.
+    const TransactionStore::Found found = TransactionStore(m_app.db()).find(transNo);
+    if (!found.error.isEmpty())
+        m_app.prompter.message(QStringLiteral("Cannot read the saved interpretation: ") + found.error, Icon::Critical);
+    else if (found.row)
+        m_editor.txtIntBy->setText(
+            m_editor.GetUserFullName(found.row->by_interpret) + QLatin1Char(' ') + found.row->date_interpret);
 }
 
 void InterpretationFrame::cmdSave_Click()
@@ -109,6 +122,7 @@ void InterpretationFrame::PrintResult(const QString& title)
     v.gender = m_editor.txtGender->text();
     v.birthDate = m_editor.txtBDate->text();
     v.examType = m_editor.txtExamType->text();
+    v.examCode = m_editor.txtExamId->text();
     v.examName = m_editor.txtExamName->text();
     v.refDocName = m_editor.txtDocName->text();
     v.transDate = m_editor.txtTransDate->text();

@@ -18,7 +18,8 @@ public:
     QPushButton* cmdSavePrint;
 
     bool ValidateInterpretation();
-    // True when the interpretation passed validation and was written into the study's row.
+    // True when the interpretation passed validation and was written into the study's row; the "by:" box then
+    // shows who saved it and when.
     bool SaveInterpretation();
     void SaveAndPrint();
     void PrintResult(const QString& title);
@@ -27,6 +28,9 @@ public:
     void cmdSave_Click();
 
 private:
+    // The "by:" box: the interpreter's full name and the date of the interpretation as stored.
+    void showInterpreter(const QString& transNo);
+
     AppContext& m_app;
     frmTransaction& m_editor;
 };

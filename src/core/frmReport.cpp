@@ -5,12 +5,26 @@
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
+
+namespace {
+
+// Where a saved result is proposed: the user's documents folder, the home folder where there is none.
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+}
 
 frmReport::frmReport(AppContext& app)
     : QDialog(nullptr), m_app(app), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
@@ -45,10 +59,11 @@ frmReport::frmReport(AppContext& app)
 
 frmReport::~frmReport() = default;
 
-void frmReport::ViewReport(const QString& title, std::unique_ptr<platform::Report> report)
+void frmReport::ViewReport(const QString& title, std::unique_ptr<platform::Report> report, const QString& pdfName)
 {
     setWindowTitle("Result: " + title);
     m_report = std::move(report);
+    m_pdfName = pdfName;
     cmdPrint->setEnabled(m_report != nullptr);
     cmdSavePdf->setEnabled(m_report != nullptr);
     crvReport->updatePreview();
@@ -65,9 +80,19 @@ void frmReport::print()
 
 void frmReport::savePdf()
 {
-    const QString path = m_app.prompter.saveFile("Save as PDF", "PDF files (*.pdf)");
+    QString path =
+        m_app.prompter.saveFile("Save as PDF", "PDF files (*.pdf)", QDir(documentsFolder()).filePath(m_pdfName));
     if (path.isEmpty())
         return;
+    // The file is a PDF whatever name was typed. The dialog asked about the name as typed, so a file of the name
+    // with ".pdf" is replaced only when the user says so.
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        path += QLatin1String(".pdf");
+        if (QFileInfo::exists(path)
+            && !m_app.prompter.askYesNo(QDir::toNativeSeparators(path) + " already exists.\nDo you want to replace it?",
+                std::nullopt, platform::Prompter::Icon::Exclamation))
+            return;
+    }
     const QString error = m_report->savePdf(path);
     if (!error.isEmpty())
         m_app.prompter.message(error, platform::Prompter::Icon::Critical);
@@ -83,6 +108,6 @@ void frmReport::PrintResult(AppContext& app, const ResultReport::Values& values,
     auto* window = app.windows.get<frmReport>();
     if (owner)
         window->setParent(owner, window->windowFlags());
-    window->ViewReport(title, std::move(filled.report));
+    window->ViewReport(title, std::move(filled.report), ResultReport::PdfFileName(values));
     app.windows.showModal<frmReport>();
 }

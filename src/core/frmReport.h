@@ -25,8 +25,9 @@ public:
     QPushButton* cmdPrint;
     QPushButton* cmdSavePdf;
 
-    // Shows the filled report; the caption becomes "Result: " and the title.
-    void ViewReport(const QString& title, std::unique_ptr<platform::Report> report);
+    // Shows the filled report; the caption becomes "Result: " and the title. Saving as PDF proposes pdfName in the
+    // user's documents folder.
+    void ViewReport(const QString& title, std::unique_ptr<platform::Report> report, const QString& pdfName);
 
     // Fills the result template with the study's values and shows it in a new result window, modal over the
     // owner. A template that cannot be opened or filled is reported in a message box.
@@ -40,4 +41,5 @@ private:
     AppContext& m_app;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<platform::Report> m_report;
+    QString m_pdfName;
 };

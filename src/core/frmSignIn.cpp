@@ -1,5 +1,6 @@
 #include "core/frmSignIn.h"
 
+#include "core/ops/StudyLookups.h"
 #include "platform/Prompter.h"
 #include "platform/UserAccounts.h"
 #include "ui/AppContext.h"
@@ -92,7 +93,7 @@ void frmSignIn::signIn()
         txtPassword->setFocus();
         return;
     }
-    user.signedIn(code, result.employeeName);
+    user.signedIn(code, lookups::displayName(result.lastName, result.firstName, result.middleName));
     accept();
 }
 
@@ -115,13 +116,14 @@ void frmSignIn::createFirstUser()
     const QString error = platform::UserAccounts::addUser(
         m_app.db(), code, txtNewLastName->text().trimmed(), txtNewFirstName->text().trimmed(),
         txtNewMiddleName->text().trimmed(), user.PasswordDeptCode, txtNewPassword->text());
-    const auto result = error.isEmpty()
-        ? platform::UserAccounts::verify(m_app.db(), code, txtNewPassword->text(), user.PasswordDeptCode)
-        : platform::UserAccounts::SignIn{{}, error};
+    platform::UserAccounts::SignIn result;
+    result.error = error;
+    if (error.isEmpty())
+        result = platform::UserAccounts::verify(m_app.db(), code, txtNewPassword->text(), user.PasswordDeptCode);
     txtNewPassword->clear();
     txtNewPassword2->clear();
     if (!result.ok())
         return refuse(result.error);
-    user.signedIn(code, result.employeeName);
+    user.signedIn(code, lookups::displayName(result.lastName, result.firstName, result.middleName));
     accept();
 }

@@ -21,7 +21,7 @@ namespace modMain {
 
 namespace {
 
-// The user's own doctor record: the default radiologist. A null name part gives an empty name.
+// The user's own doctor record: the default radiologist.
 QString lookUpDefaultRadiologist(AppContext& app)
 {
     const lookups::UserDoctor doctor = lookups::userDoctor(app.db(), app.gUser.UserID);

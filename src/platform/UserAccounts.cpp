@@ -51,11 +51,6 @@ void spendVerifyTime(const Secret& password)
     matches(dummy, password);
 }
 
-QString displayName(const QString& last, const QString& first, const QString& middle)
-{
-    return (last + ", " + first + " " + middle).trimmed();
-}
-
 QString refused()
 {
     return QStringLiteral("Wrong employee code or password.");
@@ -141,7 +136,9 @@ SignIn verify(Database& db, const QString& code, const QString& password, const 
             QStringLiteral("Employee %1 is not a member of department %2.").arg(code.trimmed(), requiredDept.trimmed());
         return result;
     }
-    result.employeeName = displayName(r.text(0, "name_last"), r.text(0, "name_first"), r.text(0, "name_middle"));
+    result.lastName = r.text(0, "name_last");
+    result.firstName = r.text(0, "name_first");
+    result.middleName = r.text(0, "name_middle");
     return result;
 }
 

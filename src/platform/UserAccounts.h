@@ -8,9 +8,9 @@
 // string; no function here stores, returns or logs a password.
 namespace platform::UserAccounts {
 
-// What a sign-in check answers: the employee's display name ("LAST, FIRST MIDDLE"), or why it was refused.
+// What a sign-in check answers: the employee's name as stored, or why it was refused.
 struct SignIn {
-    QString employeeName;
+    QString lastName, firstName, middleName;
     QString error;
     bool ok() const { return error.isEmpty(); }
 };

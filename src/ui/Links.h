@@ -35,8 +35,10 @@ public:
     virtual ViewerImages& viewerImages() = 0;
     virtual ViewerImages* loadedViewerImages() = 0;
     virtual bool viewerVisible() = 0;
-    // Shows the viewer.
+    // Shows the viewer and brings it forward with the keyboard: the user asked to look at it.
     virtual void showViewer() = 0;
+    // Shows the viewer and leaves the keyboard with the window in use, so its keys go on working there (capture).
+    virtual void showViewerWithoutFocus() = 0;
     // Plays a clip in the video window.
     virtual void playClip(const QString& path) = 0;
 

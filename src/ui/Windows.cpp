@@ -1,5 +1,6 @@
 #include "ui/Windows.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 
@@ -83,6 +84,21 @@ void Windows::show(const QString& name)
         w->raise();
         w->activateWindow();
     }
+}
+
+void Windows::showWithoutFocus(const QString& name)
+{
+    QWidget* w = window(name);
+    if (!w || w->isVisible())
+        return;
+    const QPointer<QWidget> inUse = QApplication::activeWindow();
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->show();
+    // Only this showing leaves the keyboard alone: a later show() activates as usual.
+    w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Some platforms activate every window they show: the window in use then asks for the keyboard back.
+    if (inUse && inUse != w)
+        inUse->activateWindow();
 }
 
 int Windows::showModal(const QString& name)

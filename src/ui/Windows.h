@@ -35,7 +35,10 @@ public:
         return qobject_cast<W*>(window(QString::fromLatin1(W::staticMetaObject.className())));
     }
 
+    // Shows the window, brings it forward and gives it the keyboard.
     void show(const QString& name);
+    // Shows a hidden window without taking the keyboard from the window in use; one on screen stays as it is.
+    void showWithoutFocus(const QString& name);
     // Shows the window modally and returns its dialog result (0 when it is no dialog or not registered).
     int showModal(const QString& name);
     template <class W> int showModal() { return showModal(QString::fromLatin1(W::staticMetaObject.className())); }

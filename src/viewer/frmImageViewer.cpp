@@ -195,6 +195,9 @@ void frmImageViewer::Form_Load()
         rows = 3;
     setBoxText(Columns, QString::number(columns));
     setBoxText(Rows, QString::number(rows));
+    // A box that already held the stored count raised no change: tile from both boxes once more, so the viewer
+    // shows the tiling the boxes show.
+    Rows_Change();
 
     mSavedRows = boxNumber(Rows).value_or(Viewer->Rows());
     mSavedColumns = boxNumber(Columns).value_or(Viewer->Columns());

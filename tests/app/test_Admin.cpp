@@ -102,7 +102,7 @@ TEST_P(AdminTest, AddsAUserWithThePasswordFromStandardInput)
     ASSERT_TRUE(db);
     const auto signIn = platform::UserAccounts::verify(*db, "1001", "correct horse", "IMG");
     EXPECT_TRUE(signIn.ok()) << signIn.error.toStdString();
-    EXPECT_EQ(signIn.employeeName, "DOE, JANE Q");
+    EXPECT_EQ(QStringList({signIn.lastName, signIn.firstName, signIn.middleName}), QStringList({"DOE", "JANE", "Q"}));
 }
 
 TEST_P(AdminTest, RefusesAUserWithoutPasswordOrTwice)

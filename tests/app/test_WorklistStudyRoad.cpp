@@ -198,7 +198,7 @@ TEST_P(WorklistStudyRoad, AScheduledStudyIsCapturedSavedSentAndReported)
     editor().txtInterpret->setPlainText(kInterpretation);
     editor().cmdSavePrint->click();
     const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains("O'NEIL^MARY^ANN")) << text.toStdString();
+    EXPECT_TRUE(text.contains("O'NEIL, MARY ANN")) << text.toStdString();
     EXPECT_TRUE(text.contains("H4711")) << text.toStdString();
     EXPECT_TRUE(text.contains("ABDOMEN ULTRASOUND")) << text.toStdString();
     for (const QString& line : kInterpretation.split('\n'))

@@ -10,11 +10,13 @@
 #include "support/Dates.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
+#include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/ops/ViewerImage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -211,6 +213,33 @@ TEST_P(StillCapture, ClosingStopsThePictureAndTheCountGoesOnInTheReopenedWindow)
     QTest::mouseClick(again.cmdCap, Qt::LeftButton);
     EXPECT_EQ(filesIn({"*-1.dcm"}).size(), 1);
     EXPECT_EQ(filesIn({"*-2.dcm"}).size(), 1);
+}
+
+TEST_P(StillCapture, TheViewerShowsEachStillWhileTheCaptureWindowKeepsTheKeyboard)
+{
+    frmAcquireImageCapStill& w = startCapturing();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const int beepsBefore = prompter().beeps();
+    // A click on "&Capture Frame" leaves the focus on it; Enter and Alt+C then capture the next stills.
+    const std::pair<const char*, std::function<void()>> presses[] = {
+        {"click", [&] { QTest::mouseClick(w.cmdCap, Qt::LeftButton); }},
+        {"Enter", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        {"Alt+C", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier); }},
+    };
+    int stills = 0;
+    for (const auto& [name, press] : presses) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QApplication::focusWidget());
+        press();
+        ++stills;
+        ASSERT_TRUE(waitFor([&] { return prompter().beeps() - beepsBefore == stills; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(viewer().isVisible());
+        EXPECT_EQ(viewer().Viewer->Images().Count(), stills);
+        EXPECT_EQ(QApplication::activeWindow(), &w);
+        EXPECT_EQ(QApplication::focusWidget(), w.cmdCap);
+    }
+    EXPECT_EQ(prompter().messages(), QStringList());
 }
 
 TEST_P(StillCapture, AtTheCounterLimitTheCaptureIsRefusedAndNothingIsWritten)

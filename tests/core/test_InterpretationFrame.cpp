@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using Icon = platform::Prompter::Icon;
@@ -85,7 +87,7 @@ TEST_P(InterpretationTest, TheFrameCarriesItsButtonsAndACourierTextBox)
 TEST_P(InterpretationTest, SaveStoresTheTextAsTypedAndSaysWhoSavedIt)
 {
     frmTransaction* ed = editor();
-    const QString loadedBy = ed->txtIntBy->text();
+    EXPECT_EQ(ed->txtIntBy->text().trimmed(), "") << "no interpretation yet";
     ed->txtRadId->setText("5");
     ed->txtInterpret->setPlainText(kInterpretation);
     ed->cmdSave->click();
@@ -102,10 +104,11 @@ TEST_P(InterpretationTest, SaveStoresTheTextAsTypedAndSaysWhoSavedIt)
                   ")");
     EXPECT_EQ(prompter().calls[0].icon, Icon::None);
     EXPECT_FALSE(prompter().calls[0].title.has_value());
-    // The interpreter box shows what was loaded until the study is loaded again.
-    EXPECT_EQ(ed->txtIntBy->text(), loadedBy);
+    // The interpreter box shows who saved the interpretation and when, as loading the study shows it.
+    const QString savedBy = ed->txtIntBy->text();
+    EXPECT_EQ(savedBy, "JOHN DOE " + datetext::text(QDate::currentDate()));
     ed->LoadTransaction("300");
-    EXPECT_EQ(editor()->txtIntBy->text(), "JOHN DOE " + datetext::text(QDate::currentDate()));
+    EXPECT_EQ(editor()->txtIntBy->text(), savedBy);
 }
 
 TEST_P(InterpretationTest, ABlankInterpretationIsRequiredAndNeitherSavedNorPrinted)
@@ -153,12 +156,17 @@ TEST_P(InterpretationTest, SaveAndPrintShowsTheResultWithPatientExamAndInterpret
     EXPECT_EQ(reportTitle, "Result: DOE^JANE^");
     EXPECT_EQ(row().text(0, "interpretation"), kInterpretation);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_FALSE(prompter().calls.isEmpty());
+    EXPECT_EQ(QFileInfo(prompter().calls.last().folder).fileName(), "300-DOE_JANE.pdf");
     const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains("DOE^JANE^")) << text.toStdString();
-    EXPECT_TRUE(text.contains("77 (123)")) << text.toStdString();
-    EXPECT_TRUE(text.contains("ABDOMEN ULTRASOUND")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Dr. O'BRIEN, RADIA X")) << text.toStdString();
     EXPECT_TRUE(text.contains(kInterpretation.trimmed())) << text.toStdString();
+    const QString layout = pdfLayoutText(pdf);
+    // The first print already names the interpreter of the interpretation just saved.
+    const QStringList lines = {"Patient: +DOE, JANE ", "Patient ID: +77 \\(123\\)", "Exam Code: +US1\\s",
+        "Examination: +ABDOMEN ULTRASOUND", "Dr\\. O'BRIEN, RADIA X",
+        "Interpreted by: +JOHN DOE " + QRegularExpression::escape(datetext::text(QDate::currentDate()))};
+    for (const QString& line : lines)
+        EXPECT_TRUE(layout.contains(QRegularExpression(line))) << line.toStdString() << "\n" << layout.toStdString();
 }
 
 TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)

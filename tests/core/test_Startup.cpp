@@ -106,7 +106,8 @@ TEST_F(Startup, AnEmptySettingsStoreGivesTheDefaults)
     auto* main = f.app->windows.get<frmMain>();
     ASSERT_TRUE(main);
     EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(main->statBarPanel1->text(), "Login: " + g.gUserName + " (E1)");
+    EXPECT_EQ(g.gUserName, "Doe, Jane Q");
+    EXPECT_EQ(main->statBarPanel1->text(), "Login: Doe, Jane Q (E1)");
     EXPECT_TRUE(f.prompter.calls.isEmpty());
 }
 
@@ -185,7 +186,7 @@ TEST_F(Startup, TheUsersOwnDoctorRecordIsTheDefaultRadiologist)
     f.app->g = Globals();
     ASSERT_TRUE(modMain::Main(*f.app));
     EXPECT_EQ(f.app->g.gDefaultRadId, "D7");
-    EXPECT_EQ(f.app->g.gDefaultRadName, "");
+    EXPECT_EQ(f.app->g.gDefaultRadName, "House, Greg");
 }
 
 TEST(StartupFirstUser, TheDialogCreatesTheFirstUserInDepartmentIMG)
@@ -208,6 +209,7 @@ TEST(StartupFirstUser, TheDialogCreatesTheFirstUserInDepartmentIMG)
     ASSERT_TRUE(modMain::Main(*f.app));
     EXPECT_EQ(f.app->gUser.UserID, "T1");
     EXPECT_EQ(f.app->gUser.UserGroup, "IMG");
+    EXPECT_EQ(f.app->g.gUserName, "Smith, Ann");
 
     const auto check = platform::UserAccounts::verify(f.app->db(), "T1", "long-enough", "IMG");
     EXPECT_TRUE(check.ok()) << check.error.toStdString();

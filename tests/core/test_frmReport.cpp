@@ -3,6 +3,7 @@
 #include "support/AppFixture.h"
 #include "support/PdfText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
@@ -27,7 +28,7 @@ struct ReportWindow : AppFixture {
         report->setFormula("Int", "'No acute findings.\nIt''s normal.'");
         EXPECT_EQ(report->fill(), "");
         window = app->windows.get<frmReport>();
-        window->ViewReport("DOE^JANE^", std::move(report));
+        window->ViewReport("DOE^JANE^", std::move(report), "88-DOE_JANE.pdf");
     }
 
     frmReport* window;
@@ -59,6 +60,64 @@ TEST(frmReport, SavesThePdfWhereTheUserChooses)
     ASSERT_EQ(f.prompter.calls.size(), 1);
     EXPECT_EQ(f.prompter.calls[0].kind, ScriptedPrompter::Call::Kind::SaveFile);
     EXPECT_EQ(f.prompter.calls[0].filter, "PDF files (*.pdf)");
+    expectResultIn(pdf);
+}
+
+TEST(frmReport, ProposesTheReportsFileNameInAnExistingFolder)
+{
+    ReportWindow f;
+    f.window->cmdSavePdf->click();
+    ASSERT_EQ(f.prompter.calls.size(), 1);
+    const QFileInfo proposed(f.prompter.calls[0].folder);
+    EXPECT_EQ(proposed.fileName(), "88-DOE_JANE.pdf");
+    EXPECT_TRUE(proposed.dir().exists()) << proposed.filePath().toStdString();
+}
+
+TEST(frmReport, ANameTypedWithoutPdfGetsIt)
+{
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"result", "result.pdf"},
+        {"result.pdf", "result.pdf"},
+        {"Result.PDF", "Result.PDF"},
+        {"DOE J.", "DOE J..pdf"},
+        {"notes.v2", "notes.v2.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ReportWindow f;
+        f.prompter.type(f.dir.filePath(c.typed));
+        f.window->cmdSavePdf->click();
+        EXPECT_EQ(f.prompter.messages(), QStringList());
+        EXPECT_EQ(QDir(f.dir.path()).entryList({"*.pdf", "*.PDF"}), QStringList(c.saved));
+        expectResultIn(f.dir.filePath(c.saved));
+    }
+}
+
+TEST(frmReport, AFileThatTheAddedPdfNamesIsReplacedOnlyWhenTheUserSaysSo)
+{
+    ReportWindow f;
+    const QString pdf = f.dir.filePath("result.pdf");
+    QFile existing(pdf);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+
+    f.prompter.type(f.dir.filePath("result"));
+    f.prompter.answer(platform::Prompter::Answer::No);
+    f.window->cmdSavePdf->click();
+    ASSERT_EQ(f.prompter.messages(),
+        QStringList(QDir::toNativeSeparators(pdf) + " already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(f.prompter.calls.last().buttons, platform::Prompter::Buttons::YesNo);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "kept");
+    existing.close();
+
+    f.prompter.type(f.dir.filePath("result"));
+    f.prompter.answer(platform::Prompter::Answer::Yes);
+    f.window->cmdSavePdf->click();
     expectResultIn(pdf);
 }
 

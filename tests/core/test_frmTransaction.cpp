@@ -577,7 +577,7 @@ TEST_P(EditorTest, PickersOfOtherWindowsAreReadThroughTheirResults)
     EXPECT_TRUE(ed->txtTechID->hasFocus());
     ed->btnTechID->click();
     EXPECT_EQ(ed->txtTechID->text(), "0042");
-    EXPECT_EQ(ed->txtTechnologist->text(), "TECH, TWO ");
+    EXPECT_EQ(ed->txtTechnologist->text(), "TECH, TWO");
     ed->SetSavedState(true);
     ed->btnRad->click();
     EXPECT_EQ(ed->txtRadId->text(), "5");

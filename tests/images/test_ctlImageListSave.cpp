@@ -461,6 +461,28 @@ TEST_P(ImageListSave, DeletingRemovesTheFirstViewerImageThatReferencesTheFileNam
     EXPECT_EQ(images.Item(3), second);
 }
 
+TEST_P(ImageListSave, DeletingARowOpenedInTheViewerRemovesItsImageAndOpeningLeavesTheFilesAsStored)
+{
+    for (const QString name : {"a.dcm", "b.dcm"}) {
+        ASSERT_FALSE(
+            peers::writeSecondaryCapture(tempFolder + '/' + name, peers::ImageSyntax::ExplicitLittle, 7).isEmpty());
+        list().GrdFilesAddImage("New", "Image", "localtemp", "", tempFolder, name, "");
+    }
+    const QByteArray stored = read(tempFolder + "/b.dcm");
+    list().cmdOpenImage->click();
+    ViewerImages& images = app().windows.get<frmImageViewer>()->Viewer->Images();
+    ASSERT_EQ(images.Count(), 2);
+
+    deleteRow(0);
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('\n').toStdString();
+    ASSERT_EQ(images.Count(), 1);
+    EXPECT_EQ(images.Item(1)->path(), tempFolder + "/b.dcm");
+    EXPECT_EQ(read(tempFolder + "/b.dcm"), stored);
+
+    deleteRow(0);
+    EXPECT_EQ(images.Count(), 0);
+}
+
 TEST_P(ImageListSave, DeletingWithoutASelectedRowDoesNothing)
 {
     addNew(tempFolder, "a.dcm", "image");

@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -412,6 +413,7 @@ TEST_P(ListOpenSend, OpenLoadsEveryImageAndPictureInListOrderOnce)
     EXPECT_TRUE(viewer().isVisible());
     ASSERT_EQ(viewerImages().Count(), 4);
     EXPECT_EQ(viewerImages().Item(1)->path(), path("a.dcm"));
+    EXPECT_EQ(viewerImages().Item(1)->dicom().item(0x0004, 0x1500).text(), "a.dcm");
     EXPECT_EQ(viewerImages().Item(2)->dicom().item(0x0004, 0x1500).text(), "photo.jpg");
     EXPECT_EQ(viewerImages().Item(3)->dicom().item(0x0004, 0x1500).text(), "scan.bmp");
     EXPECT_EQ(viewerImages().Item(4)->path(), path("c.dcm"));
@@ -427,6 +429,20 @@ TEST_P(ListOpenSend, OpenLoadsEveryImageAndPictureInListOrderOnce)
     viewer().close();
     list().cmdOpenImage->click();
     EXPECT_EQ(viewerImages().Count(), 4);
+}
+
+TEST_P(ListOpenSend, OpenBringsTheViewerForwardWithTheKeyboardEachTime)
+{
+    addImage("a.dcm");
+    app().windows.show("frmTransaction");
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open == 1 ? "hidden viewer" : "viewer on screen");
+        editor().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor()));
+        list().cmdOpenImage->click();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&viewer()));
+        EXPECT_EQ(viewerImages().Count(), 1);
+    }
 }
 
 TEST_P(ListOpenSend, OpenAddsToTheImagesTheHiddenViewerAlreadyHolds)

@@ -9,6 +9,7 @@ protected:
     {
         ASSERT_EQ(accounts::addUser(db(), "1001", "DOE", "JANE", "Q", "IMG", "s3cret pass"), "");
     }
+    static QStringList nameOf(const accounts::SignIn& s) { return {s.lastName, s.firstName, s.middleName}; }
 };
 TV_DB_TEST_SUITE(UserAccountsTest);
 
@@ -21,12 +22,12 @@ TEST_P(UserAccountsTest, AnEmptyTableHasNoUsersUntilOneIsAdded)
     EXPECT_TRUE(accounts::hasUsers(db()));
 }
 
-TEST_P(UserAccountsTest, TheRightPasswordGivesTheDisplayName)
+TEST_P(UserAccountsTest, TheRightPasswordGivesTheEmployeesName)
 {
     addJane();
     const accounts::SignIn s = accounts::verify(db(), "1001", "s3cret pass", "IMG");
     EXPECT_TRUE(s.ok()) << s.error.toStdString();
-    EXPECT_EQ(s.employeeName, "DOE, JANE Q");
+    EXPECT_EQ(nameOf(s), QStringList({"DOE", "JANE", "Q"}));
 }
 
 TEST_P(UserAccountsTest, ThePasswordIsStoredOnlyAsAnArgon2idHash)
@@ -49,7 +50,7 @@ TEST_P(UserAccountsTest, AWrongPasswordAndAnUnknownCodeGetTheSameAnswer)
     EXPECT_EQ(wrong.error, "Wrong employee code or password.");
     EXPECT_EQ(unknown.error, wrong.error);
     EXPECT_EQ(empty.error, wrong.error);
-    EXPECT_EQ(wrong.employeeName, "");
+    EXPECT_EQ(nameOf(wrong), QStringList({"", "", ""}));
 }
 
 TEST_P(UserAccountsTest, AnotherDepartmentIsRefusedByName)
@@ -58,7 +59,7 @@ TEST_P(UserAccountsTest, AnotherDepartmentIsRefusedByName)
     const accounts::SignIn s = accounts::verify(db(), "2002", "pw", "IMG");
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(s.error, "Employee 2002 is not a member of department IMG.");
-    EXPECT_EQ(s.employeeName, "");
+    EXPECT_EQ(nameOf(s), QStringList({"", "", ""}));
 }
 
 TEST_P(UserAccountsTest, AnInactiveUserIsRefused)
@@ -75,7 +76,7 @@ TEST_P(UserAccountsTest, NamesWithApostrophesAndPasswordsBeyondAsciiWork)
     ASSERT_EQ(accounts::addUser(db(), "3003", "O'NEIL", "SEÁN", "", "IMG", "pässwörd ✓"), "");
     const accounts::SignIn s = accounts::verify(db(), "3003", "pässwörd ✓", "IMG");
     EXPECT_TRUE(s.ok()) << s.error.toStdString();
-    EXPECT_EQ(s.employeeName, "O'NEIL, SEÁN");
+    EXPECT_EQ(nameOf(s), QStringList({"O'NEIL", "SEÁN", ""}));
 }
 
 struct RefusedUser {

@@ -382,7 +382,7 @@ TEST_P(WorklistQueryTest, KnownRowsAreNotInsertedAgainAndTheHandOverGoesOn)
     EXPECT_TRUE(prompter().messages().isEmpty());
     EXPECT_EQ(editor->txtTransNo->text(), "A77");
     EXPECT_EQ(editor->txtExamName->text(), "ABDOMEN");
-    EXPECT_EQ(editor->txtDocName->text(), "HOUSE, G ");
+    EXPECT_EQ(editor->txtDocName->text(), "HOUSE, G");
     EXPECT_EQ(count("pacs.tblPatient"), 1);
     EXPECT_EQ(count("pacs.tblExam"), 1);
     EXPECT_EQ(count("build_file.tbcoDoctor"), 1);
@@ -455,7 +455,7 @@ TEST_P(WorklistQueryTest, AStudyStartedFromTheWorklistIsSavedInterpretedAndPrint
     EXPECT_EQ(row.text(0, "exam_id"), "US01");
     EXPECT_EQ(row.text(0, "interpretation"), interpretation);
     const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains("DOE^JANE^Q")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DOE, JANE Q")) << text.toStdString();
     EXPECT_TRUE(text.contains("A77")) << text.toStdString();
     EXPECT_TRUE(text.contains("ABDOMEN ULTRASOUND")) << text.toStdString();
     EXPECT_TRUE(text.contains(interpretation)) << text.toStdString();

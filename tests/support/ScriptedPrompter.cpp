@@ -30,15 +30,15 @@ std::optional<QString> ScriptedPrompter::input(const QString& prompt, const Titl
     return m_texts.isEmpty() ? std::nullopt : m_texts.dequeue();
 }
 
-QString ScriptedPrompter::openFile(const QString& title, const QString& filter, const QString&)
+QString ScriptedPrompter::openFile(const QString& title, const QString& filter, const QString& folder)
 {
-    calls.push_back({Call::Kind::OpenFile, title, Icon::None, Buttons::OkCancel, title, filter});
+    calls.push_back({Call::Kind::OpenFile, title, Icon::None, Buttons::OkCancel, title, filter, folder});
     return m_texts.isEmpty() ? QString() : m_texts.dequeue().value_or(QString());
 }
 
-QString ScriptedPrompter::saveFile(const QString& title, const QString& filter, const QString&)
+QString ScriptedPrompter::saveFile(const QString& title, const QString& filter, const QString& folder)
 {
-    calls.push_back({Call::Kind::SaveFile, title, Icon::None, Buttons::OkCancel, title, filter});
+    calls.push_back({Call::Kind::SaveFile, title, Icon::None, Buttons::OkCancel, title, filter, folder});
     return m_texts.isEmpty() ? QString() : m_texts.dequeue().value_or(QString());
 }
 

@@ -16,6 +16,7 @@ public:
         Buttons buttons = Buttons::Ok;
         Title title;
         QString filter;
+        QString folder; // a file dialog's folder, or the path it proposes
     };
 
     Answer message(const QString& text, Icon icon, Buttons buttons, const Title& title) override;

@@ -91,6 +91,8 @@ TEST(ViewerWindowSettings, TilingComesFromTheStoredCounts)
         {"rows 4x", std::nullopt, QString("4x"), 4, 3},
         {"no number", QString("many"), QString(" 2"), 2, 3},
         {"2 by 5", QString("5"), QString("2"), 2, 5},
+        {"2 by 2, the counts the boxes start with", QString("2"), QString("2"), 2, 2},
+        {"columns 2 only", QString("2"), std::nullopt, 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,17 +1,41 @@
 #include "core/ops/ResultReport.h"
 
+#include "core/ops/StudyLookups.h"
+
 #include <QDir>
+#include <QRegularExpression>
 
 namespace ResultReport {
 
+namespace {
+
+// The patient's name as printed, from its DICOM form Last^First^Middle.
+QString patientName(const Values& v)
+{
+    const QStringList parts = v.patName.split(QLatin1Char('^'));
+    return lookups::displayName(parts.value(0), parts.value(1), parts.value(2));
+}
+
+QString patientIds(const Values& v)
+{
+    const QString hospNum = v.hospNum.trimmed();
+    const QString patientId = v.patientId.trimmed();
+    if (hospNum.isEmpty() || patientId.isEmpty())
+        return hospNum + patientId;
+    return hospNum + QStringLiteral(" (") + patientId + QLatin1Char(')');
+}
+
+}
+
 QString VarDeclaration(const Values& v)
 {
-    // The texts around each value are what the template reads, blanks included.
+    // The texts around each value are what the templates read, blanks included.
     struct Row {
         const char* before;
         QString value;
         const char* after;
     };
+    const QString radName = v.radName.trimmed();
     const Row rows[] = {
         {"stringvar TransNumber := '", v.transNo, "';"},
         {" stringvar PatName := '", v.patName, "';"},
@@ -27,6 +51,10 @@ QString VarDeclaration(const Values& v)
         {" stringvar ResultDate  :='", v.interpretedBy, "';"},
         {" stringvar RadName  :='Dr. ", v.radName, "';"},
         {" stringvar CompanyName  :=' ", v.companyName, "';"},
+        {" stringvar PatientName := '", patientName(v), "';"},
+        {" stringvar PatientID := '", patientIds(v), "';"},
+        {" stringvar ExamCode := '", v.examCode, "';"},
+        {" stringvar Radiologist := '", radName.isEmpty() ? QString() : QStringLiteral("Dr. ") + radName, "';"},
     };
     QString out;
     for (const Row& row : rows)
@@ -53,4 +81,19 @@ Filled FillResult(const Values& values, const QString& dataFolder)
     return filled;
 }
 
+QString PdfFileName(const Values& v)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^\\p{L}\\p{N}-]+"));
+    auto clean = [](QString text) {
+        text.replace(unsafe, QStringLiteral("_"));
+        while (text.startsWith(QLatin1Char('_')))
+            text.remove(0, 1);
+        while (text.endsWith(QLatin1Char('_')))
+            text.chop(1);
+        return text;
+    };
+    QStringList parts {clean(v.transNo), clean(v.patName)};
+    parts.removeAll(QString());
+    return (parts.isEmpty() ? QStringLiteral("Result") : parts.join(QLatin1Char('-'))) + QStringLiteral(".pdf");
+}
 }

@@ -24,7 +24,11 @@ Name personName(platform::Database& db, const QString& sql, const QString& code,
 
 QString displayName(const QString& last, const QString& first, const QString& middle)
 {
-    return last + QStringLiteral(", ") + first + QLatin1Char(' ') + middle;
+    const QString given = QStringList {first.trimmed(), middle.trimmed()}.join(QLatin1Char(' ')).trimmed();
+    const QString family = last.trimmed();
+    if (family.isEmpty() || given.isEmpty())
+        return family + given;
+    return family + QStringLiteral(", ") + given;
 }
 
 Name doctor(platform::Database& db, const QString& code)
@@ -57,14 +61,15 @@ Name exam(platform::Database& db, const QString& code)
 UserDoctor userDoctor(platform::Database& db, const QString& userId)
 {
     const platform::SqlResult r =
-        db.query(QStringLiteral("SELECT doctorid, lastname || ', ' || firstname || ' ' || middlename AS docname "
-                                "FROM build_file.tbcoDoctor WHERE userid = ?"),
+        db.query(QStringLiteral("SELECT doctorid, lastname, firstname, middlename FROM build_file.tbcoDoctor "
+                                "WHERE userid = ?"),
             {userId});
     if (!r.ok())
         return {r.error};
     if (r.empty())
         return {};
-    return {{}, true, r.text(0, "doctorid"), r.text(0, "docname")};
+    return {{}, true, r.text(0, "doctorid"),
+        displayName(r.text(0, "lastname"), r.text(0, "firstname"), r.text(0, "middlename"))};
 }
 
 Patient patient(platform::Database& db, bool hospitalMaster, const QString& key)

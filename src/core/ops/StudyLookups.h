@@ -15,7 +15,8 @@ struct Name {
     QString name;
 };
 
-// A person's display form: last name, ", ", first name, " ", middle name; a missing part counts as "".
+// A person's display form, "LAST, FIRST MIDDLE". A part that is empty or blank is left out with its separator
+// ("LAST, FIRST", "LAST", "FIRST MIDDLE"); the parts are trimmed.
 QString displayName(const QString& last, const QString& first, const QString& middle);
 
 // build_file.tbcoDoctor, referring doctors and radiologists.
@@ -35,7 +36,7 @@ struct Patient {
 Patient patient(platform::Database& db, bool hospitalMaster, const QString& key);
 
 // The doctor record of a workstation user (build_file.tbcoDoctor.userid): the user's own radiologist code and
-// name. The name is "last, first middle" as the database joins it, so a missing part gives an empty name.
+// display name.
 struct UserDoctor {
     QString error;
     bool found = false;

@@ -8,21 +8,33 @@
 
 namespace {
 
+// Every image the list shows carries its row's file name as Referenced File ID, so deleting the row finds it in
+// the viewer. Only the image in memory is tagged; the file stays as stored.
+QString addTagged(ViewerImages& images, std::shared_ptr<ViewerImage> image, const ImageListFile& file)
+{
+    if (const platform::DicomResult r = image->dicom().add(0x0004, 0x1500, file.fileName); !r.ok())
+        return r.error;
+    images.Add(std::move(image));
+    return {};
+}
+
+// "" when the DICOM file was read and added, else why not.
+QString addImage(ViewerImages& images, const ImageListFile& file)
+{
+    QString error;
+    auto image = ViewerImage::fromFile(file.path, &error);
+    return image ? addTagged(images, std::move(image), file) : error;
+}
+
 // "" when the picture was converted and added, else why not.
 QString addPicture(ViewerImages& images, const ImageListFile& file)
 {
-    auto image = std::make_unique<platform::DicomImage>();
-    platform::DicomResult r = image->importFile(file.path, file.type.toUpper());
-    if (r.ok())
-        r = image->add(0x0004, 0x1500, file.fileName);
-    if (!r.ok())
+    auto picture = std::make_unique<platform::DicomImage>();
+    if (const platform::DicomResult r = picture->importFile(file.path, file.type.toUpper()); !r.ok())
         return r.error;
     QString error;
-    auto shown = ViewerImage::fromImage(std::move(image), &error);
-    if (!shown)
-        return error;
-    images.Add(std::move(shown));
-    return {};
+    auto image = ViewerImage::fromImage(std::move(picture), &error);
+    return image ? addTagged(images, std::move(image), file) : error;
 }
 
 }
@@ -38,7 +50,7 @@ QStringList LoadViewerImages(ViewerImages& images, const std::vector<ImageListFi
             problems << cannotReadMessage(file.path);
             continue;
         }
-        const QString error = kind == ImageListKind::Image ? images.ReadFile(file.path) : addPicture(images, file);
+        const QString error = kind == ImageListKind::Image ? addImage(images, file) : addPicture(images, file);
         if (!error.isEmpty())
             problems << cannotReadMessage(file.path, error);
     }

@@ -8,7 +8,7 @@
 class ViewerImages;
 
 // Appends the list's DICOM files and pictures to the viewer's images in list order, after those already there;
-// clips and rows of other types are skipped. Pictures become DICOM images that carry their file name as
-// Referenced File ID. A file that cannot be read is left out and the others still load: the result holds one
-// message per such file, in list order.
+// clips and rows of other types are skipped. Pictures become DICOM images; every image carries its row's file
+// name as Referenced File ID (in memory only), by which deleting the row removes it from the viewer. A file that
+// cannot be read is left out and the others still load: the result holds one message per such file, in list order.
 QStringList LoadViewerImages(ViewerImages& images, const std::vector<ImageListFile>& files);
