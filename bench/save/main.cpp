@@ -1,6 +1,9 @@
-// Saves the same 500 small Secondary Capture files into an image server folder twice: once through the image
-// list's save (folder levels, a copy under a temporary name renamed when complete, one tblFile row per file in an
-// embedded database) and once with cp into a plain folder, and compares files/s.
+// Saves 50, 500 and 2,000 small Secondary Capture files into an image server folder: through the image list's save
+// (folder levels, a complete copy under its own name, one tblFile row per file in an embedded database, one
+// transaction for the pass) and with cp into a plain folder, in alternating rounds of the same run. Prints, per
+// size, files/s of each (median), the ratio of the rounds (median and worst) and the peak memory.
+//
+// cp runs as a process: its start-up (about a millisecond) counts against it, which is small beside the copies.
 #include "images/ops/ServerSave.h"
 #include "platform/Database.h"
 #include "support/DicomPeers.h"
@@ -12,12 +15,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
-constexpr int kFiles = 500;
-// Disk writes vary from run to run: each way gets a few alternating rounds and its best one counts.
-constexpr int kRounds = 3;
+constexpr int kSizes[] = {50, 500, 2000};
+// Disk writes vary from run to run: several alternating rounds, their median and worst.
+constexpr int kRounds = 7;
 
 struct Run {
     double seconds = 0;
@@ -35,8 +40,8 @@ Run ourSave(platform::Database& db, const QStringList& files, const QString& roo
         std::fprintf(stderr, "%s\n", qPrintable(prepared.refusal + prepared.failures.join('\n')));
         return {};
     }
-    const FileRecord record{transNo, root, QStringLiteral("images/US"), QStringLiteral("bench"),
-                            QStringLiteral("1001")};
+    const FileRecord record {
+        transNo, root, QStringLiteral("images/US"), QStringLiteral("bench"), QStringLiteral("1001")};
     QVector<FileToSave> toSave;
     for (const QString& file : files)
         toSave.push_back({file, QFileInfo(file).fileName()});
@@ -55,12 +60,25 @@ Run cpSave(const QStringList& files, const QString& folder)
     cp.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
     timer.start();
-    cp.start(QStringLiteral("cp"), files + QStringList{folder});
+    cp.start(QStringLiteral("cp"), files + QStringList {folder});
     cp.waitForFinished(-1);
-    Run run{timer.nsecsElapsed() / 1e9, int(QDir(folder).entryList(QDir::Files).size())};
+    Run run {timer.nsecsElapsed() / 1e9, int(QDir(folder).entryList(QDir::Files).size())};
     if (cp.exitCode() != 0)
         std::fprintf(stderr, "cp: %s\n", cp.readAll().constData());
     return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }
@@ -69,16 +87,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    QStringList files;
-    QDir().mkpath(dir.filePath(QStringLiteral("pacstemp")));
-    for (int i = 0; i < kFiles; ++i) {
-        const QString path = dir.filePath(QStringLiteral("pacstemp/sc%1.dcm").arg(i, 3, 10, QLatin1Char('0')));
-        if (peers::writeSecondaryCapture(path, peers::ImageSyntax::ExplicitLittle, i, 256).isEmpty()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        files << path;
-    }
     platform::DbConfig config;
     config.folder = dir.filePath(QStringLiteral("db"));
     QString error;
@@ -88,22 +96,39 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    double oursRate = 0;
-    double cpRate = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const QString suffix = QString::number(round);
-        const Run ours = ourSave(*db, files, dir.filePath(QStringLiteral("server") + suffix), QStringLiteral("88") + suffix);
-        const Run theirs = cpSave(files, dir.filePath(QStringLiteral("cp") + suffix));
-        if (ours.stored != kFiles || theirs.stored != kFiles) {
-            std::fprintf(stderr, "stored: ours %d, cp %d of %d\n", ours.stored, theirs.stored, kFiles);
-            return 1;
+    std::printf("Secondary Capture files (256x256, 8 bit) into the image server folder; %d rounds each\n", kRounds);
+    std::printf("%6s %14s %14s %14s %14s %12s\n", "files", "save files/s", "cp files/s", "ratio median", "ratio worst",
+        "peak MiB");
+    QStringList files;
+    int study = 0;
+    for (const int size : kSizes) {
+        for (int i = int(files.size()); i < size; ++i) {
+            const QString path = dir.filePath(QStringLiteral("pacstemp/sc%1.dcm").arg(i, 4, 10, QLatin1Char('0')));
+            QDir().mkpath(QFileInfo(path).path());
+            if (peers::writeSecondaryCapture(path, peers::ImageSyntax::ExplicitLittle, i, 256).isEmpty()) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+            files << path;
         }
-        oursRate = std::max(oursRate, kFiles / ours.seconds);
-        cpRate = std::max(cpRate, kFiles / theirs.seconds);
+        std::vector<double> ours, theirs, ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            const QString tag = QStringLiteral("%1-%2").arg(size).arg(round);
+            const Run save = ourSave(*db, files, dir.filePath("server" + tag), QString::number(++study));
+            const Run cp = cpSave(files, dir.filePath("cp" + tag));
+            if (save.stored != size || cp.stored != size) {
+                std::fprintf(stderr, "stored: ours %d, cp %d of %d\n", save.stored, cp.stored, size);
+                return 1;
+            }
+            ours.push_back(size / save.seconds);
+            theirs.push_back(size / cp.seconds);
+            ratios.push_back(cp.seconds / save.seconds);
+            QDir(dir.filePath("server" + tag)).removeRecursively();
+            QDir(dir.filePath("cp" + tag)).removeRecursively();
+        }
+        std::printf("%6d %14.1f %14.1f %14.2f %14.2f %12.1f\n", size, median(ours), median(theirs), median(ratios),
+            *std::min_element(ratios.begin(), ratios.end()), peakKilobytes() / 1024.0);
     }
-    std::printf("%d Secondary Capture files (256x256, 8 bit) into the image server folder\n", kFiles);
-    std::printf("save: %8.1f files/s (best of %d; copy, rename and tblFile row on SQLite)\n", oursRate, kRounds);
-    std::printf("cp:   %8.1f files/s (best of %d)\n", cpRate, kRounds);
-    std::printf("ratio: %7.2f (target >= 0.80)\n", oursRate / cpRate);
+    std::printf("target: ratio median >= 0.90 at 2000 files\n");
     return 0;
 }

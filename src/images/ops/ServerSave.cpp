@@ -2,10 +2,10 @@
 
 #include "images/ops/StoredPath.h"
 #include "platform/Database.h"
+#include "platform/FileCopy.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <cstring>
 #include <filesystem>
@@ -55,38 +55,6 @@ bool sameContent(const QString& a, const QString& b, QString* error)
     }
 }
 
-// Copies source into folder under a temporary name and renames the copy to fileName once it is complete;
-// "" or the failure's description. A failed copy leaves nothing behind.
-QString copyComplete(const QString& source, const QString& folder, const QString& fileName)
-{
-    namespace fs = std::filesystem;
-    const fs::path from = QFile::encodeName(source).toStdString();
-    std::error_code error;
-    QString temporary;
-    for (int attempt = 0;; ++attempt) {
-        // Not built from the file's name, which may already be as long as a name can be.
-        temporary = QStringLiteral("%1/.save-%2.part")
-                        .arg(folder)
-                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        // Never replaces an existing file: a name taken by another copy draws a new one.
-        if (fs::copy_file(from, QFile::encodeName(temporary).toStdString(), fs::copy_options::none, error))
-            break;
-        if (error == std::errc::file_exists && attempt < 8)
-            continue;
-        if (error != std::errc::file_exists)
-            QFile::remove(temporary);
-        std::error_code ignored;
-        return describe(error) + ": " + (fs::exists(from, ignored) ? folder : source);
-    }
-    QFile copy(temporary);
-    if (!copy.rename(folder + '/' + fileName)) {
-        const QString description = copy.errorString();
-        copy.remove();
-        return description + ": " + folder + '/' + fileName;
-    }
-    return {};
-}
-
 struct Failure {
     QString message;
     bool database = false;
@@ -96,44 +64,38 @@ struct Failure {
 platform::SqlResult recordedNames(platform::Database& db, const FileRecord& record, const clsTransaction& paths)
 {
     return db.query("SELECT filename FROM pacs.tblFile WHERE trans_no = ? AND server_folder = ? AND filedir = ?",
-                    {record.transNo, record.serverFolder, paths.strFileDir});
+        {record.transNo, record.serverFolder, paths.strFileDir});
 }
 
 std::optional<Failure> saveOne(platform::PreparedStatement& insert, const FileRecord& record,
-                               const clsTransaction& paths, const FileToSave& file, QSet<QString>& recorded)
+    const clsTransaction& paths, const FileToSave& file, QSet<QString>& recorded)
 {
     if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
-        return Failure{QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.")
-                           .arg(file.fileName, problem)};
+        return Failure {
+            QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.").arg(file.fileName, problem)};
 
     const QString target = paths.strServerDir + '/' + file.fileName;
-    std::error_code statError;
-    const auto targetStatus =
-        std::filesystem::symlink_status(QFile::encodeName(target).toStdString(), statError);
-    if (statError && targetStatus.type() != std::filesystem::file_type::not_found)
-        return Failure{kCannotWrite + describe(statError) + ": " + target};
-    if (std::filesystem::exists(targetStatus)) {
+    const platform::CopyOutcome copy = platform::copyToNewFile(file.source, target);
+    if (copy.kind == platform::CopyOutcome::Kind::Failed)
+        return Failure {kCannotWrite + copy.error};
+    if (copy.kind == platform::CopyOutcome::Kind::TargetExists) {
         QString error;
         if (!sameContent(file.source, target, &error)) {
             if (!error.isEmpty())
-                return Failure{kCannotWrite + error};
-            return Failure{QStringLiteral("Another file named \"%1\" is already stored in %2. \"%3\" was not "
-                                          "saved; the save is not complete.")
-                               .arg(file.fileName, paths.strServerDir, file.source)};
+                return Failure {kCannotWrite + error};
+            return Failure {QStringLiteral("Another file named \"%1\" is already stored in %2. \"%3\" was not "
+                                           "saved; the save is not complete.")
+                                .arg(file.fileName, paths.strServerDir, file.source)};
         }
-    } else if (const QString error = copyComplete(file.source, paths.strServerDir, file.fileName);
-               !error.isEmpty()) {
-        return Failure{kCannotWrite + error};
     }
 
     // The row of an earlier save of the same file serves again.
     if (recorded.contains(file.fileName))
         return std::nullopt;
     const platform::SqlResult inserted = insert.exec({record.transNo, record.serverName, record.serverFolder,
-                                                      paths.strFileDir, file.fileName, record.compName,
-                                                      record.userId});
+        paths.strFileDir, file.fileName, record.compName, record.userId});
     if (!inserted.ok())
-        return Failure{kCannotWrite + inserted.error, true};
+        return Failure {kCannotWrite + inserted.error, true};
     recorded.insert(file.fileName);
     return std::nullopt;
 }
@@ -204,8 +166,8 @@ PreparedFolder PrepareServerFolder(const ServerFolderPlan& plan)
     return prepared;
 }
 
-QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTransaction& paths,
-                  const QVector<FileToSave>& files)
+QString SaveFiles(
+    platform::Database& db, const FileRecord& record, const clsTransaction& paths, const QVector<FileToSave>& files)
 {
     if (files.isEmpty())
         return {};
@@ -226,7 +188,7 @@ QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTra
     const std::unique_ptr<platform::PreparedStatement> insert =
         db.prepare("INSERT INTO pacs.tblFile (trans_no, server_name, server_folder, filedir, filename, compname, "
                    "user_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                   &error);
+            &error);
     if (!insert) {
         db.rollback();
         return kCannotWrite + error;
