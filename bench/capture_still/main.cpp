@@ -1,10 +1,13 @@
-// One still of the test pattern to a DICOM file on disk, as the still-capture window makes it (grab, header,
-// pixels, JPEG Extended at quality 100, write), against libjpeg-turbo encoding the same frame at the
-// same quality alone. Target: at most twice the plain encode, at 1024x768 and at 1920x1080.
+// One still of the test pattern to a DICOM file on disk, through the still-capture window's own operation (grab,
+// header, pixels, JPEG Extended at quality 100, write, the viewer's image), against libjpeg-turbo encoding the same
+// frame at the same quality alone, in alternating runs. Prints per size the medians, the ratio (median and worst
+// of the runs) and the peak memory. Target: median ratio at most 1.5 at 1920x1080.
+#include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"
+#include "viewer/ops/ViewerImage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
+#include <sys/resource.h>
 #include <vector>
 
 using platform::VideoFormat;
@@ -35,53 +39,47 @@ double median(std::vector<double> times)
     return times[times.size() / 2];
 }
 
-// The attributes the header filler stamps from an open study.
-platform::DicomResult fillHeader(platform::DicomImage& image, int number)
+// A study as the editor hands it out.
+OpenStudy benchStudy()
 {
-    const std::pair<quint16, quint16> tags[] = {
-        {0x0008, 0x0090}, {0x0010, 0x0020}, {0x0010, 0x0021}, {0x0010, 0x0040}, {0x0008, 0x1070},
-        {0x0040, 0x1001}, {0x0032, 0x1060}, {0x0008, 0x0050}, {0x0020, 0x0010}};
-    platform::DicomResult r = image.setStudyUid(platform::newUid());
-    for (const auto& [group, element] : tags)
-        if (r.ok())
-            r = image.add(group, element, QStringLiteral("BENCH%1").arg(number));
-    const std::pair<quint16, quint16> more[] = {{0x0008, 0x0020}, {0x0010, 0x0030}};
-    for (const auto& [group, element] : more)
-        if (r.ok())
-            r = image.add(group, element, QStringLiteral("03/15/2024"));
-    if (r.ok())
-        r = image.setSeriesUid(platform::newUid());
-    if (r.ok())
-        r = image.setInstanceUid(platform::newUid());
-    if (r.ok())
-        r = image.setPatientName(QStringLiteral("BENCH^STILL^"));
-    if (r.ok())
-        r = image.add(0x0008, 0x0030, QTime::currentTime().toString(QStringLiteral("hh:mm")));
-    if (r.ok())
-        r = image.add(0x0008, 0x0060, QStringLiteral("US"));
-    if (r.ok())
-        r = image.add(0x0020, 0x0013, QString::number(number));
-    if (r.ok())
-        r = image.add(0x0020, 0x0011, QStringLiteral("1"));
-    return r;
+    OpenStudy study;
+    study.transNo = QStringLiteral("BENCH");
+    study.studyUid = platform::newUid();
+    study.seriesUid = platform::newUid();
+    study.seriesNumber = QStringLiteral("1");
+    study.hospNum = QStringLiteral("H1");
+    study.lastName = QStringLiteral("BENCH");
+    study.firstName = QStringLiteral("STILL");
+    study.birthDate = QDate(1980, 5, 1);
+    study.gender = QStringLiteral("F");
+    study.examId = QStringLiteral("US1");
+    study.examName = QStringLiteral("ABDOMEN");
+    study.modality = QStringLiteral("US");
+    study.refDocName = QStringLiteral("HOUSE, GREGORY");
+    study.technologist = QStringLiteral("TECH, ONE");
+    study.transDate = QDate::currentDate();
+    study.studyTime = QStringLiteral("1030");
+    return study;
 }
 
-// One capture as the window makes it; the time it took, or a negative value after printing why it failed.
-double captureOnce(platform::CaptureSession& session, const QString& folder, int number)
+// One capture as the still-capture window makes it, click to file on disk: grab, header, pixels, JPEG write, and
+// the viewer's image of it. The time it took, or a negative value after printing why it failed.
+double captureOnce(platform::CaptureSession& session, OpenStudy& study, const QString& folder, int number)
 {
     const auto start = std::chrono::steady_clock::now();
-    const StillFiles files(folder, QStringLiteral("BENCH"), QStringLiteral("2024_03_15_10_20_30_AM"), number);
+    const StillFiles files(folder, study.transNo, QStringLiteral("2024_03_15_10_20_30_AM"), number);
     const platform::FrameGrab grab = session.grabFrame();
-    platform::DicomImage still;
-    platform::DicomResult r = grab.ok() ? fillHeader(still, number) : platform::DicomResult::failure(grab.error);
-    if (r.ok())
-        r = still.add(0x0004, 0x1500, files.dcmName);
-    if (r.ok())
-        r = still.importImage(grab.image);
-    if (r.ok())
-        r = writeStillFile(still, files.dcmPath);
-    if (!r.ok()) {
-        std::printf("capture failed: %s\n", qPrintable(r.error));
+    if (!grab.ok()) {
+        std::printf("capture failed: %s\n", qPrintable(grab.error));
+        return -1;
+    }
+    CapturedStill captured = CaptureStillFile(grab.image, study, QStringLiteral("GENERAL HOSPITAL"), files);
+    QString error = captured.error;
+    std::shared_ptr<ViewerImage> shown;
+    if (error.isEmpty())
+        shown = ViewerImage::fromImage(std::move(captured.image), &error);
+    if (!shown) {
+        std::printf("capture failed: %s\n", qPrintable(error));
         return -1;
     }
     return elapsedMs(start);
@@ -92,8 +90,8 @@ double plainEncode(tjhandle encoder, const QImage& frame)
     const auto start = std::chrono::steady_clock::now();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    tjCompress2(encoder, frame.constBits(), frame.width(), int(frame.bytesPerLine()), frame.height(), TJPF_RGB,
-                &jpeg, &size, TJSAMP_422, 100, 0);
+    tjCompress2(encoder, frame.constBits(), frame.width(), int(frame.bytesPerLine()), frame.height(), TJPF_RGB, &jpeg,
+        &size, TJSAMP_422, 100, 0);
     tjFree(jpeg);
     return elapsedMs(start);
 }
@@ -107,6 +105,13 @@ bool isJpegExtended(const QString& path)
         && QString::fromLatin1(syntax.c_str()) == platform::kJpegExtended;
 }
 
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -114,39 +119,44 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const int runs = 30;
-    bool allMet = true;
+    constexpr double kTarget = 1.5;
+    bool met = true;
     tjhandle encoder = tjInitCompress();
-    for (const QSize& size : {QSize(1024, 768), QSize(1920, 1080)}) {
+    std::printf("%10s %12s %12s %13s %12s %10s\n", "frame", "encode ms", "capture ms", "ratio median", "ratio worst",
+        "peak MiB");
+    for (const QSize& size : {QSize(640, 480), QSize(1024, 768), QSize(1920, 1080)}) {
         platform::CaptureSession session;
         session.setDevice(platform::kTestPatternDevice);
-        session.setFormat(VideoFormat{VideoFormat::kRaw, QStringLiteral("I420"), size.width(), size.height(), 30, 1});
+        session.setFormat(VideoFormat {VideoFormat::kRaw, QStringLiteral("I420"), size.width(), size.height(), 30, 1});
         if (const QString error = session.start(); !error.isEmpty()) {
             std::printf("the test pattern did not start: %s\n", qPrintable(error));
             return 1;
         }
         const QImage frame = session.grabFrame().image;
-        std::vector<double> plainTimes, captureTimes;
+        OpenStudy study = benchStudy();
+        std::vector<double> plainTimes, captureTimes, ratios;
         // Alternating runs, so a busy machine weighs on both alike.
         for (int i = 1; i <= runs; ++i) {
-            plainTimes.push_back(plainEncode(encoder, frame));
-            const double capture = captureOnce(session, dir.path(), i);
+            const double plain = plainEncode(encoder, frame);
+            const double capture = captureOnce(session, study, dir.path(), i);
             if (capture < 0)
                 return 1;
+            plainTimes.push_back(plain);
             captureTimes.push_back(capture);
+            ratios.push_back(capture / plain);
         }
-        const StillFiles last(dir.path(), QStringLiteral("BENCH"), QStringLiteral("2024_03_15_10_20_30_AM"), runs);
+        const StillFiles last(dir.path(), study.transNo, QStringLiteral("2024_03_15_10_20_30_AM"), runs);
         if (!isJpegExtended(last.dcmPath)) {
             std::printf("%s is no JPEG Extended DICOM file\n", qPrintable(last.dcmPath));
             return 1;
         }
-        const double plain = median(plainTimes);
-        const double capture = median(captureTimes);
-        const double ratio = capture / plain;
-        allMet = allMet && ratio <= 2.0;
-        std::printf("%dx%d: plain libjpeg-turbo encode %.1f ms, capture to DICOM file %.1f ms, ratio %.2f "
-                    "(target <= 2): %s\n",
-                    size.width(), size.height(), plain, capture, ratio, ratio <= 2.0 ? "met" : "missed");
+        const double ratio = median(ratios);
+        if (size.width() == 1920)
+            met = ratio <= kTarget;
+        std::printf("%4dx%-5d %12.1f %12.1f %13.2f %12.2f %10.1f\n", size.width(), size.height(), median(plainTimes),
+            median(captureTimes), ratio, *std::max_element(ratios.begin(), ratios.end()), peakKilobytes() / 1024.0);
     }
     tjDestroy(encoder);
-    return allMet ? 0 : 1;
+    std::printf("target: ratio median <= %.1f at 1920x1080: %s\n", kTarget, met ? "met" : "missed");
+    return met ? 0 : 1;
 }

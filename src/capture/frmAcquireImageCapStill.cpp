@@ -2,11 +2,11 @@
 
 #include "capture/VideoFormatPage.h"
 #include "capture/ops/PinFormat.h"
+#include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
 #include "core/modGeneral.h"
 #include "core/modMain.h"
 #include "core/ops/AccessionNumber.h"
-#include "core/ops/FillDicomHeader.h"
 #include "images/ops/ImageListFile.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
@@ -177,7 +177,6 @@ void frmAcquireImageCapStill::CaptureStill()
     ++counter;
     const StillFiles files(m_app.g.gTempFolder, transNo, modGeneral::TimeStampName(), counter);
 
-    // The frame goes from the stream into the image in memory: no picture file is written and read back.
     modMain::LogMessage(m_app, files.dcmPath);
     modMain::LogMessage(m_app, QStringLiteral("Capture..."));
     if (!m_session || !m_session->isRunning())
@@ -187,33 +186,21 @@ void frmAcquireImageCapStill::CaptureStill()
         return fail(grab.error);
     modMain::LogMessage(m_app, QStringLiteral("Capture...done."));
 
-    platform::DicomImage still;
-    const platform::DicomResult stamped = modMain::FillDicomHeader(*study, m_app.g.gCompanyName, still);
+    CapturedStill captured = CaptureStillFile(grab.image, *study, m_app.g.gCompanyName, files);
     links.setImageNumber(study->imageNumber);
-    if (!stamped.ok())
-        return fail(stamped.error);
-    if (const platform::DicomResult r = still.add(0x0004, 0x1500, files.dcmName); !r.ok())
-        return fail(r.error);
-    if (const platform::DicomResult r = still.importImage(grab.image); !r.ok())
-        return fail(r.error);
+    if (!captured.error.isEmpty())
+        return fail(captured.error);
 
-    // The viewer keeps an image of its own: the file is written from the other one.
-    auto copy = std::make_unique<platform::DicomImage>();
-    copy->fileFormat() = still.fileFormat();
+    const ImageListRow row {"New", "Image", "localtemp", "", m_app.g.gTempFolder, files.dcmName, ""};
+    if (!links.addToImageList(row))
+        return fail(QStringLiteral("The study's image list is not open."));
     QString error;
-    auto shown = ViewerImage::fromImage(std::move(copy), &error);
+    auto shown = ViewerImage::fromImage(std::move(captured.image), &error);
     if (!shown)
         return fail(error);
     links.viewerImages().Add(std::move(shown));
     // The capture window keeps the keyboard, so Alt+C and Enter go on capturing.
     links.showViewerWithoutFocus();
-
-    if (const platform::DicomResult r = writeStillFile(still, files.dcmPath); !r.ok())
-        return fail(r.error);
-
-    const ImageListRow row {"New", "Image", "localtemp", "", m_app.g.gTempFolder, files.dcmName, ""};
-    if (!links.addToImageList(row))
-        return fail(QStringLiteral("The study's image list is not open."));
     m_app.prompter.beep();
 }
 

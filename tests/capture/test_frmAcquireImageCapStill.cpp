@@ -260,7 +260,7 @@ TEST_P(StillCapture, AtTheCounterLimitTheCaptureIsRefusedAndNothingIsWritten)
     EXPECT_EQ(logText(), "");
 }
 
-TEST_P(StillCapture, AFailedWriteLeavesNoDicomFileAndNoRow)
+TEST_P(StillCapture, AFailedWriteLeavesNoDicomFileNoRowAndNoViewerImage)
 {
     frmAcquireImageCapStill& w = startCapturing();
     // Folders under the names the next still's file may take in the coming seconds: its write has to fail.
@@ -275,7 +275,8 @@ TEST_P(StillCapture, AFailedWriteLeavesNoDicomFileAndNoRow)
     EXPECT_EQ(prompter().beeps(), 0);
     EXPECT_EQ(imageList().rowCount(), 0);
     EXPECT_EQ(filesIn(), before);
-    EXPECT_EQ(viewer().Viewer->Images().Count(), 1);
+    // The viewer takes a still only once its file is written.
+    EXPECT_FALSE(app().windows.isLoaded("frmImageViewer") && viewer().Viewer->Images().Count() > 0);
     EXPECT_EQ(editor().txtImgNum->text(), "1");
 
     // The next capture takes the next running number and goes through.

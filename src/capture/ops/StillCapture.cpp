@@ -1,0 +1,22 @@
+#include "capture/ops/StillCapture.h"
+
+#include "core/ops/FillDicomHeader.h"
+#include "platform/DicomImage.h"
+
+CapturedStill CaptureStillFile(
+    const QImage& frame, OpenStudy& study, const QString& companyName, const StillFiles& files)
+{
+    auto still = std::make_unique<platform::DicomImage>();
+    platform::DicomResult r = modMain::FillDicomHeader(study, companyName, *still);
+    // The frame goes from the stream into the image in memory: no picture file is written and read back.
+    if (r.ok())
+        r = still->importImage(frame);
+    if (r.ok())
+        r = writeStillFile(*still, files.dcmPath);
+    // Only the viewer's image carries it: it links the image to its list row.
+    if (r.ok())
+        r = still->add(0x0004, 0x1500, files.dcmName);
+    if (!r.ok())
+        return {r.error, nullptr};
+    return {{}, std::move(still)};
+}
