@@ -98,6 +98,18 @@ protected:
 
     frmWorklistQuery* window() { return app().windows.get<frmWorklistQuery>(); }
 
+    // The editor's "&Worklist Patient", answered by searching for the name and accepting that accession number.
+    void startFromTheWorklist(frmTransaction& editor, const QString& name, const QString& accession)
+    {
+        answers["frmWorklistQuery"] = [this, name, accession](QDialog&) {
+            search(name);
+            choose(accession);
+            window()->cmdYes->click();
+            return window()->result();
+        };
+        editor.cmdWorklist->click();
+    }
+
     QStringList column(int c)
     {
         QStringList texts;
@@ -261,13 +273,7 @@ TEST_P(WorklistQueryTest, YesStartsTheStudyInTheEditor)
     editor->txtFileNo->setText("F9");
     editor->txtInterpret->setPlainText("old text");
 
-    answers["frmWorklistQuery"] = [this](QDialog&) {
-        search("DOE");
-        choose("A77");
-        window()->cmdYes->click();
-        return window()->result();
-    };
-    editor->cmdWorklist->click();
+    startFromTheWorklist(*editor, "DOE", "A77");
     EXPECT_EQ(modalShown, QStringList({"frmWorklistQuery"}));
     EXPECT_FALSE(app().windows.isLoaded("frmWorklistQuery"));
     EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join("|").toStdString();
@@ -307,13 +313,7 @@ TEST_P(WorklistQueryTest, TheStudyKeepsItsPatientSoTheListFindsItByName)
     editor->NewTransaction();
     // A registration number already in the editor must not take the worklist's names with it when it changes.
     editor->txtPatientID->setText("12");
-    answers["frmWorklistQuery"] = [this](QDialog&) {
-        search("DOE");
-        choose("A77");
-        window()->cmdYes->click();
-        return window()->result();
-    };
-    editor->cmdWorklist->click();
+    startFromTheWorklist(*editor, "DOE", "A77");
     EXPECT_EQ(editor->txtPatientID->text(), "P77");
     EXPECT_EQ(editor->GetPatName(), "DOE^JANE^Q");
     EXPECT_EQ(editor->txtBDate->text(), shownDate(1980, 3, 14));
@@ -372,13 +372,7 @@ TEST_P(WorklistQueryTest, KnownRowsAreNotInsertedAgainAndTheHandOverGoesOn)
     auto* editor = app().windows.get<frmTransaction>();
     editor->NewTransaction();
 
-    answers["frmWorklistQuery"] = [this](QDialog&) {
-        search();
-        choose("A77");
-        window()->cmdYes->click();
-        return window()->result();
-    };
-    editor->cmdWorklist->click();
+    startFromTheWorklist(*editor, {}, "A77");
     EXPECT_TRUE(prompter().messages().isEmpty());
     EXPECT_EQ(editor->txtTransNo->text(), "A77");
     EXPECT_EQ(editor->txtExamName->text(), "ABDOMEN");
@@ -426,13 +420,7 @@ TEST_P(WorklistQueryTest, AStudyStartedFromTheWorklistIsSavedInterpretedAndPrint
     startNode();
     auto* editor = app().windows.get<frmTransaction>();
     editor->NewTransaction();
-    answers["frmWorklistQuery"] = [this](QDialog&) {
-        search("DOE");
-        choose("A77");
-        window()->cmdYes->click();
-        return window()->result();
-    };
-    editor->cmdWorklist->click();
+    startFromTheWorklist(*editor, "DOE", "A77");
     editor->cmdSaveTrans->click();
     ASSERT_TRUE(editor->fraInt->isEnabled());
 
