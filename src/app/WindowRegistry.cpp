@@ -11,6 +11,9 @@
 #include "core/frmSignIn.h"
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
+#include "refdata/frmPatient.h"
+#include "refdata/frmPatient_Add.h"
+#include "refdata/frmPatient_Edit.h"
 #include "refdata/frmSelectPatient.h"
 #include "refdata/frmWorklistQuery.h"
 #include "ui/AppContext.h"
@@ -31,6 +34,9 @@ void registerWindows(AppContext& app)
     add<frmImageViewer>(windows);
     add<frmLog>(windows);
     add<frmMain>(windows);
+    add<frmPatient>(windows);
+    add<frmPatient_Add>(windows);
+    add<frmPatient_Edit>(windows);
     add<frmReport>(windows);
     add<frmSelectSource>(windows);
     add<frmSignIn>(windows);
