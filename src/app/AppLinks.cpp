@@ -3,6 +3,7 @@
 #include "core/OptionsBox.h"
 #include "core/frmLog.h"
 #include "core/frmMain.h"
+#include "core/frmOptions.h"
 #include "core/frmTransaction.h"
 #include "core/ops/Log.h"
 #include "images/ctlImageList.h"
@@ -12,6 +13,7 @@
 #include "viewer/frmImageViewer.h"
 #include "viewer/frmVideo.h"
 
+#include <QCheckBox>
 #include <QLabel>
 
 namespace {
@@ -152,8 +154,9 @@ DicomOptions AppLinks::dicomOptions()
 
 bool AppLinks::maintenanceMode()
 {
-    // The settings dialog, which holds the switch and is never stored, is not built yet: the switch is off.
-    return false;
+    // Asking loads the settings dialog hidden when it is not loaded, which starts with the switch off.
+    const auto* options = m_app.windows.get<frmOptions>();
+    return options && options->chkDebugMode->isChecked();
 }
 
 Log& AppLinks::log()

@@ -7,10 +7,15 @@
 #include "core/OptionsBox.h"
 #include "core/frmLog.h"
 #include "core/frmMain.h"
+#include "core/frmOptions.h"
 #include "core/frmReport.h"
+#include "core/frmServer.h"
 #include "core/frmSignIn.h"
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
+#include "refdata/frmPatient.h"
+#include "refdata/frmPatient_Add.h"
+#include "refdata/frmPatient_Edit.h"
 #include "refdata/frmSelectPatient.h"
 #include "refdata/frmWorklistQuery.h"
 #include "ui/AppContext.h"
@@ -31,10 +36,15 @@ void registerWindows(AppContext& app)
     add<frmImageViewer>(windows);
     add<frmLog>(windows);
     add<frmMain>(windows);
+    add<frmOptions>(windows);
+    add<frmPatient>(windows);
+    add<frmPatient_Add>(windows);
+    add<frmPatient_Edit>(windows);
     add<frmReport>(windows);
     add<frmSelectSource>(windows);
     add<frmSignIn>(windows);
     add<frmSelectPatient>(windows);
+    add<frmServer>(windows);
     // The study editor holds the image list in its "Images" tab.
     windows.add(QStringLiteral("frmTransaction"), [](AppContext& app) {
         auto* editor = new frmTransaction(app);

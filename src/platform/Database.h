@@ -68,6 +68,9 @@ public:
 
     // Creates the four schemas and every table and index that is missing.
     QString createSchema();
+    // Adds the columns that a table made before them lacks (the study's StudyUID); one already there is left as it
+    // is. "" or the failure's description.
+    QString addMissingColumns();
 
     SqlResult query(const QString& sql, const QVariantList& params = {});
     SqlResult exec(const QString& sql, const QVariantList& params = {});

@@ -84,4 +84,13 @@ QString Database::createSchema()
     return commit();
 }
 
+QString Database::addMissingColumns()
+{
+    if (query(QStringLiteral("SELECT StudyUID FROM pacs.tblTransaction WHERE 1 = 0")).ok())
+        return {};
+    const QString check =
+        kind() == DbConfig::Kind::Sqlite ? QStringLiteral(" CHECK (length(StudyUID) <= 255)") : QString();
+    return exec(QStringLiteral("ALTER TABLE pacs.tblTransaction ADD COLUMN StudyUID VARCHAR(255)") + check).error;
+}
+
 }

@@ -646,7 +646,6 @@ TEST_P(EditorTest, StillCaptureSavesStartsASeriesAndOpensTheCaptureWindow)
 
 TEST_P(EditorTest, StillCaptureWithoutImageStoreAsksForItAndStillCaptures)
 {
-    standIn("frmServer");
     standIn("frmAcquireImageCapStill");
     frmTransaction* ed = newStudy();
     ed->txtHospNum->setText("77");

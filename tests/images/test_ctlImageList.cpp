@@ -1,13 +1,13 @@
-#include "app/AppLinks.h"
+#include "core/frmOptions.h"
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
 
 #include <QCheckBox>
-#include <memory>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -135,23 +135,23 @@ TEST_P(ImageList, MaintenanceModeTracesEveryAddedRow)
     list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "quiet.dcm", "");
     EXPECT_TRUE(prompter().messages().isEmpty());
 
-    // The settings dialog that holds the switch is not built here: the links answer for it.
-    struct SwitchedLinks : AppLinks {
-        using AppLinks::AppLinks;
-        bool maintenanceMode() override { return on; }
-        bool on = false;
-    };
-    auto links = std::make_unique<SwitchedLinks>(app());
-    SwitchedLinks& maintenance = *links;
-    app().setLinks(std::move(links));
+    // The settings dialog loaded hidden: the switch is off.
+    auto* options = app().windows.get<frmOptions>();
     list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "still-quiet.dcm", "");
     EXPECT_TRUE(prompter().messages().isEmpty());
 
-    maintenance.on = true;
+    app().windows.show("frmOptions");
+    options->chkDebugMode->setChecked(true);
     list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "traced.dcm", "");
     EXPECT_EQ(prompter().messages(),
               (QStringList{"A", "New -- Image -- traced.dcm -- localtemp --  --  -- /tmp", "b"}));
-    EXPECT_EQ(list().rowCount(), 3);
+
+    // Closing the dialog turns the switch off again.
+    options->cmdCancel->click();
+    prompter().clear();
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/tmp", "quiet-again.dcm", "");
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_EQ(list().rowCount(), 4);
 }
 
 TEST_P(ImageList, TheImportFolderBoxShowsAndHidesItsFrame)

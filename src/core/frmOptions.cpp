@@ -1,0 +1,150 @@
+#include "core/frmOptions.h"
+
+#include "core/modMain.h"
+#include "core/ops/LeadingNumber.h"
+#include "platform/Database.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
+#include "ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Where each stored box lives. The station's own application also holds the database connection, which no reset
+// here may touch: only its "Main" section is the station's settings.
+const QString kStation = QStringLiteral("Talvinorex");
+const QString kStationSection = QStringLiteral("Main");
+const QString kCompanyApp = QStringLiteral("RadovuRURI");
+const QString kTempApp = QStringLiteral("TevranTalvinorex");
+
+QString switchText(const QCheckBox* box)
+{
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QPushButton* button(const QString& caption, const char* name)
+{
+    auto* b = named(new QPushButton(caption), name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}
+
+frmOptions::frmOptions(AppContext& app) : QDialog(nullptr), m_app(app)
+{
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(QStringLiteral("Settings"));
+
+    txtModalityCode = named(new QLineEdit, "txtModalityCode");
+    txtCompanyName = named(new QLineEdit, "txtCompanyName");
+    txtTempFolder = named(new QLineEdit, "txtTempFolder");
+    chkUseHospPat = named(new QCheckBox(QStringLiteral("Use Hospital Patients")), "chkUseHospPat");
+    chkUsePacsDBExamCodes = named(new QCheckBox(QStringLiteral("Use PACS DB Exam Codes")), "chkUsePacsDBExamCodes");
+    chkDebugMode = named(new QCheckBox(QStringLiteral("Maintenance Mode")), "chkDebugMode");
+
+    Command1 = named(new QPushButton(QStringLiteral("&OK")), "Command1");
+    Command1->setDefault(true);
+    cmdCancel = button(QStringLiteral("&Close"), "cmdCancel");
+    cmdResetSettings = button(QStringLiteral("&Reset Settings"), "cmdResetSettings");
+    cmdResetWindowPos = button(QStringLiteral("Reset Window Positions"), "cmdResetWindowPos");
+    cmdServer = button(QStringLiteral("Server"), "cmdServer");
+    cmdDICOM = button(QStringLiteral("DICOM Settings"), "cmdDICOM");
+    cmdUpdateDB = button(QStringLiteral("Update DB"), "cmdUpdateDB");
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Modality Code:"), txtModalityCode);
+    form->addRow(QStringLiteral("Company Name:"), txtCompanyName);
+    form->addRow(QStringLiteral("Temp Folder:"), txtTempFolder);
+    form->addRow(chkUseHospPat);
+    form->addRow(chkUsePacsDBExamCodes);
+    form->addRow(chkDebugMode);
+    auto* tools = new QVBoxLayout;
+    for (QPushButton* b : {cmdServer, cmdDICOM, cmdResetSettings, cmdResetWindowPos, cmdUpdateDB})
+        tools->addWidget(b);
+    tools->addStretch();
+    auto* closing = new QHBoxLayout;
+    closing->addStretch();
+    closing->addWidget(Command1);
+    closing->addWidget(cmdCancel);
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(form, 0, 0);
+    grid->addLayout(tools, 0, 1);
+    grid->addLayout(closing, 1, 0, 1, 2);
+    grid->setColumnMinimumWidth(0, 360);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Command1, &QPushButton::clicked, this, &frmOptions::Command1_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdResetSettings, &QPushButton::clicked, this, &frmOptions::cmdResetSettings_Click);
+    connect(cmdResetWindowPos, &QPushButton::clicked, this, &frmOptions::cmdResetWindowPos_Click);
+    connect(cmdServer, &QPushButton::clicked, this, [this] { m_app.windows.show(QStringLiteral("frmServer")); });
+    connect(cmdDICOM, &QPushButton::clicked, this, [this] { m_app.windows.show(QStringLiteral("OptionsBox")); });
+    connect(cmdUpdateDB, &QPushButton::clicked, this, &frmOptions::cmdUpdateDB_Click);
+
+    loadSettings();
+}
+
+void frmOptions::loadSettings()
+{
+    platform::SettingsStore& s = m_app.settings;
+    txtModalityCode->setText(s.get(kStation, kStationSection, QStringLiteral("AcquireModalityCode"), "US"));
+    chkUsePacsDBExamCodes->setChecked(
+        switchedOn(s.get(kStation, kStationSection, QStringLiteral("UsePacsDBExamCodes"))));
+    chkUseHospPat->setChecked(switchedOn(s.get(kStation, kStationSection, QStringLiteral("chkUseHospPat"))));
+    txtTempFolder->setText(s.get(kTempApp, QStringLiteral("Codec"), QStringLiteral("TempFolder"), QDir::tempPath()));
+    txtCompanyName->setText(s.get(kCompanyApp, kStationSection, QStringLiteral("CompanyName")));
+    chkDebugMode->setChecked(false);
+}
+
+// The modality takes effect for new studies at once (they read the stored code); the study list, the server folder
+// level and the worklist keep the modality of the start until the next one. The temporary folder is not made here.
+void frmOptions::Command1_Click()
+{
+    platform::SettingsStore& s = m_app.settings;
+    s.save(kStation, kStationSection, QStringLiteral("AcquireModalityCode"), txtModalityCode->text());
+    s.save(kStation, kStationSection, QStringLiteral("UsePacsDBExamCodes"), switchText(chkUsePacsDBExamCodes));
+    m_app.g.gUsePacsDBExamCodes = chkUsePacsDBExamCodes->isChecked() ? 1 : 0;
+    s.save(kStation, kStationSection, QStringLiteral("chkUseHospPat"), switchText(chkUseHospPat));
+    m_app.g.gUseHospPat = chkUseHospPat->isChecked() ? 1 : 0;
+    s.save(kTempApp, QStringLiteral("Codec"), QStringLiteral("TempFolder"), txtTempFolder->text());
+    m_app.g.gTempFolder = txtTempFolder->text();
+    s.save(kCompanyApp, kStationSection, QStringLiteral("CompanyName"), txtCompanyName->text());
+    m_app.g.gCompanyName = txtCompanyName->text();
+    close();
+}
+
+// The boxes and the values in use stay until the dialog or the program loads again.
+void frmOptions::cmdResetSettings_Click()
+{
+    if (!m_app.prompter.askYesNo(QStringLiteral("Reset the station's modality code and its two switches to their "
+                                                "defaults? The database connection is kept.")))
+        return;
+    m_app.settings.deleteSection(kStation, kStationSection);
+}
+
+void frmOptions::cmdResetWindowPos_Click()
+{
+    m_app.settings.deleteSection(QStringLiteral("PACS"), QStringLiteral("WindowSize"));
+}
+
+void frmOptions::cmdUpdateDB_Click()
+{
+    QString error;
+    {
+        const WaitCursor wait;
+        error = m_app.db().addMissingColumns();
+    }
+    if (!error.isEmpty())
+        modMain::LogMessage(m_app, error);
+    m_app.prompter.message(QStringLiteral("Done."));
+}

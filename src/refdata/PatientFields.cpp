@@ -1,0 +1,121 @@
+#include "refdata/PatientFields.h"
+
+#include "core/modMain.h"
+#include "platform/DateText.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
+#include "ui/UpperCaseKeys.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+constexpr int kLongestName = 50;
+// The picker's lowest date stands for "no birth date", shown blank, so a row stored without one keeps none.
+const QDate kNoDate(1800, 1, 1);
+
+QLineEdit* nameBox(const char* name)
+{
+    auto* box = named(new QLineEdit, name);
+    box->setMaxLength(kLongestName);
+    installUpperCaseKeys(box);
+    return box;
+}
+
+class EnterMovesFocus : public QObject {
+public:
+    EnterMovesFocus(QObject* owner, const QList<QPair<QWidget*, QWidget*>>& moves) : QObject(owner)
+    {
+        for (const auto& [from, to] : moves) {
+            m_next.insert(from, to);
+            from->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QWidget* next = m_next.value(watched);
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !next)
+            return false;
+        next->setFocus();
+        return true;
+    }
+
+private:
+    QHash<QObject*, QWidget*> m_next;
+};
+
+}
+
+PatientFields::PatientFields(const QString& female, const QString& male)
+    : QGroupBox(QStringLiteral(" Personal Information "))
+{
+    setObjectName(QStringLiteral("fraPersonal"));
+    txtLName = nameBox("txtLName");
+    txtFName = nameBox("txtFName");
+    txtMName = nameBox("txtMName");
+    dtBDate = named(new QDateEdit(QDate::currentDate()), "dtBDate");
+    dtBDate->setDisplayFormat(datetext::format());
+    dtBDate->setCalendarPopup(true);
+    dtBDate->setMinimumDate(kNoDate);
+    dtBDate->setSpecialValueText(QStringLiteral(" "));
+    optSex = {named(new QRadioButton(female), "optSex0"), named(new QRadioButton(male), "optSex1")};
+    optSex[0]->setChecked(true);
+
+    auto* sex = new QHBoxLayout;
+    sex->addWidget(optSex[0]);
+    sex->addWidget(optSex[1]);
+    sex->addStretch();
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("Last Name:"), txtLName);
+    form->addRow(QStringLiteral("First Name:"), txtFName);
+    form->addRow(QStringLiteral("Middle Name:"), txtMName);
+    form->addRow(QStringLiteral("BirthDate:"), dtBDate);
+    form->addRow(QStringLiteral("Sex:"), sex);
+}
+
+patientstore::Patient PatientFields::patient(const QString& patientId) const
+{
+    return {patientId.trimmed(), txtLName->text().trimmed(), txtFName->text().trimmed(), txtMName->text().trimmed(),
+        dtBDate->date() == kNoDate ? QDate() : dtBDate->date(),
+        optSex[0]->isChecked() ? QStringLiteral("F") : QStringLiteral("M")};
+}
+
+void PatientFields::show(const patientstore::Patient& patient)
+{
+    txtLName->setText(patient.last);
+    txtFName->setText(patient.first);
+    txtMName->setText(patient.middle);
+    dtBDate->setDate(patient.birth.isValid() ? patient.birth : kNoDate);
+    optSex[patient.sex == QLatin1String("F") ? 0 : 1]->setChecked(true);
+}
+
+bool PatientFields::namesGiven(AppContext& app) const
+{
+    const QPair<QLineEdit*, const char*> required[] = {
+        {txtFName, "First Name is required!"},
+        {txtMName, "Middle Name is required!"},
+        {txtLName, "Last Name is required!"},
+    };
+    for (const auto& [box, message] : required) {
+        if (!modMain::Required(app.prompter, box->text().trimmed(), QString::fromLatin1(message))) {
+            box->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void moveFocusOnEnter(QObject* owner, const QList<QPair<QWidget*, QWidget*>>& moves)
+{
+    new EnterMovesFocus(owner, moves);
+}
