@@ -11,7 +11,14 @@
 #include "core/frmSignIn.h"
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
+#include "refdata/frmExamCode_Add.h"
+#include "refdata/frmExamCode_Edit.h"
+#include "refdata/frmExamCoded.h"
+#include "refdata/frmExams.h"
+#include "refdata/frmSelectDoc.h"
 #include "refdata/frmSelectPatient.h"
+#include "refdata/frmSelectRad.h"
+#include "refdata/frmSelectTech.h"
 #include "refdata/frmWorklistQuery.h"
 #include "ui/AppContext.h"
 #include "viewer/frmImageViewer.h"
@@ -35,6 +42,13 @@ void registerWindows(AppContext& app)
     add<frmSelectSource>(windows);
     add<frmSignIn>(windows);
     add<frmSelectPatient>(windows);
+    add<frmExams>(windows);
+    add<frmSelectDoc>(windows);
+    add<frmSelectRad>(windows);
+    add<frmSelectTech>(windows);
+    add<frmExamCoded>(windows);
+    add<frmExamCode_Add>(windows);
+    add<frmExamCode_Edit>(windows);
     // The study editor holds the image list in its "Images" tab.
     windows.add(QStringLiteral("frmTransaction"), [](AppContext& app) {
         auto* editor = new frmTransaction(app);

@@ -171,7 +171,7 @@ TEST_P(InterpretationTest, SaveAndPrintShowsTheResultWithPatientExamAndInterpret
 
 TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)
 {
-    // The library is not built here: a stand-in answers for it.
+    // A stand-in answers for the library, so the test reads what the frame hands over.
     registerStandIn<PickedInterpretation>(app(), "frmExamCoded");
     QStringList handedOver;
     bool choose = true;
@@ -196,11 +196,11 @@ TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)
     EXPECT_EQ(ed->txtInterpret->toPlainText(), "Coded normal abdomen.");
 }
 
-TEST_P(InterpretationTest, WithoutTheLibraryCodedInterpretOpensNothing)
+TEST_P(InterpretationTest, ClosingTheLibraryKeepsTheTypedText)
 {
     editor()->txtInterpret->setPlainText("typed");
     editor()->cmdCoded->click();
-    EXPECT_TRUE(modalShown.isEmpty());
+    EXPECT_EQ(modalShown, QStringList {"frmExamCoded"});
     EXPECT_EQ(editor()->txtInterpret->toPlainText(), "typed");
 }
 
