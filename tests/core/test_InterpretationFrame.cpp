@@ -196,6 +196,27 @@ TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)
     EXPECT_EQ(ed->txtInterpret->toPlainText(), "Coded normal abdomen.");
 }
 
+TEST_P(InterpretationTest, TheRealLibraryHandsItsChosenTextToTheInterpretation)
+{
+    ASSERT_TRUE(db().exec("INSERT INTO pacs.tblDoctor (doctor_id, name_last, name_first, radiologist) "
+                          "VALUES (5, 'O''BRIEN', 'RADIA', 'Y')")
+                    .ok());
+    ASSERT_TRUE(db().exec("INSERT INTO pacs.tblExamCode (exam_id, examcode, radiologist_id) VALUES (?, ?, 5)",
+                        {"US1", kInterpretation})
+                    .ok());
+    answers["frmExamCoded"] = [](QDialog& d) {
+        d.show();
+        d.findChild<QPushButton*>("cmdSelect")->click();
+        return d.result();
+    };
+    frmTransaction* ed = editor();
+    ed->txtRadId->setText("5");
+    ed->txtRadId_LostFocus();
+    ed->txtInterpret->setPlainText("typed");
+    ed->cmdCoded->click();
+    EXPECT_EQ(ed->txtInterpret->toPlainText(), kInterpretation);
+}
+
 TEST_P(InterpretationTest, ClosingTheLibraryKeepsTheTypedText)
 {
     editor()->txtInterpret->setPlainText("typed");
