@@ -13,10 +13,17 @@
 #include "core/frmSignIn.h"
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
+#include "refdata/frmExamCode_Add.h"
+#include "refdata/frmExamCode_Edit.h"
+#include "refdata/frmExamCoded.h"
+#include "refdata/frmExams.h"
 #include "refdata/frmPatient.h"
 #include "refdata/frmPatient_Add.h"
 #include "refdata/frmPatient_Edit.h"
+#include "refdata/frmSelectDoc.h"
 #include "refdata/frmSelectPatient.h"
+#include "refdata/frmSelectRad.h"
+#include "refdata/frmSelectTech.h"
 #include "refdata/frmWorklistQuery.h"
 #include "ui/AppContext.h"
 #include "viewer/frmImageViewer.h"
@@ -45,6 +52,13 @@ void registerWindows(AppContext& app)
     add<frmSignIn>(windows);
     add<frmSelectPatient>(windows);
     add<frmServer>(windows);
+    add<frmExams>(windows);
+    add<frmSelectDoc>(windows);
+    add<frmSelectRad>(windows);
+    add<frmSelectTech>(windows);
+    add<frmExamCoded>(windows);
+    add<frmExamCode_Add>(windows);
+    add<frmExamCode_Edit>(windows);
     // The study editor holds the image list in its "Images" tab.
     windows.add(QStringLiteral("frmTransaction"), [](AppContext& app) {
         auto* editor = new frmTransaction(app);

@@ -171,7 +171,7 @@ TEST_P(InterpretationTest, SaveAndPrintShowsTheResultWithPatientExamAndInterpret
 
 TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)
 {
-    // The library is not built here: a stand-in answers for it.
+    // A stand-in answers for the library, so the test reads what the frame hands over.
     registerStandIn<PickedInterpretation>(app(), "frmExamCoded");
     QStringList handedOver;
     bool choose = true;
@@ -196,11 +196,32 @@ TEST_P(InterpretationTest, TheCodedLibraryReplacesTheTextOnlyWhenATextWasChosen)
     EXPECT_EQ(ed->txtInterpret->toPlainText(), "Coded normal abdomen.");
 }
 
-TEST_P(InterpretationTest, WithoutTheLibraryCodedInterpretOpensNothing)
+TEST_P(InterpretationTest, TheRealLibraryHandsItsChosenTextToTheInterpretation)
+{
+    ASSERT_TRUE(db().exec("INSERT INTO pacs.tblDoctor (doctor_id, name_last, name_first, radiologist) "
+                          "VALUES (5, 'O''BRIEN', 'RADIA', 'Y')")
+                    .ok());
+    ASSERT_TRUE(db().exec("INSERT INTO pacs.tblExamCode (exam_id, examcode, radiologist_id) VALUES (?, ?, 5)",
+                        {"US1", kInterpretation})
+                    .ok());
+    answers["frmExamCoded"] = [](QDialog& d) {
+        d.show();
+        d.findChild<QPushButton*>("cmdSelect")->click();
+        return d.result();
+    };
+    frmTransaction* ed = editor();
+    ed->txtRadId->setText("5");
+    ed->txtRadId_LostFocus();
+    ed->txtInterpret->setPlainText("typed");
+    ed->cmdCoded->click();
+    EXPECT_EQ(ed->txtInterpret->toPlainText(), kInterpretation);
+}
+
+TEST_P(InterpretationTest, ClosingTheLibraryKeepsTheTypedText)
 {
     editor()->txtInterpret->setPlainText("typed");
     editor()->cmdCoded->click();
-    EXPECT_TRUE(modalShown.isEmpty());
+    EXPECT_EQ(modalShown, QStringList {"frmExamCoded"});
     EXPECT_EQ(editor()->txtInterpret->toPlainText(), "typed");
 }
 

@@ -584,6 +584,42 @@ TEST_P(EditorTest, PickersOfOtherWindowsAreReadThroughTheirResults)
     EXPECT_EQ(ed->txtRadName->text(), "O'BRIEN, RADIA X");
 }
 
+TEST_P(EditorTest, TheRealPickersFillTheStudysBoxes)
+{
+    insertTechnologist("0012", "ZED", "ZOE", "");
+    ASSERT_TRUE(db().exec("UPDATE build_file.tbcoDoctor SET Radiologist = 'Y' WHERE DoctorID = '5'").ok());
+    // Each picker is answered by choosing the row its test names.
+    auto chooseRow = [](const QString& gridName, int row) {
+        return [gridName, row](QDialog& d) {
+            d.show();
+            auto* grid = d.findChild<QTableWidget*>(gridName);
+            grid->setCurrentCell(row, 0);
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Return);
+            return d.result();
+        };
+    };
+    answers["frmExams"] = chooseRow("fgridExam", 0);
+    answers["frmSelectDoc"] = chooseRow("fgridDoc", 0);
+    answers["frmSelectTech"] = chooseRow("fgridUser", 1);
+    answers["frmSelectRad"] = chooseRow("fgridUser", 0);
+    frmTransaction* ed = newStudy();
+    ed->btnExamID->click();
+    EXPECT_EQ(ed->txtExamId->text(), "US1");
+    EXPECT_EQ(ed->txtExamName->text(), "ABDOMEN");
+    ed->btnDocID->click();
+    EXPECT_EQ(ed->txtDocID->text(), "12");
+    EXPECT_EQ(ed->txtDocName->text(), "HOUSE, GREG M");
+    ed->btnTechID->click();
+    EXPECT_EQ(ed->txtTechID->text(), "0012");
+    EXPECT_EQ(ed->txtTechnologist->text(), "ZED, ZOE");
+    ed->SetSavedState(true);
+    ed->btnRad->click();
+    EXPECT_EQ(ed->txtRadId->text(), "5");
+    EXPECT_EQ(ed->txtRadName->text(), "RAD, IOLOGIST X");
+    EXPECT_EQ(modalShown, (QStringList {"frmExams", "frmSelectDoc", "frmSelectTech", "frmSelectRad"}));
+}
+
 TEST_P(EditorTest, ACancelledPickerKeepsTheBoxesAndReturnsTheFocus)
 {
     registerStandIn<PickedExam>(app(), "frmExams");

@@ -1,0 +1,82 @@
+#include "refdata/RefGrid.h"
+
+#include "ui/Named.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace refgrid {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+void format(QTableWidget* grid, const QVector<Column>& columns)
+{
+    grid->setColumnCount(columns.size());
+    QStringList headings;
+    for (const Column& c : columns)
+        headings << c.heading;
+    grid->setHorizontalHeaderLabels(headings);
+    for (int c = 0; c < columns.size(); ++c) {
+        grid->setColumnWidth(c, columns[c].twips / kTwipsPerPixel);
+        grid->setColumnHidden(c, columns[c].twips == 0);
+    }
+}
+
+}
+
+QTableWidget* make(const char* name, const QVector<Column>& columns)
+{
+    auto* grid = named(new QTableWidget, name);
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setWordWrap(false);
+    format(grid, columns);
+    return grid;
+}
+
+bool fill(QTableWidget* grid, const RefRows& rows, const QVector<Column>& columns)
+{
+    grid->clearContents();
+    grid->setRowCount(0);
+    format(grid, columns);
+    if (rows.rows.isEmpty()) {
+        grid->setRowCount(1);
+        grid->setEnabled(false);
+        return false;
+    }
+    grid->setEnabled(true);
+    grid->setRowCount(rows.rows.size());
+    for (int r = 0; r < rows.rows.size(); ++r)
+        for (int c = 0; c < rows.rows[r].size() && c < columns.size(); ++c)
+            grid->setItem(r, c, new QTableWidgetItem(rows.rows[r][c]));
+    int firstShown = 0;
+    while (firstShown < columns.size() - 1 && grid->isColumnHidden(firstShown))
+        ++firstShown;
+    grid->setCurrentCell(0, firstShown);
+    return true;
+}
+
+QString current(const QTableWidget* grid, int column)
+{
+    const QTableWidgetItem* item = grid->item(grid->currentRow(), column);
+    return item ? item->text() : QString();
+}
+
+bool hasCurrentRow(const QTableWidget* grid)
+{
+    return grid->isEnabled() && grid->currentRow() >= 0 && grid->item(grid->currentRow(), 0);
+}
+
+QPushButton* button(const QString& caption, const char* name)
+{
+    auto* b = named(new QPushButton(caption), name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}
