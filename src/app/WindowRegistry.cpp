@@ -14,6 +14,7 @@
 #include "refdata/frmSelectPatient.h"
 #include "refdata/frmWorklistQuery.h"
 #include "ui/AppContext.h"
+#include "viewer/Information.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/frmVideo.h"
 
@@ -29,6 +30,7 @@ void registerWindows(AppContext& app)
     add<VideoFormatPage>(windows);
     add<frmAcquireImageCapStill>(windows);
     add<frmImageViewer>(windows);
+    add<Information>(windows);
     add<frmLog>(windows);
     add<frmMain>(windows);
     add<frmReport>(windows);
