@@ -96,6 +96,13 @@ QTransform DicomViewer::markerToViewer(int index) const
     return QTransform(rect.width() / 1000.0, 0, 0, rect.height() / 1000.0, rect.x(), rect.y());
 }
 
+void DicomViewer::RefreshImage(const ViewerImage& image)
+{
+    const int cell = m_images.indexOf(&image) - std::max(1, m_currentIndex);
+    if (cell >= 0 && cell < m_rows * m_columns)
+        update(cellRect(cell));
+}
+
 void DicomViewer::DrawLabel(const ImageLabel& label)
 {
     if (m_rubberBand)

@@ -48,6 +48,8 @@ public:
     // Draws the label once on the viewer's surface as a rubber band; drawing it a second time removes it.
     void DrawLabel(const ImageLabel& label);
     void Refresh() { update(); }
+    // Repaints only the cell of one image, when it is on the page.
+    void RefreshImage(const ViewerImage& image);
 
 signals:
     void LayoutChange();

@@ -84,7 +84,7 @@ QWidget* frmImageViewer::buildDisplayFrame()
              WLLabel, WidthLabel, ZoomLabel, level1, width1, Zoom, StretchToFit})
         hidden->hide();
 
-    // The sliders side by side in the order L, W&L, W, Z, the boxes under them; the switches on the right.
+    // The sliders side by side in the order L, W&L, W, Z, the boxes under them; the switches below.
     auto* grid = new QGridLayout(fraDisplay);
     grid->setHorizontalSpacing(2);
     QWidget* const labels[] = {LevelLabel, WLLabel, WidthLabel, ZoomLabel};
@@ -96,12 +96,12 @@ QWidget* frmImageViewer::buildDisplayFrame()
     grid->addWidget(level1, 2, 0, 1, 2);
     grid->addWidget(width1, 2, 2);
     grid->addWidget(Zoom, 2, 3);
-    auto* switches = new QVBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*> {
-             optAllChange, mnuDisplayEnhance, StretchToFit, AnatomicMarkers, btnChngAll, btnDefaultAll})
-        switches->addWidget(w);
-    switches->addStretch(1);
-    grid->addLayout(switches, 0, 4, 3, 1);
+    grid->addWidget(optAllChange, 3, 0, 1, 4);
+    grid->addWidget(mnuDisplayEnhance, 4, 0, 1, 4);
+    grid->addWidget(StretchToFit, 5, 0, 1, 4);
+    grid->addWidget(AnatomicMarkers, 6, 0, 1, 4);
+    grid->addWidget(btnChngAll, 7, 0, 1, 2);
+    grid->addWidget(btnDefaultAll, 7, 2, 1, 2);
 
     connect(LevelSlider, &QSlider::valueChanged, this, &frmImageViewer::LevelSlider_Scroll);
     connect(WidthSlider, &QSlider::valueChanged, this, &frmImageViewer::WidthSlider_Scroll);
@@ -155,7 +155,9 @@ void frmImageViewer::ZoomSlider_Scroll()
     const double zoom = zoomForSlider(ZoomSlider->value());
     Zoom->setText(QString::number(zoom, 'g', 15));
     mZoomShown = Zoom->text();
-    changeImages(false, [zoom](ViewerImage& image) { image.display.Zoom = zoom; });
+    const auto image = GetSelectedImage();
+    image->display.Zoom = zoom;
+    Viewer->RefreshImage(*image);
 }
 
 bool frmImageViewer::numberBox_KeyDown(QLineEdit* box, int key)

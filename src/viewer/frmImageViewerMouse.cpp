@@ -27,7 +27,7 @@ struct ToolButton {
 // Two rows of five, in the panel's order.
 constexpr ToolButton kTools[] = {
     {kSelectTool, "Select", "↖"},
-    {kHandTool, "Hand", "✋"},
+    {kHandTool, "Hand", "✥"},
     {kMeasureTool, "Measure", "⟷"},
     {kTextTool, "Text", "A"},
     {kArrowTool, "Arrow", "➚"},
@@ -126,7 +126,7 @@ void frmImageViewer::Viewer_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModi
         if (const auto image = mPanImage.lock()) {
             image->display.ScrollX = mStartX - x;
             image->display.ScrollY = mStartY - y;
-            Viewer->Refresh();
+            Viewer->RefreshImage(*image);
         }
     } else if (labelTypeForTool(mMouseMode) >= 0 && mDrawing) {
         LabelDraw(Viewer, mLabel);

@@ -50,7 +50,7 @@ void paintText(QPainter& painter, const ImageLabel& label, const QRectF& rect, d
     if (!label.Transparent)
         painter.fillRect(area, label.BackColour);
     painter.setPen(label.ForeColour);
-    painter.drawText(area, int(textAlignment(label.Alignment)), label.Text);
+    painter.drawText(area, int(textAlignment(label.Alignment) | Qt::TextDontClip), label.Text);
 }
 
 }
