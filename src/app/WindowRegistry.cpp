@@ -26,6 +26,7 @@
 #include "refdata/frmSelectTech.h"
 #include "refdata/frmWorklistQuery.h"
 #include "ui/AppContext.h"
+#include "viewer/Information.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/frmVideo.h"
 
@@ -41,6 +42,7 @@ void registerWindows(AppContext& app)
     add<VideoFormatPage>(windows);
     add<frmAcquireImageCapStill>(windows);
     add<frmImageViewer>(windows);
+    add<Information>(windows);
     add<frmLog>(windows);
     add<frmMain>(windows);
     add<frmOptions>(windows);

@@ -1,5 +1,6 @@
 #include "viewer/DicomViewer.h"
 
+#include "viewer/ops/LabelPainting.h"
 #include "viewer/ops/ViewerImage.h"
 
 #include <QMouseEvent>
@@ -72,6 +73,62 @@ int DicomViewer::ImageIndex(int x, int y) const
     return 0;
 }
 
+QTransform DicomViewer::imageToViewer(int index) const
+{
+    const auto image = m_images.Item(index);
+    const int cell = index - std::max(1, m_currentIndex);
+    if (!image || cell < 0 || cell >= m_rows * m_columns)
+        return QTransform(0, 0, 0, 0, 0, 0);
+    const QRect rect = cellRect(cell);
+    const ImagePlacement placed = image->placement(rect.size());
+    if (!placed.isValid())
+        return QTransform(0, 0, 0, 0, 0, 0);
+    const QPointF origin = rect.topLeft() + placed.origin;
+    return QTransform(placed.scale, 0, 0, placed.scale, origin.x(), origin.y());
+}
+
+QTransform DicomViewer::markerToViewer(int index) const
+{
+    const int cell = index - std::max(1, m_currentIndex);
+    if (cell < 0 || cell >= m_rows * m_columns)
+        return QTransform(0, 0, 0, 0, 0, 0);
+    const QRect rect = cellRect(cell);
+    return QTransform(rect.width() / 1000.0, 0, 0, rect.height() / 1000.0, rect.x(), rect.y());
+}
+
+void DicomViewer::RefreshImage(const ViewerImage& image)
+{
+    const int cell = m_images.indexOf(&image) - std::max(1, m_currentIndex);
+    if (cell >= 0 && cell < m_rows * m_columns)
+        update(cellRect(cell));
+}
+
+void DicomViewer::DrawLabel(const ImageLabel& label)
+{
+    if (m_rubberBand)
+        m_rubberBand.reset();
+    else
+        m_rubberBand = label;
+    update();
+}
+
+void DicomViewer::paintLabels(QPainter& painter, int cell, ViewerImage& image)
+{
+    if (image.display.Labels.empty())
+        return;
+    const int index = std::max(1, m_currentIndex) + cell;
+    const QTransform onImage = imageToViewer(index);
+    const QTransform onCell = markerToViewer(index);
+    painter.save();
+    painter.setClipRect(cellRect(cell));
+    for (const ImageLabel& label : image.display.Labels) {
+        const QTransform& toScreen = label.LabelType == kMarkerLabel ? onCell : onImage;
+        if (toScreen.isInvertible())
+            paintLabel(painter, label, toScreen);
+    }
+    painter.restore();
+}
+
 void DicomViewer::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -105,13 +162,28 @@ void DicomViewer::paintEvent(QPaintEvent* event)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(cellRect(cell)).adjusted(half, half, -half, -half));
         }
+        paintLabels(painter, cell, *image);
     }
+    if (m_rubberBand)
+        paintLabel(painter, *m_rubberBand, QTransform());
 }
 
 void DicomViewer::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     emit MouseDown(event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+void DicomViewer::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    emit MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+void DicomViewer::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    emit MouseUp(event->buttons() | event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void DicomViewer::mouseDoubleClickEvent(QMouseEvent*)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "viewer/ops/ImageLabel.h"
 #include "viewer/ops/ViewerImages.h"
 
+#include <QTransform>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
+class QPainter;
 class ViewerImage;
 
 // The viewer control: draws the images of its collection tiled in rows and columns, a page at a time starting at
@@ -36,28 +40,42 @@ public:
     int ImageIndex(int x, int y) const;
     // The rectangle of the cell at a position from 0 on the page, row by row.
     QRect cellRect(int cell) const;
+    // From a label's coordinates on the image with this number to the viewer's; for a side marker, from its place
+    // on the 0 to 1000 scale of the image's cell. Not invertible when the image is not on the page.
+    QTransform imageToViewer(int index) const;
+    QTransform markerToViewer(int index) const;
 
+    // Draws the label once on the viewer's surface as a rubber band; drawing it a second time removes it.
+    void DrawLabel(const ImageLabel& label);
     void Refresh() { update(); }
+    // Repaints only the cell of one image, when it is on the page.
+    void RefreshImage(const ViewerImage& image);
 
 signals:
     void LayoutChange();
     void ImageChange();
     void MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseUp(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     void DblClick();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void imagesChanged();
     // Raises the image change when the image at the current index is another one than before.
     void noteCurrentImage();
+    void paintLabels(QPainter& painter, int cell, ViewerImage& image);
 
     ViewerImages m_images;
     int m_rows = 1;
     int m_columns = 1;
     int m_currentIndex = 0;
     std::weak_ptr<ViewerImage> m_currentImage;
+    std::optional<ImageLabel> m_rubberBand;
 };

@@ -7,6 +7,8 @@
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "viewer/DicomViewer.h"
+#include "viewer/Information.h"
+#include "viewer/ops/Annotations.h"
 #include "viewer/ops/ViewerImage.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -153,6 +156,8 @@ void frmImageViewer::buildControls()
 
     auto* tools = new QVBoxLayout(fraTools);
     tools->addLayout(output);
+    tools->addWidget(buildMouseFrame());
+    tools->addWidget(buildDisplayFrame());
     tools->addStretch(1);
     tools->addWidget(Frame3);
     tools->addWidget(cmdClose);
@@ -176,7 +181,12 @@ void frmImageViewer::buildControls()
     Columns->installEventFilter(this);
     connect(Viewer, &DicomViewer::DblClick, this, &frmImageViewer::Viewer_DblClick);
     connect(Viewer, &DicomViewer::MouseDown, this,
-            [this](Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { Viewer_MouseDown(x, y); });
+            [this](Qt::MouseButtons, Qt::KeyboardModifiers shift, int x, int y) { Viewer_MouseDown(shift, x, y); });
+    connect(Viewer, &DicomViewer::MouseMove, this, &frmImageViewer::Viewer_MouseMove);
+    connect(Viewer, &DicomViewer::MouseUp, this,
+            [this](Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { Viewer_MouseUp(x, y); });
+    connect(cmdImageInfo, &QPushButton::clicked, this, &frmImageViewer::cmdImageInfo_Click);
+    cmdImageInfo->setEnabled(true);
     connect(Viewer, &DicomViewer::LayoutChange, this, &frmImageViewer::Viewer_LayoutChange);
     connect(Viewer, &DicomViewer::ImageChange, this, &frmImageViewer::Viewer_ImageChange);
 }
@@ -185,6 +195,7 @@ void frmImageViewer::Form_Load()
 {
     modGeneral::RestoreWindowPlacement(m_app, *this);
     mMouseMode = kSelectTool;
+    mDrawing = false;
 
     // The stored tiling, 3 for a count that is missing or 0.
     double columns = leadingNumber(m_app.settings.get(kSettingsApp, kSettingsSection, QStringLiteral("TileColumns")));
@@ -214,12 +225,21 @@ void frmImageViewer::Form_Unload()
     modGeneral::SaveWindowPlacement(m_app, *this);
     // The images and the selection go with the window: a later study must never be acted on through them.
     mSelectedImage.reset();
+    mPanImage.reset();
     Viewer->Images().Clear();
 }
 
 void frmImageViewer::cmdClose_Click()
 {
     close();
+}
+
+void frmImageViewer::cmdImageInfo_Click()
+{
+    if (auto* info = m_app.windows.get<Information>()) {
+        info->NewData();
+        m_app.windows.show(QStringLiteral("Information"));
+    }
 }
 
 void frmImageViewer::cmdRem_Click()
@@ -287,6 +307,15 @@ bool frmImageViewer::eventFilter(QObject* watched, QEvent* event)
             Rows_LostFocus();
         else if (watched == Columns)
             Columns_LostFocus();
+        else if (watched == level1)
+            level1_LostFocus();
+        else if (watched == width1)
+            width1_LostFocus();
+        else if (watched == Zoom)
+            Zoom_LostFocus();
+    } else if (event->type() == QEvent::KeyPress && (watched == level1 || watched == width1 || watched == Zoom)) {
+        if (numberBox_KeyDown(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event)->key()))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -311,35 +340,6 @@ void frmImageViewer::CurrentSpin_Change()
     mCurrentSpinBusy = true;
     current->setText(QString::number(CurrentSpin->maximum() - CurrentSpin->value() + 1));
     mCurrentSpinBusy = false;
-}
-
-void frmImageViewer::Viewer_LayoutChange()
-{
-    showTiling();
-    CurrentSpin->setMaximum(Viewer->Images().Count());
-    setBoxText(current, QString::number(Viewer->CurrentIndex()));
-}
-
-void frmImageViewer::Viewer_ImageChange()
-{
-    const int index = Viewer->CurrentIndex();
-    CurrentSpin->setValue(index > 0 ? Viewer->Images().Count() - index + 1 : 0);
-}
-
-void frmImageViewer::Viewer_MouseDown(int x, int y)
-{
-    if (mMouseMode != kSelectTool)
-        return;
-    mClickedIndex = Viewer->ImageIndex(x, y);
-    const auto clicked = Viewer->Images().Item(mClickedIndex);
-    if (!clicked)
-        return;
-    if (const auto before = mSelectedImage.lock())
-        before->display.BorderWidth = 0;
-    mSelectedImage = clicked;
-    clicked->display.BorderWidth = 2;
-    clicked->display.BorderColour = Qt::red;
-    Viewer->Refresh();
 }
 
 void frmImageViewer::Viewer_DblClick()

@@ -16,7 +16,8 @@ QString writeTestImage(const QString& path, const TestImageSpec& spec)
     DcmFileFormat file;
     DcmDataset* ds = file.getDataset();
     char uid[100];
-    ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    ds->putAndInsertString(DCM_SOPClassUID,
+                           spec.sopClass.isEmpty() ? UID_SecondaryCaptureImageStorage : spec.sopClass.toLatin1().constData());
     ds->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
     ds->putAndInsertString(DCM_Modality, "OT");
     ds->putAndInsertUint16(DCM_Rows, Uint16(spec.rows));
@@ -26,7 +27,21 @@ QString writeTestImage(const QString& path, const TestImageSpec& spec)
     ds->putAndInsertUint16(DCM_BitsAllocated, Uint16(spec.bitsAllocated));
     ds->putAndInsertUint16(DCM_BitsStored, Uint16(spec.bitsAllocated));
     ds->putAndInsertUint16(DCM_HighBit, Uint16(spec.bitsAllocated - 1));
-    ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    ds->putAndInsertUint16(DCM_PixelRepresentation, spec.isSigned ? 1 : 0);
+    if (!spec.pixelSpacing.isEmpty())
+        ds->putAndInsertString(DCM_PixelSpacing, spec.pixelSpacing.toLatin1().constData());
+    if (!spec.patientName.isEmpty())
+        ds->putAndInsertString(DCM_PatientName, spec.patientName.toUtf8().constData());
+    if (spec.voiLut) {
+        DcmItem* lut = nullptr;
+        ds->findOrCreateSequenceItem(DCM_VOILUTSequence, lut, 0);
+        const Uint16 descriptor[] = {256, 0, 8};
+        std::vector<Uint16> table(256);
+        for (int i = 0; i < 256; ++i)
+            table[size_t(i)] = Uint16(255 - i);
+        lut->putAndInsertUint16Array(DCM_LUTDescriptor, descriptor, 3);
+        lut->putAndInsertUint16Array(DCM_LUTData, table.data(), 256);
+    }
     if (colour)
         ds->putAndInsertUint16(DCM_PlanarConfiguration, 0);
     if (spec.frames > 1)

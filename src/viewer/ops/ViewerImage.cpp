@@ -94,21 +94,30 @@ bool ViewerImage::isMonochrome() const
     return m_pixels && m_pixels->isMonochrome();
 }
 
-bool ViewerImage::place(const QSize& cell, Region& region, QPoint& at) const
+ImagePlacement ViewerImage::placement(const QSize& cell) const
 {
     const double w = width(), h = height();
     if (w <= 0 || h <= 0 || cell.isEmpty())
-        return false;
+        return {};
     const double scale = display.StretchToFit ? std::min(cell.width() / w, cell.height() / h) : display.Zoom;
     if (!(scale > 0) || !std::isfinite(scale))
-        return false;
+        return {};
     // Centred in the cell, then moved by the pan, which a stretched image ignores.
     const double x0 = (cell.width() - w * scale) / 2 - (display.StretchToFit ? 0 : display.ScrollX);
     const double y0 = (cell.height() - h * scale) / 2 - (display.StretchToFit ? 0 : display.ScrollY);
+    return {scale, QPointF(x0, y0)};
+}
+
+bool ViewerImage::place(const QSize& cell, Region& region, QPoint& at) const
+{
+    const ImagePlacement placed = placement(cell);
+    if (!placed.isValid())
+        return false;
+    const double scale = placed.scale, x0 = placed.origin.x(), y0 = placed.origin.y();
     const int left = std::max(0, int(std::floor(-x0 / scale)));
     const int top = std::max(0, int(std::floor(-y0 / scale)));
-    const int right = std::min(int(w), int(std::ceil((cell.width() - x0) / scale)));
-    const int bottom = std::min(int(h), int(std::ceil((cell.height() - y0) / scale)));
+    const int right = std::min(width(), int(std::ceil((cell.width() - x0) / scale)));
+    const int bottom = std::min(height(), int(std::ceil((cell.height() - y0) / scale)));
     if (left >= right || top >= bottom)
         return false;
     region.source = QRect(left, top, right - left, bottom - top);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "viewer/ops/ImageLabel.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPoint>
-#include <QPolygonF>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -14,13 +16,6 @@ class DicomImage;
 namespace platform {
 class DicomImage;
 }
-
-// An annotation drawn on an image; its coordinates are the image's own pixels.
-struct ImageLabel {
-    int LabelType = 0;
-    QPolygonF Points;
-    QString Text;
-};
 
 // How one image is shown in its cell. Changing a value takes effect at the viewer's next repaint.
 struct ImageDisplay {
@@ -33,7 +28,18 @@ struct ImageDisplay {
     int Frame = 0;             // from 0
     int BorderWidth = 0;
     QColor BorderColour = Qt::red;
+    // Two display flags the panel sets; 0 asks for the enhanced display.
+    int EnhanceFlagA = 1;
+    int EnhanceFlagB = 1;
     std::vector<ImageLabel> Labels;
+};
+
+// Where an image lies in a cell: a point p of the image is drawn at origin + p * scale.
+struct ImagePlacement {
+    double scale = 0;
+    QPointF origin;
+
+    bool isValid() const { return scale > 0; }
 };
 
 // The 8-bit picture of an image for one cell, and where its top left corner goes in that cell.
@@ -71,6 +77,9 @@ public:
 
     // The picture for a cell of the given size under the current display values.
     ImageRendering render(const QSize& cell);
+    // Where the image lies in a cell of that size: zoomed and panned, or stretched to fit; invalid for an image
+    // without pixels.
+    ImagePlacement placement(const QSize& cell) const;
 
 private:
     // The part of the image a cell shows and the size it is drawn at.
