@@ -141,6 +141,11 @@ std::vector<ClipCodec> clipCodecs()
             ? QStringLiteral("Motion JPEG")
             : QString::fromUtf8(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME));
         codec.name = QStringLiteral("%1 (%2)").arg(longName, id);
+        codec.about =
+            QStringLiteral("%1\n%2\n%3")
+                .arg(QString::fromUtf8(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME)),
+                    QString::fromUtf8(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_DESCRIPTION)),
+                    QString::fromUtf8(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_AUTHOR)));
         codec.quality = hasAnyProperty(object, {"quality"});
         codec.dataRate = hasAnyProperty(object, {kRateProperties[0].name, kRateProperties[1].name});
         codec.keyFrames = hasAnyProperty(

@@ -11,6 +11,7 @@ namespace platform {
 struct ClipCodec {
     QString factory; // the GStreamer element, "jpegenc"
     QString name;    // as listed: "Motion JPEG (jpegenc)"
+    QString about;   // what it is and who made it, as its plugin says
     bool quality = false;
     bool dataRate = false;
     bool keyFrames = false;
