@@ -335,6 +335,9 @@ void ClipEncoder::Impl::complete(quint64 gen)
         const ClipFacts facts = readClip(output);
         error = facts.error;
     }
+    // A file that is no clip is not left behind to look like one.
+    if (!error.isEmpty())
+        QFile::remove(output);
     emit q->finished(error.isEmpty() ? 0 : 1, error);
 }
 
@@ -398,14 +401,10 @@ QString ClipEncoder::startFile(const QString& inputPath, const QString& outputPa
 {
     if (isEncoding())
         return QStringLiteral("A clip is already being encoded.");
-    switch (clipInputStatus(inputPath)) {
-    case ClipInputStatus::Unreadable:
+    // Whether the file holds video shows in the pipeline itself: a file without any ends the clip with the reason.
+    if (!QFileInfo(inputPath).isFile() || !QFileInfo(inputPath).isReadable())
         return QStringLiteral("The file %1 cannot be opened.").arg(inputPath);
-    case ClipInputStatus::Unsupported:
-        return QStringLiteral("The file %1 holds no video that can be decoded.").arg(inputPath);
-    case ClipInputStatus::Usable:
-        break;
-    }
+    gst::ensureInitialised();
     d->output = outputPath;
     d->live = false;
     d->pipeline.reset(gst_pipeline_new(nullptr));

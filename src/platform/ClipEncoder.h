@@ -68,7 +68,8 @@ public:
     qint64 framesPushed() const;
 
 signals:
-    // The clip has ended: exit code 0 and no error when the file is a readable clip, else 1 with the reason.
+    // The clip has ended: exit code 0 and no error when the file is a readable clip, else 1 with the reason (and
+    // the file, which is no clip, removed).
     void finished(int exitCode, const QString& error);
 
 private:

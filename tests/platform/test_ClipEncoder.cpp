@@ -172,8 +172,13 @@ TEST(ClipEncoder, InputFilesAreSortedByWhetherTheyOpenAndHoldVideo)
     EXPECT_EQ(clipInputStatus(dir.path()), ClipInputStatus::Unreadable);
 
     ClipEncoder encoder;
-    EXPECT_NE(encoder.startFile(text, dir.filePath("out.avi"), {}), "");
+    EXPECT_NE(encoder.startFile(dir.filePath("missing.avi"), dir.filePath("out.avi"), {}), "");
     EXPECT_FALSE(encoder.isEncoding());
+    // A file without video ends its clip with the reason, and leaves no file behind.
+    ASSERT_EQ(encoder.startFile(text, dir.filePath("out.avi"), {}), "");
+    const Finish end = stopAndWait(encoder);
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_NE(end.error, "");
     EXPECT_FALSE(QFile::exists(dir.filePath("out.avi")));
 }
 
