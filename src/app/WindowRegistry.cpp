@@ -2,7 +2,10 @@
 
 #include "app/AppLinks.h"
 #include "capture/VideoFormatPage.h"
+#include "capture/frmAcquire.h"
 #include "capture/frmAcquireImageCapStill.h"
+#include "capture/frmPresets.h"
+#include "capture/frmSelectDriver.h"
 #include "capture/frmSelectSource.h"
 #include "core/OptionsBox.h"
 #include "core/frmLog.h"
@@ -40,7 +43,10 @@ void registerWindows(AppContext& app)
     Windows& windows = app.windows;
     add<OptionsBox>(windows);
     add<VideoFormatPage>(windows);
+    add<frmAcquire>(windows);
     add<frmAcquireImageCapStill>(windows);
+    add<frmPresets>(windows);
+    add<frmSelectDriver>(windows);
     add<frmImageViewer>(windows);
     add<Information>(windows);
     add<frmLog>(windows);

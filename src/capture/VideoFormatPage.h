@@ -20,7 +20,7 @@ public:
 
     // The current format is preselected; without one (or one not offered) the first offered format is.
     void setFormats(const QString& caption, std::vector<platform::VideoFormat> offered,
-                    const std::optional<platform::VideoFormat>& current);
+        const std::optional<platform::VideoFormat>& current);
     // The offered format the three lists show; nothing when nothing is offered.
     std::optional<platform::VideoFormat> chosen() const;
     // Selects an offered format in the three lists; false when it is not offered.

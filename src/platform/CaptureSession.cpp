@@ -30,6 +30,7 @@ struct CaptureSession::Impl {
     int rateNum = 0;
     int rateDen = 1;
     std::unique_ptr<AviWriter> writer;
+    FrameTap tap;
     // Calls posted by a pipeline that has since been stopped are ignored.
     std::atomic<quint64> generation {0};
 
@@ -165,10 +166,12 @@ void CaptureSession::Impl::onSample(GstSample* sample)
                 rateDen = 1;
             }
         }
-        if (writer) {
-            GstBuffer* buffer = gst_sample_get_buffer(sample);
-            writer->push(image, GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : 0);
-        }
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        const quint64 timeNs = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : 0;
+        if (writer)
+            writer->push(image, timeNs);
+        if (tap)
+            tap(image, timeNs);
     }
     frameCame.notify_all();
 }
@@ -342,6 +345,12 @@ QString CaptureSession::stopRecording(int timeoutMs)
     if (!writer)
         return QStringLiteral("No clip is being recorded.");
     return writer->finish(timeoutMs);
+}
+
+void CaptureSession::setFrameTap(FrameTap tap)
+{
+    std::lock_guard lock(d->mutex);
+    d->tap = std::move(tap);
 }
 
 bool CaptureSession::isRecording() const

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,7 +13,7 @@ namespace platform {
 
 // A still taken from the running stream, or why there is none.
 struct FrameGrab {
-    QImage image;  // QImage::Format_RGB888
+    QImage image; // QImage::Format_RGB888
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
@@ -59,6 +60,11 @@ public:
     // Finishes the file (index and header written) so it plays; returns "" or why it could not.
     QString stopRecording(int timeoutMs = 10000);
     bool isRecording() const;
+
+    // Hands every frame of the stream with its time stamp in nanoseconds to the tap, on the streaming thread: the
+    // tap must not block. An empty tap removes it; once set or removed here, no call of the old tap follows.
+    using FrameTap = std::function<void(const QImage& frame, quint64 timeNs)>;
+    void setFrameTap(FrameTap tap);
 
 signals:
     // The newest preview frame (RGB888).

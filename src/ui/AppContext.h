@@ -39,6 +39,8 @@ public:
     // The running number of the still-capture window's files: kept for the whole program run, across the window's
     // closing and reopening.
     short stillCaptureCounter = 0;
+    // The running number of the video capture window's stills and clips, one counter for both, kept likewise.
+    short videoCaptureCounter = 0;
 
     // The sign-in component's open connection.
     platform::Database& db();

@@ -1,0 +1,566 @@
+#include "capture/frmAcquire.h"
+
+#include "capture/VideoFormatPage.h"
+#include "capture/frmPresets.h"
+#include "capture/frmSelectDriver.h"
+#include "capture/ops/AcquireChoices.h"
+#include "core/modGeneral.h"
+#include "platform/CaptureDevices.h"
+#include "platform/CaptureSession.h"
+#include "platform/ClipEncoder.h"
+#include "platform/Prompter.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
+#include "ui/VideoPreviewWidget.h"
+#include "ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNoDrivers = QStringLiteral("There are no drivers installed!");
+const QString kConnectFailed = QStringLiteral("An error occured attempting to connect to the specified device driver!");
+
+QPushButton* button(const QString& caption, const char* name)
+{
+    return named(new QPushButton(caption), name);
+}
+
+void select(QComboBox* box, int index)
+{
+    // A saved index that is no position of the list leaves the list as it is.
+    if (index >= 0 && index < box->count())
+        box->setCurrentIndex(index);
+}
+
+}
+
+frmAcquire::frmAcquire(AppContext& app)
+    : QWidget(nullptr, Qt::Window),
+      m_app(app),
+      m_session(std::make_unique<platform::CaptureSession>()),
+      m_encoder(std::make_unique<platform::ClipEncoder>())
+{
+    const WaitCursor wait;
+    setObjectName("frmAcquire");
+    setWindowTitle("Acquire");
+    resize(980, 700);
+
+    actiVideoX1 = named(new VideoPreviewWidget(this), "actiVideoX1");
+    connect(m_session.get(), &platform::CaptureSession::frameReady, actiVideoX1, &VideoPreviewWidget::setFrame);
+    connect(m_session.get(), &platform::CaptureSession::errorOccurred, this, [this](const QString& text) {
+        m_connectError = text;
+        actiVideoX1->clear();
+    });
+    connect(m_encoder.get(), &platform::ClipEncoder::finished, this, &frmAcquire::EncodingFinished);
+
+    cmdEncode = button("Capture &Video", "cmdEncode");
+    cmdCaptureBMP = button("Capture &Frame", "cmdCaptureBMP");
+    cmdStopEncoder = button("&Stop", "cmdStopEncoder");
+    cmdResume = button("&Resume", "cmdResume");
+    cmdPause = button("&Pause", "cmdPause");
+    cmdCancel = button("Close", "cmdCancel");
+    chkShowOptions = named(new QCheckBox("Show &Options"), "chkShowOptions");
+    for (QPushButton* b : {cmdEncode, cmdCaptureBMP, cmdStopEncoder, cmdResume, cmdPause})
+        b->setEnabled(false);
+    fraWait = named(new QLabel("Please wait... Encoding Video."), "fraWait");
+    fraWait->setStyleSheet("background: white; padding: 6px;");
+    fraWait->hide();
+    tmrStats = named(new QTimer(this), "tmrStats");
+    tmrStats->setInterval(1000);
+
+    auto* commands = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*> {cmdEncode, cmdCaptureBMP, cmdStopEncoder, cmdResume, cmdPause})
+        commands->addWidget(w);
+    commands->addStretch();
+    commands->addWidget(chkShowOptions);
+    commands->addWidget(cmdCancel);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(actiVideoX1, 1);
+    left->addWidget(fraWait);
+    left->addLayout(commands);
+    left->addWidget(new QLabel("    F8=Start Encode   F3=Cancel       F9=Stop Encode   F11=Pause   F12=Resume   "));
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildDevicePanel());
+    right->addWidget(buildParametersFrame());
+    right->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addLayout(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(buildOptionsPanel());
+
+    connect(cmdEncode, &QPushButton::clicked, this, &frmAcquire::cmdEncode_Click);
+    connect(cmdCaptureBMP, &QPushButton::clicked, this, &frmAcquire::cmdCaptureBMP_Click);
+    connect(cmdStopEncoder, &QPushButton::clicked, this, &frmAcquire::cmdStopEncoder_Click);
+    connect(cmdPause, &QPushButton::clicked, this, &frmAcquire::cmdPause_Click);
+    connect(cmdResume, &QPushButton::clicked, this, &frmAcquire::cmdResume_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        if (cmdCancel->isEnabled())
+            close();
+    });
+    connect(chkShowOptions, &QCheckBox::toggled, fraOptions, &QWidget::setVisible);
+    connect(tmrStats, &QTimer::timeout, this, &frmAcquire::tmrStats_Timer);
+
+    modGeneral::RestoreWindowPlacement(m_app, *this);
+    installFunctionKeys();
+    FillOptionLists();
+    restoreChoices();
+}
+
+frmAcquire::~frmAcquire()
+{
+    // The clip is finished (and listed while the study's list is open) before the device goes.
+    m_encoder->finishNow();
+    m_session->stop();
+}
+
+QWidget* frmAcquire::buildOptionsPanel()
+{
+    fraOptions = named(new QGroupBox("Options"), "fraOptions");
+    fraOptions->setVisible(false);
+    cmbDevices = named(new QComboBox, "cmbDevices");
+    cmbResolution = named(new QComboBox, "cmbResolution");
+    cmdSelect = button("Select/Apply", "cmdSelect");
+    chkCaptureAudio = named(new QCheckBox("Capt&ure Audio"), "chkCaptureAudio");
+    chkHitOKToCapture = named(new QCheckBox("Hit OK to Capture"), "chkHitOKToCapture");
+    cmdSourceDialog = button("Source Dialog", "cmdSourceDialog");
+    btnFormatDialog = button("Format Dialog", "btnFormatDialog");
+
+    lstCODECs = named(new QListWidget, "lstCODECs");
+    cmdAboutCODEC = button("About...", "cmdAboutCODEC");
+    cmdConfigureCODEC = button("Configure...", "cmdConfigureCODEC");
+    cmdAboutCODEC->setEnabled(false);
+    cmdConfigureCODEC->setEnabled(false);
+    srlQuality = named(new QSlider(Qt::Horizontal), "srlQuality");
+    srlQuality->setRange(0, 100);
+    srlQuality->setValue(75);
+    chkDatarate = named(new QCheckBox("Limit Datarate to:"), "chkDatarate");
+    cmbDatarate = named(new QComboBox, "cmbDatarate");
+    chkKeyframes = named(new QCheckBox("Force keyframe:"), "chkKeyframes");
+    cmbKeyframes = named(new QComboBox, "cmbKeyframes");
+    chkInterleave = named(new QCheckBox("Interleave every:"), "chkInterleave");
+    cmbInterleave = named(new QComboBox, "cmbInterleave");
+    cmbDatarate->setEnabled(false);
+    cmbKeyframes->setEnabled(false);
+    cmbAudioFormat = named(new QComboBox, "cmbAudioFormat");
+    lblTime = named(new QLabel, "lblTime");
+    lblProgress = named(new QLabel, "lblProgress");
+    optSourceVfW = named(new QRadioButton("Encode a live source"), "optSourceVfW");
+    optSourceFile = named(new QRadioButton("Encode a file:"), "optSourceFile");
+    optSourceVfW->setChecked(true);
+    cmdInputFile = button("[...]", "cmdInputFile");
+    cmdConnect = button("Connect", "cmdConnect");
+    cmdDisconnect = button("Disconnect", "cmdDisconnect");
+
+    auto* device = new QGridLayout;
+    device->addWidget(new QLabel("Available Drivers:"), 0, 0);
+    device->addWidget(cmbDevices, 0, 1, 1, 2);
+    device->addWidget(new QLabel("Requested Resolution:"), 1, 0);
+    device->addWidget(cmbResolution, 1, 1);
+    device->addWidget(cmdSelect, 1, 2);
+    device->addWidget(chkCaptureAudio, 2, 0);
+    device->addWidget(chkHitOKToCapture, 2, 1);
+    device->addWidget(cmdSourceDialog, 3, 0);
+    device->addWidget(btnFormatDialog, 3, 1);
+
+    auto* compression = new QGroupBox(" Video Compression ");
+    auto* c = new QGridLayout(compression);
+    c->addWidget(lstCODECs, 0, 0, 4, 1);
+    c->addWidget(cmdAboutCODEC, 0, 1);
+    c->addWidget(cmdConfigureCODEC, 1, 1);
+    c->addWidget(new QLabel("Quality:"), 4, 0);
+    c->addWidget(srlQuality, 5, 0, 1, 2);
+    c->addWidget(chkDatarate, 6, 0);
+    c->addWidget(cmbDatarate, 6, 1);
+    c->addWidget(new QLabel("KB/s"), 6, 2);
+    c->addWidget(chkKeyframes, 7, 0);
+    c->addWidget(cmbKeyframes, 7, 1);
+    c->addWidget(new QLabel("sec."), 7, 2);
+    c->addWidget(chkInterleave, 8, 0);
+    c->addWidget(cmbInterleave, 8, 1);
+    c->addWidget(new QLabel("frame"), 8, 2);
+
+    auto* audio = new QGroupBox(" Audio Format ");
+    (new QVBoxLayout(audio))->addWidget(cmbAudioFormat);
+    auto* stats = new QGroupBox(" Encoding Statistics ");
+    auto* s = new QGridLayout(stats);
+    s->addWidget(new QLabel("AVI Length:"), 0, 0);
+    s->addWidget(lblTime, 0, 1);
+    s->addWidget(new QLabel("Encoding progress:"), 1, 0);
+    s->addWidget(lblProgress, 1, 1);
+    auto* input = new QGroupBox(" Input ");
+    auto* in = new QGridLayout(input);
+    in->addWidget(optSourceVfW, 0, 0);
+    in->addWidget(cmdConnect, 0, 1);
+    in->addWidget(cmdDisconnect, 0, 2);
+    in->addWidget(optSourceFile, 1, 0);
+    in->addWidget(cmdInputFile, 1, 1, 1, 2);
+
+    auto* column = new QVBoxLayout;
+    column->addLayout(device);
+    column->addWidget(audio);
+    column->addWidget(stats);
+    column->addWidget(input);
+    auto* panel = new QHBoxLayout(fraOptions);
+    panel->addLayout(column);
+    panel->addWidget(compression, 1);
+
+    connect(cmdSelect, &QPushButton::clicked, this, &frmAcquire::cmdSelect_Click);
+    connect(cmdConnect, &QPushButton::clicked, this, &frmAcquire::cmdConnect_Click);
+    connect(cmdDisconnect, &QPushButton::clicked, this, &frmAcquire::cmdDisconnect_Click);
+    connect(btnFormatDialog, &QPushButton::clicked, this, &frmAcquire::formatDialog_Click);
+    connect(lstCODECs, &QListWidget::currentRowChanged, this, &frmAcquire::SelectCODEC);
+    connect(cmdAboutCODEC, &QPushButton::clicked, this, &frmAcquire::cmdAboutCODEC_Click);
+    connect(chkDatarate, &QCheckBox::toggled, cmbDatarate, &QWidget::setEnabled);
+    connect(chkKeyframes, &QCheckBox::toggled, cmbKeyframes, &QWidget::setEnabled);
+    connect(chkInterleave, &QCheckBox::toggled, cmbInterleave, &QWidget::setEnabled);
+    connect(optSourceVfW, &QRadioButton::clicked, this, &frmAcquire::sourceKind_Click);
+    connect(optSourceFile, &QRadioButton::clicked, this, &frmAcquire::sourceKind_Click);
+    connect(cmdInputFile, &QPushButton::clicked, this, &frmAcquire::cmdInputFile_Click);
+    return fraOptions;
+}
+
+QWidget* frmAcquire::buildDevicePanel()
+{
+    Command2 = button("&Connect Source", "Command2");
+    Command1 = button("&Disconnect Source", "Command1");
+    Command1->setEnabled(false);
+    optDisplayNone = named(new QRadioButton("None"), "optDisplayNone");
+    optDisplayOverlay = named(new QRadioButton("Overlay"), "optDisplayOverlay");
+    optDisplayPreview = named(new QRadioButton("Preview"), "optDisplayPreview");
+    lblVideoConnected = named(new QLabel("Video Not Connected"), "lblVideoConnected");
+    cmdFormatDialog = button("Format Dialog", "cmdFormatDialog");
+    cmdDisplayDialog = button("Display Dialog", "cmdDisplayDialog");
+    cmdCompressionDialog = button("Compression Dialog", "cmdCompressionDialog");
+    cmdSavePreset = button("Save Preset", "cmdSavePreset");
+    cmdLoadPreset = button("Load Preset", "cmdLoadPreset");
+
+    auto* display = new QGroupBox(" Display mode ");
+    auto* d = new QVBoxLayout(display);
+    for (QRadioButton* o : {optDisplayNone, optDisplayOverlay, optDisplayPreview}) {
+        o->setEnabled(false);
+        // The mode only shows what the device does.
+        o->setAttribute(Qt::WA_TransparentForMouseEvents);
+        o->setFocusPolicy(Qt::NoFocus);
+        d->addWidget(o);
+    }
+    d->addWidget(lblVideoConnected);
+
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Command2);
+    layout->addWidget(Command1);
+    layout->addWidget(display);
+    for (QPushButton* b : {cmdFormatDialog, cmdDisplayDialog, cmdCompressionDialog, cmdSavePreset, cmdLoadPreset})
+        layout->addWidget(b);
+
+    connect(Command2, &QPushButton::clicked, this, &frmAcquire::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmAcquire::Command1_Click);
+    connect(cmdFormatDialog, &QPushButton::clicked, this, &frmAcquire::formatDialog_Click);
+    connect(cmdCompressionDialog, &QPushButton::clicked, this, &frmAcquire::cmdCompressionDialog_Click);
+    connect(cmdSavePreset, &QPushButton::clicked, this, [this] { showPresets(true); });
+    connect(cmdLoadPreset, &QPushButton::clicked, this, [this] { showPresets(false); });
+    return panel;
+}
+
+QWidget* frmAcquire::buildParametersFrame()
+{
+    auto* frame = new QGroupBox(" Capture parameters ");
+    chkAsynchronous = named(new QCheckBox("Asynchronous Capture"), "chkAsynchronous");
+    chkAbortLeftMouse = named(new QCheckBox("Abort Capture w/ Left Mouse Button"), "chkAbortLeftMouse");
+    chkAbortRightMouse = named(new QCheckBox("Abort Capture w/ Right Mouse Button"), "chkAbortRightMouse");
+    chkParamCaptureAudio = named(new QCheckBox("Capture Audio"), "chkParamCaptureAudio");
+    chkLimitEnabled = named(new QCheckBox("Time Limit Enabled"), "chkLimitEnabled");
+    auto* layout = new QVBoxLayout(frame);
+    for (QCheckBox* b :
+        {chkAsynchronous, chkAbortLeftMouse, chkAbortRightMouse, chkParamCaptureAudio, chkLimitEnabled}) {
+        // Shown only: the capture does not take them from here.
+        b->setAttribute(Qt::WA_TransparentForMouseEvents);
+        b->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(b);
+    }
+    return frame;
+}
+
+void frmAcquire::installFunctionKeys()
+{
+    const std::pair<Qt::Key, QPushButton*> keys[] = {{Qt::Key_F3, cmdCancel}, {Qt::Key_F8, cmdEncode},
+        {Qt::Key_F9, cmdStopEncoder}, {Qt::Key_F11, cmdPause}, {Qt::Key_F12, cmdResume}};
+    for (const auto& [key, target] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        QPushButton* b = target;
+        connect(shortcut, &QShortcut::activated, b, [b] {
+            if (b->isEnabled())
+                b->click();
+        });
+    }
+}
+
+void frmAcquire::FillOptionLists()
+{
+    cmbAudioFormat->addItems(acquireLists::audioFormats());
+    cmbDatarate->addItems(acquireLists::dataRates());
+    cmbDatarate->setCurrentIndex(1);
+    cmbInterleave->addItems(acquireLists::interleaves());
+    cmbKeyframes->addItems(acquireLists::keyFrames());
+    cmbKeyframes->setCurrentIndex(2);
+    cmbResolution->addItems(acquireLists::resolutions());
+}
+
+QStringList frmAcquire::driverEntries() const
+{
+    QStringList entries;
+    for (const QString& name : m_deviceNames)
+        entries << QStringLiteral("[%1] Ver. %2").arg(name, QStringLiteral("1.0"));
+    return entries;
+}
+
+void frmAcquire::restoreChoices()
+{
+    const AcquireChoices saved = AcquireChoices::load(m_app.settings);
+    chkShowOptions->setChecked(saved.showOptions != 0);
+    fraOptions->setVisible(chkShowOptions->isChecked());
+
+    m_deviceNames = m_app.captureDeviceNames ? m_app.captureDeviceNames() : platform::captureDeviceNames();
+    if (!m_deviceNames.isEmpty()) {
+        cmbDevices->addItems(driverEntries());
+        // The driver list has no default: a saved device that is gone selects none.
+        cmbDevices->setCurrentIndex(saved.device >= 0 && saved.device < cmbDevices->count() ? saved.device : -1);
+    } else {
+        cmbDevices->addItem(kNoDrivers);
+        cmbDevices->setEnabled(false);
+        cmdSelect->setEnabled(false);
+    }
+    QCoreApplication::processEvents();
+
+    select(cmbAudioFormat, saved.audio);
+    chkCaptureAudio->setChecked(saved.captureAudio != 0);
+    chkHitOKToCapture->setChecked(saved.hitOKToCapture != 0);
+    select(cmbResolution, saved.resolution);
+    cmdSelect_Click();
+    cmdConnect_Click();
+    ReloadCODECs();
+    if (saved.type >= 0 && saved.type < lstCODECs->count())
+        lstCODECs->setCurrentRow(saved.type);
+}
+
+bool frmAcquire::connectVideo(int index, QSize requested)
+{
+    m_connectError.clear();
+    actiVideoX1->clear();
+    if (index < 0 || index >= m_deviceNames.size()) {
+        m_connectError = QStringLiteral("No capture device is chosen.");
+        return false;
+    }
+    const QString device = m_deviceNames[index];
+    std::optional<platform::VideoFormat> format = m_chosenFormat;
+    if (!format && !requested.isEmpty()) {
+        format = formatOfSize(platform::captureFormats(device, &m_connectError), requested);
+        if (!format) {
+            m_connectError = QStringLiteral("The capture device \"%1\" offers no pictures of %2x%3.")
+                                 .arg(device)
+                                 .arg(requested.width())
+                                 .arg(requested.height());
+            m_session->stop();
+            return false;
+        }
+    }
+    m_session->setDevice(device);
+    m_session->setFormat(format);
+    m_connectError = m_session->start();
+    if (m_connectError.isEmpty())
+        m_chosenFormat.reset();
+    return m_connectError.isEmpty();
+}
+
+bool frmAcquire::videoConnected() const
+{
+    return m_session->isRunning();
+}
+
+void frmAcquire::cmdSelect_Click()
+{
+    const WaitCursor wait;
+    const QSize requested = requestedSize(cmbResolution->currentText());
+    if (videoConnected())
+        m_session->stop();
+    // A saved device that is gone selects none: nothing to connect, nothing to complain of.
+    if (cmbDevices->currentIndex() < 0) {
+        ControlsDisabled();
+        return;
+    }
+    if (!connectVideo(cmbDevices->currentIndex(), requested)) {
+        m_app.prompter.message(kConnectFailed + QStringLiteral("\n\n") + m_connectError,
+            platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
+        ControlsDisabled();
+        return;
+    }
+    // The panel shows the state the device is in.
+    ControlsEnabled();
+    UpdatePropertiesDisplay();
+}
+
+void frmAcquire::cmdConnect_Click()
+{
+    if (!videoConnected())
+        return;
+    cmdConnect->setEnabled(false);
+    cmdDisconnect->setEnabled(true);
+    m_liveSourceAttached = true;
+    EncodeEnable();
+}
+
+void frmAcquire::cmdDisconnect_Click()
+{
+    m_liveSourceAttached = false;
+    EncodeEnable();
+    cmdConnect->setEnabled(true);
+    cmdDisconnect->setEnabled(false);
+}
+
+void frmAcquire::Command2_Click()
+{
+    // The device dialog connects its first driver at the device's own size at once and closes.
+    auto* dialog = m_app.windows.get<frmSelectDriver>();
+    if (dialog)
+        dialog->cmdSelect_Click();
+}
+
+void frmAcquire::Command1_Click()
+{
+    m_session->stop();
+    actiVideoX1->clear();
+    ControlsDisabled();
+    UpdatePropertiesDisplay();
+}
+
+void frmAcquire::ControlsEnabled()
+{
+    cmdConnect->setEnabled(false);
+    cmdDisconnect->setEnabled(true);
+    optDisplayNone->setEnabled(true);
+    optDisplayPreview->setEnabled(true);
+    // The picture is drawn by the program, never overlaid by the card; controls, display and driver dialogs are
+    // no part of this capture layer.
+    optDisplayOverlay->setEnabled(false);
+    cmdSourceDialog->setEnabled(false);
+    cmdDisplayDialog->setEnabled(false);
+    btnFormatDialog->setEnabled(true);
+    cmdFormatDialog->setEnabled(true);
+    for (QPushButton* b : {cmdCompressionDialog, cmdSavePreset, cmdLoadPreset, cmdCaptureBMP, Command1})
+        b->setEnabled(true);
+    lblVideoConnected->setText("Video Connected");
+    lblVideoConnected->setStyleSheet("color: rgb(255, 0, 0);");
+}
+
+void frmAcquire::ControlsDisabled()
+{
+    cmdConnect->setEnabled(true);
+    cmdDisconnect->setEnabled(false);
+    for (QRadioButton* o : {optDisplayNone, optDisplayOverlay, optDisplayPreview})
+        o->setEnabled(false);
+    for (QPushButton* b : {cmdSourceDialog, cmdFormatDialog, cmdDisplayDialog, cmdCompressionDialog, cmdSavePreset,
+             cmdLoadPreset, cmdCaptureBMP, Command1})
+        b->setEnabled(false);
+    lblVideoConnected->setText("Video Not Connected");
+    lblVideoConnected->setStyleSheet("color: rgb(0, 0, 0);");
+    m_liveSourceAttached = false;
+    EncodeEnable();
+}
+
+void frmAcquire::UpdatePropertiesDisplay()
+{
+    chkParamCaptureAudio->setChecked(chkCaptureAudio->isChecked());
+    chkLimitEnabled->setChecked(false);
+    chkAbortLeftMouse->setChecked(false);
+    chkAbortRightMouse->setChecked(false);
+    if (videoConnected())
+        optDisplayPreview->setChecked(true);
+}
+
+void frmAcquire::formatDialog_Click()
+{
+    const int index = cmbDevices->currentIndex();
+    if (index < 0 || index >= m_deviceNames.size())
+        return;
+    QString error;
+    const auto offered = platform::captureFormats(m_deviceNames[index], &error);
+    if (offered.empty()) {
+        m_app.prompter.message(error.isEmpty() ? QStringLiteral("The capture device offers no formats.") : error,
+            platform::Prompter::Icon::Exclamation, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
+        return;
+    }
+    auto* page = m_app.windows.get<VideoFormatPage>();
+    page->setFormats(QStringLiteral("Format"), offered, m_session->streamFormat());
+    if (m_app.windows.showModal<VideoFormatPage>() == QDialog::Accepted && page->chosen())
+        m_chosenFormat = page->chosen();
+}
+
+void frmAcquire::cmdCompressionDialog_Click()
+{
+    // The compression choices are the options panel's codec list.
+    chkShowOptions->setChecked(true);
+    lstCODECs->setFocus();
+}
+
+void frmAcquire::showPresets(bool save)
+{
+    auto* dialog = m_app.windows.get<frmPresets>();
+    if (!dialog)
+        return;
+    dialog->lblFormat->setText(
+        save ? QStringLiteral("Select Preset format to save:") : QStringLiteral("Select Preset format to load:"));
+    dialog->Mode = save;
+    m_app.windows.showModal<frmPresets>();
+}
+
+bool frmAcquire::savePreset(int slot)
+{
+    const auto format = m_session->streamFormat();
+    return format && ::savePreset(m_app.settings, slot, *format);
+}
+
+bool frmAcquire::loadPreset(int slot)
+{
+    const auto format = ::loadPreset(m_app.settings, slot);
+    if (!format)
+        return false;
+    m_chosenFormat = format;
+    return true;
+}
+
+void frmAcquire::closeEvent(QCloseEvent* event)
+{
+    m_encoder->finishNow();
+    m_session->stop();
+    AcquireChoices choices;
+    choices.type = lstCODECs->currentRow();
+    choices.audio = cmbAudioFormat->currentIndex();
+    choices.captureAudio = chkCaptureAudio->isChecked() ? 1 : 0;
+    choices.device = cmbDevices->currentIndex();
+    choices.showOptions = chkShowOptions->isChecked() ? 1 : 0;
+    choices.hitOKToCapture = chkHitOKToCapture->isChecked() ? 1 : 0;
+    choices.resolution = cmbResolution->currentIndex();
+    choices.save(m_app.settings);
+    modGeneral::SaveWindowPlacement(m_app, *this);
+    event->accept();
+}

@@ -1,0 +1,207 @@
+// The clips of the video capture window: codec list, start, pause, resume, stop and the finished event.
+#include "capture/frmAcquire.h"
+
+#include "core/modMain.h"
+#include "images/ops/ImageListFile.h"
+#include "platform/ClipEncoder.h"
+#include "platform/Prompter.h"
+#include "ui/AppContext.h"
+#include "ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+
+using platform::Prompter;
+
+bool frmAcquire::liveMode() const
+{
+    return !optSourceFile->isChecked();
+}
+
+void frmAcquire::EncodeEnable()
+{
+    // A file clip is named at its start, so an input file is all it needs.
+    const bool ready = liveMode() ? m_liveSourceAttached : !m_inputFile.isEmpty();
+    cmdEncode->setEnabled(ready && !m_encoder->isEncoding());
+    cmdCaptureBMP->setEnabled(ready && !m_encoder->isEncoding());
+}
+
+void frmAcquire::ReloadCODECs()
+{
+    lstCODECs->clear();
+    for (const platform::ClipCodec& codec : platform::clipCodecs()) {
+        auto* item = new QListWidgetItem(codec.name, lstCODECs);
+        item->setData(Qt::UserRole, codec.factory);
+        item->setData(Qt::UserRole + 1, codec.about);
+        item->setData(Qt::UserRole + 2, QVariantList {codec.quality, codec.dataRate, codec.keyFrames});
+    }
+    lstCODECs->setCurrentRow(-1);
+}
+
+void frmAcquire::SelectCODEC()
+{
+    const QListWidgetItem* item = lstCODECs->currentItem();
+    if (!item)
+        return;
+    const QVariantList takes = item->data(Qt::UserRole + 2).toList();
+    const bool quality = takes.value(0).toBool();
+    const bool dataRate = takes.value(1).toBool();
+    const bool keyFrames = takes.value(2).toBool();
+    cmdAboutCODEC->setEnabled(true);
+    cmdConfigureCODEC->setEnabled(false);
+    chkDatarate->setEnabled(dataRate);
+    cmbDatarate->setEnabled(dataRate && chkDatarate->isChecked());
+    chkKeyframes->setEnabled(keyFrames);
+    cmbKeyframes->setEnabled(keyFrames && chkKeyframes->isChecked());
+    srlQuality->setEnabled(quality);
+}
+
+void frmAcquire::cmdAboutCODEC_Click()
+{
+    if (const QListWidgetItem* item = lstCODECs->currentItem())
+        m_app.prompter.message(item->data(Qt::UserRole + 1).toString(), Prompter::Icon::Information);
+}
+
+void frmAcquire::sourceKind_Click()
+{
+    ReloadCODECs();
+    EncodeEnable();
+}
+
+void frmAcquire::cmdInputFile_Click()
+{
+    const QString path = modXCopy::ShowOpenDialog(
+        m_app.prompter, QStringLiteral("AVI files (*.avi)|*.avi"), QStringLiteral("Select Input Filename:"), QString());
+    if (path.isEmpty())
+        return;
+    switch (platform::clipInputStatus(path)) {
+    case platform::ClipInputStatus::Unreadable:
+        m_app.prompter.message(QStringLiteral("An error occurred trying to open the specified file!"),
+            Prompter::Icon::Critical, Prompter::Buttons::Ok, QStringLiteral("Error:"));
+        m_inputFile.clear();
+        break;
+    case platform::ClipInputStatus::Unsupported:
+        m_app.prompter.message(QStringLiteral("The file format is not supported!"), Prompter::Icon::Critical,
+            Prompter::Buttons::Ok, QStringLiteral("Error:"));
+        m_inputFile.clear();
+        break;
+    case platform::ClipInputStatus::Usable:
+        m_inputFile = path;
+        cmdInputFile->setText(path);
+        break;
+    }
+    EncodeEnable();
+}
+
+void frmAcquire::cmdEncode_Click()
+{
+    const std::optional<QString> baseName = nextBaseName();
+    if (!baseName)
+        return;
+    const WaitCursor wait;
+    m_outputFilePath = m_app.g.gTempFolder;
+    m_outputFilename = *baseName + QStringLiteral(".avi");
+    const QString output = QDir(m_outputFilePath).filePath(m_outputFilename);
+
+    platform::ClipOptions options;
+    if (const QListWidgetItem* item = lstCODECs->currentItem())
+        options.codec = item->data(Qt::UserRole).toString();
+    options.quality = srlQuality->value();
+    options.keyFrameSeconds =
+        chkKeyframes->isEnabled() && chkKeyframes->isChecked() ? cmbKeyframes->currentText().toInt() : 0;
+    options.bytesPerSecond =
+        chkDatarate->isEnabled() && chkDatarate->isChecked() ? cmbDatarate->currentText().toInt() * 1024 : 0;
+    cmdResume->setEnabled(false);
+
+    QString error;
+    if (liveMode()) {
+        if (!videoConnected()) {
+            m_app.prompter.message(
+                QStringLiteral("Failed to start capture!\n\n") + m_connectError, Prompter::Icon::Critical);
+            return;
+        }
+        error = m_encoder->startLive(session(), output, options);
+    } else {
+        error = m_encoder->startFile(m_inputFile, output, options);
+    }
+    if (!error.isEmpty()) {
+        m_app.prompter.message(QStringLiteral("The encoding failed to start!\n\n") + error, Prompter::Icon::Critical);
+        return;
+    }
+    cmdPause->setEnabled(true);
+    cmdResume->setEnabled(false);
+    cmdEncode->setEnabled(false);
+    cmdCaptureBMP->setEnabled(false);
+    cmdCancel->setEnabled(false);
+    cmdStopEncoder->setEnabled(true);
+    tmrStats->start();
+}
+
+void frmAcquire::tmrStats_Timer()
+{
+    const int seconds = m_encoder->encodedSeconds();
+    lblTime->setText(seconds < 0 ? QStringLiteral("N/A") : QStringLiteral("%1 sec.").arg(seconds));
+    const int progress = m_encoder->progress();
+    lblProgress->setText(progress < 0 ? QStringLiteral("N/A") : QStringLiteral("%1%").arg(progress));
+}
+
+void frmAcquire::cmdPause_Click()
+{
+    if (m_encoder->isPaused())
+        return;
+    m_encoder->pause();
+    cmdPause->setEnabled(false);
+    cmdResume->setEnabled(true);
+}
+
+void frmAcquire::cmdResume_Click()
+{
+    if (!m_encoder->isPaused())
+        return;
+    m_encoder->resume();
+    cmdPause->setEnabled(true);
+    cmdResume->setEnabled(false);
+}
+
+void frmAcquire::cmdStopEncoder_Click()
+{
+    cmdStopEncoder->setEnabled(false);
+    cmdPause->setEnabled(false);
+    fraWait->show();
+    m_stopping = std::make_unique<WaitCursor>();
+    m_encoder->stop();
+}
+
+void frmAcquire::EncodingFinished(int exitCode, const QString& error)
+{
+    tmrStats->stop();
+    tmrStats_Timer();
+    cmdEncode->setEnabled(true);
+    cmdPause->setEnabled(false);
+    cmdResume->setEnabled(false);
+    cmdStopEncoder->setEnabled(false);
+    m_stopping.reset();
+    fraWait->hide();
+    // Only a clip that reads back is listed: a row for a broken file would look saved and is not.
+    if (exitCode == 0) {
+        const ImageListRow row {"New", "Video", "localtemp", "", m_outputFilePath, m_outputFilename, ""};
+        if (m_app.links().addToImageList(row))
+            m_app.prompter.beep();
+        else
+            m_app.prompter.message(QStringLiteral("The study's image list is not open: the clip %1 is not listed.")
+                                       .arg(QDir(m_outputFilePath).filePath(m_outputFilename)));
+    } else {
+        m_app.prompter.message(QStringLiteral("The clip could not be encoded.\n\n") + error, Prompter::Icon::Critical);
+    }
+    cmdCaptureBMP->setEnabled(true);
+    cmdCancel->setEnabled(true);
+    EncodeEnable();
+}

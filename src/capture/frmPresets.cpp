@@ -1,0 +1,50 @@
+#include "capture/frmPresets.h"
+
+#include "capture/frmAcquire.h"
+#include "capture/ops/AcquireChoices.h"
+#include "platform/Prompter.h"
+#include "ui/AppContext.h"
+#include "ui/Named.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+frmPresets::frmPresets(AppContext& app) : m_app(app)
+{
+    setObjectName("frmPresets");
+    setWindowTitle("Preset Formats");
+    cmbPresets = named(new QComboBox, "cmbPresets");
+    for (int slot = 0; slot < kPresetSlots; ++slot)
+        cmbPresets->addItem(QStringLiteral("Preset Format %1").arg(slot));
+    cmbPresets->setCurrentIndex(0);
+    lblFormat = named(new QLabel, "lblFormat");
+    cmdOK = named(new QPushButton("&Select"), "cmdOK");
+    cmdCancel = named(new QPushButton("&Cancel"), "cmdCancel");
+    cmdOK->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblFormat);
+    layout->addWidget(cmbPresets);
+    layout->addLayout(buttons);
+    connect(cmdOK, &QPushButton::clicked, this, &frmPresets::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmPresets::cmdOk_Click()
+{
+    auto* acquire = m_app.windows.get<frmAcquire>();
+    const int slot = cmbPresets->currentIndex();
+    if (Mode ? acquire->savePreset(slot) : acquire->loadPreset(slot)) {
+        accept();
+        return;
+    }
+    m_app.prompter.message(Mode ? QStringLiteral("An error occured trying to save the preset format!")
+                                : QStringLiteral("An error occured trying to load the selected preset format!"),
+        platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
+}

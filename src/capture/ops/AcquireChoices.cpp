@@ -1,0 +1,116 @@
+#include "capture/ops/AcquireChoices.h"
+
+#include "platform/SettingsStore.h"
+
+namespace {
+
+const QString kApplication = QStringLiteral("TevranTalvinorex");
+const QString kCodec = QStringLiteral("Codec");
+const QString kPresets = QStringLiteral("TestGUI");
+
+constexpr const char* kAudioRates[] = {"8", "11.025", "12", "16", "22.050", "24", "32", "44.100", "48"};
+
+int number(const platform::SettingsStore& settings, const QString& key)
+{
+    return settings.get(kApplication, kCodec, key).trimmed().toInt();
+}
+
+}
+
+namespace acquireLists {
+
+QStringList audioFormats()
+{
+    QStringList entries {QStringLiteral("[Default/No Recompression]")};
+    for (const char* rate : kAudioRates)
+        for (const char* kind :
+            {" KHz, 8 Bit, Mono", " KHz, 8 Bit, Stereo", " KHz, 16 Bit, Mono", " KHz, 16 Bit, Stereo"})
+            entries << QString::fromLatin1(rate) + QString::fromLatin1(kind);
+    return entries;
+}
+
+QStringList dataRates()
+{
+    return {"150", "300", "600", "900"};
+}
+
+QStringList interleaves()
+{
+    return {"1", "2", "5", "10"};
+}
+
+QStringList keyFrames()
+{
+    return {"1", "4", "8", "16"};
+}
+
+QStringList resolutions(bool withPal)
+{
+    QStringList entries {"Default", "80x60", "112x84", "120x90", "160x120", "192x144", "240x180", "320x240", "640x480"};
+    if (withPal)
+        entries << "720x576";
+    return entries;
+}
+
+}
+
+QSize requestedSize(const QString& entry)
+{
+    const int x = entry.indexOf(QLatin1Char('x'));
+    if (x < 0)
+        return {0, 0};
+    bool wide = false;
+    bool high = false;
+    const short width = entry.left(x).toShort(&wide);
+    const short height = entry.mid(x + 1).toShort(&high);
+    return wide && high ? QSize(width, height) : QSize(0, 0);
+}
+
+std::optional<platform::VideoFormat> formatOfSize(const std::vector<platform::VideoFormat>& offered, QSize size)
+{
+    if (size.isEmpty())
+        return std::nullopt;
+    for (const platform::VideoFormat& f : offered)
+        if (f.width == size.width() && f.height == size.height())
+            return f;
+    return std::nullopt;
+}
+
+AcquireChoices AcquireChoices::load(const platform::SettingsStore& settings)
+{
+    AcquireChoices c;
+    c.showOptions = number(settings, "ShowOptions");
+    c.device = number(settings, "Device");
+    c.audio = number(settings, "Audio");
+    c.captureAudio = number(settings, "CaptureAudio");
+    c.hitOKToCapture = number(settings, "HitOKToCapture");
+    c.resolution = number(settings, "Resolution");
+    c.type = number(settings, "Type");
+    return c;
+}
+
+void AcquireChoices::save(platform::SettingsStore& settings) const
+{
+    const std::pair<const char*, int> values[] = {{"Type", type}, {"Audio", audio}, {"CaptureAudio", captureAudio},
+        {"Device", device}, {"ShowOptions", showOptions}, {"HitOKToCapture", hitOKToCapture},
+        {"Resolution", resolution}};
+    for (const auto& [key, value] : values)
+        settings.save(kApplication, kCodec, QString::fromLatin1(key), QString::number(value));
+}
+
+bool savePreset(platform::SettingsStore& settings, int slot, const platform::VideoFormat& format)
+{
+    const QString text = format.toText();
+    if (slot < 0 || slot >= kPresetSlots || text.isEmpty())
+        return false;
+    settings.save(kApplication, kPresets, QStringLiteral("Preset%1").arg(slot), text);
+    return true;
+}
+
+std::optional<platform::VideoFormat> loadPreset(const platform::SettingsStore& settings, int slot)
+{
+    if (slot < 0 || slot >= kPresetSlots)
+        return std::nullopt;
+    return platform::VideoFormat::fromText(
+        settings.get(kApplication, kPresets, QStringLiteral("Preset%1").arg(slot)), nullptr);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/VideoFormat.h"
+
+#include <QSize>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class SettingsStore;
+}
+
+// The option lists of the video capture window, in their order.
+namespace acquireLists {
+// "[Default/No Recompression]", then each rate from 8 to 48 KHz in 8 and 16 bit, mono and stereo: 37 entries.
+QStringList audioFormats();
+QStringList dataRates();   // KB/s
+QStringList interleaves(); // frames
+QStringList keyFrames();   // seconds
+// "Default" and the common sizes up to 640x480, and with PAL also "720x576".
+QStringList resolutions(bool withPal = true);
+}
+
+// The size a resolution entry asks of the device: "640x480" is 640 by 480, "Default" (or anything that is no size)
+// is 0 by 0, the device's own size.
+QSize requestedSize(const QString& entry);
+// The first offered format of the requested size; nothing for 0 by 0 (the device chooses) or a size not offered.
+std::optional<platform::VideoFormat> formatOfSize(const std::vector<platform::VideoFormat>& offered, QSize size);
+
+// The window's saved choices, section "Codec": numbers, a missing or unreadable value reading as 0.
+struct AcquireChoices {
+    int showOptions = 0;
+    int device = 0;
+    int audio = 0;
+    int captureAudio = 0;
+    int hitOKToCapture = 0;
+    int resolution = 0;
+    int type = 0;
+
+    static AcquireChoices load(const platform::SettingsStore& settings);
+    void save(platform::SettingsStore& settings) const;
+};
+
+// Ten preset slots of capture formats in the settings store, each kept as its caps text.
+constexpr int kPresetSlots = 10;
+bool savePreset(platform::SettingsStore& settings, int slot, const platform::VideoFormat& format);
+std::optional<platform::VideoFormat> loadPreset(const platform::SettingsStore& settings, int slot);

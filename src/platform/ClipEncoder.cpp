@@ -1,0 +1,534 @@
+#include "platform/ClipEncoder.h"
+
+#include "platform/CaptureSession.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/pbutils/pbutils.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSize>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+GstElement* addElement(GstElement* bin, const char* factory, QString* error)
+{
+    GstElement* e = gst_element_factory_make(factory, nullptr);
+    if (!e) {
+        if (error->isEmpty())
+            *error = QStringLiteral("The GStreamer element \"%1\" is not installed.").arg(QString::fromLatin1(factory));
+        return nullptr;
+    }
+    gst_bin_add(GST_BIN(bin), e);
+    return e;
+}
+
+QString stateError(GstElement* pipeline, const QString& what)
+{
+    QString why = what;
+    gst::Ref<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline)));
+    if (gst::Ref<GstMessage> message {gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)})
+        why += QLatin1Char(' ') + gst::messageText(message.get());
+    return why;
+}
+
+}
+
+ClipInputStatus clipInputStatus(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return ClipInputStatus::Unreadable;
+    file.close();
+    gst::ensureInitialised();
+    gst::Ref<GstDiscoverer> discoverer(gst_discoverer_new(10 * GST_SECOND, nullptr));
+    if (!discoverer)
+        return ClipInputStatus::Unsupported;
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer.get(), uri.constData(), nullptr);
+    if (!info)
+        return ClipInputStatus::Unsupported;
+    bool video = false;
+    if (gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
+        GList* streams = gst_discoverer_info_get_video_streams(info);
+        for (GList* s = streams; s; s = s->next)
+            video = video || !gst_discoverer_video_info_is_image(GST_DISCOVERER_VIDEO_INFO(s->data));
+        gst_discoverer_stream_info_list_free(streams);
+    }
+    g_object_unref(info);
+    return video ? ClipInputStatus::Usable : ClipInputStatus::Unsupported;
+}
+
+namespace {
+
+// Counts what the demuxer hands out per stream.
+struct ClipReading {
+    std::mutex mutex;
+    ClipFacts facts;
+    GstElement* pipeline = nullptr;
+
+    static GstPadProbeReturn onVideoBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<ClipReading*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        std::lock_guard lock(self->mutex);
+        ++self->facts.frames;
+        if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+            const GstClockTime end =
+                GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            self->facts.durationMs = qMax<qint64>(self->facts.durationMs, qint64(end / GST_MSECOND));
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    static void onPad(GstElement*, GstPad* pad, gpointer data)
+    {
+        auto* self = static_cast<ClipReading*>(data);
+        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(sink, "sync", FALSE, nullptr);
+        gst_bin_add(GST_BIN(self->pipeline), sink);
+        gst_element_sync_state_with_parent(sink);
+        gst::Ref<GstPad> sinkPad(gst_element_get_static_pad(sink, "sink"));
+        gst_pad_link(pad, sinkPad.get());
+        const QByteArray name(GST_PAD_NAME(pad));
+        gst::Ref<GstCaps> caps(gst_pad_get_current_caps(pad));
+        std::lock_guard lock(self->mutex);
+        if (name.startsWith("audio")) {
+            self->facts.hasAudio = true;
+        } else if (name.startsWith("video") && self->facts.videoCaps.isEmpty() && caps) {
+            const GstStructure* s = gst_caps_get_structure(caps.get(), 0);
+            self->facts.videoCaps = QString::fromUtf8(gst_structure_get_name(s));
+            gst_structure_get_int(s, "width", &self->facts.width);
+            gst_structure_get_int(s, "height", &self->facts.height);
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onVideoBuffer, self, nullptr);
+        }
+    }
+};
+
+}
+
+ClipFacts readClip(const QString& path)
+{
+    gst::ensureInitialised();
+    ClipFacts failed;
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+        failed.error = QStringLiteral("The clip %1 is missing or empty.").arg(path);
+        return failed;
+    }
+    ClipReading reading;
+    gst::Ref<GstElement> pipeline(gst_pipeline_new(nullptr));
+    gst_object_ref_sink(pipeline.get());
+    reading.pipeline = pipeline.get();
+    QString error;
+    GstElement* source = addElement(pipeline.get(), "filesrc", &error);
+    GstElement* demuxer = addElement(pipeline.get(), "avidemux", &error);
+    if (!error.isEmpty()) {
+        failed.error = error;
+        return failed;
+    }
+    g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
+    gst_element_link(source, demuxer);
+    g_signal_connect(demuxer, "pad-added", G_CALLBACK(ClipReading::onPad), &reading);
+
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    gst::Ref<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
+    gst::Ref<GstMessage> message(
+        gst_bus_timed_pop_filtered(bus.get(), 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+
+    std::lock_guard lock(reading.mutex);
+    ClipFacts facts = reading.facts;
+    if (!message)
+        facts.error = QStringLiteral("The clip %1 could not be read to its end.").arg(path);
+    else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
+        facts.error = QStringLiteral("The clip %1 cannot be read: %2").arg(path, gst::messageText(message.get()));
+    else if (facts.frames == 0)
+        facts.error = QStringLiteral("The clip %1 holds no picture.").arg(path);
+    return facts;
+}
+
+struct ClipEncoder::Impl {
+    ClipEncoder* q = nullptr;
+    gst::Ref<GstElement> pipeline;
+    GstElement* source = nullptr;  // live: the appsrc, owned by the pipeline
+    GstElement* convert = nullptr; // file: where the decoded video goes in
+    QPointer<CaptureSession> session;
+    QString output;
+    bool live = false;
+    bool paused = false;
+    // Calls posted by a clip that has since ended are ignored.
+    std::atomic<quint64> generation {0};
+
+    // Shared with the streaming threads.
+    std::mutex mutex;
+    std::condition_variable endCame;
+    bool ended = false;
+    QString streamError;
+    QSize size;
+    int rateNum = 30;
+    int rateDen = 1;
+    bool accepting = false;
+    bool skipping = false;
+    bool started = false;
+    bool gap = false;
+    quint64 firstTime = 0;
+    quint64 lastTime = 0;
+    quint64 skipped = 0;
+    quint64 lastPts = 0;
+    qint64 pushed = 0;
+
+    static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data);
+    static void decodedPad(GstElement*, GstPad* pad, gpointer data);
+    QString build(GstElement* head, const ClipOptions& options, double framesPerSecond);
+    QString play();
+    void push(const QImage& frame, quint64 timeNs);
+    void complete(quint64 gen);
+    void teardown();
+};
+
+GstBusSyncReply ClipEncoder::Impl::busMessage(GstBus*, GstMessage* message, gpointer data)
+{
+    auto* self = static_cast<Impl*>(data);
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR)
+        return GST_BUS_DROP;
+    {
+        std::lock_guard lock(self->mutex);
+        if (self->ended)
+            return GST_BUS_DROP;
+        self->ended = true;
+        if (type == GST_MESSAGE_ERROR)
+            self->streamError =
+                QStringLiteral("The clip %1 could not be encoded: %2").arg(self->output, gst::messageText(message));
+    }
+    self->endCame.notify_all();
+    const quint64 gen = self->generation;
+    QMetaObject::invokeMethod(
+        self->q, [self, gen] { self->complete(gen); }, Qt::QueuedConnection);
+    return GST_BUS_DROP;
+}
+
+void ClipEncoder::Impl::decodedPad(GstElement*, GstPad* pad, gpointer data)
+{
+    auto* self = static_cast<Impl*>(data);
+    gst::Ref<GstCaps> caps(gst_pad_get_current_caps(pad));
+    if (!caps || !gst_structure_has_name(gst_caps_get_structure(caps.get(), 0), "video/x-raw"))
+        return;
+    gst::Ref<GstPad> sinkPad(gst_element_get_static_pad(self->convert, "sink"));
+    if (!gst_pad_is_linked(sinkPad.get()))
+        gst_pad_link(pad, sinkPad.get());
+}
+
+// Builds head ! videoconvert ! encoder ! avimux ! filesink, head already in the pipeline.
+QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, double framesPerSecond)
+{
+    QString error;
+    gst::Ref<GstElement> encoder = gst::createClipEncoder(options, framesPerSecond, &error);
+    if (!encoder)
+        return error;
+    convert = addElement(pipeline.get(), "videoconvert", &error);
+    gst_bin_add(GST_BIN(pipeline.get()), encoder.get());
+    GstElement* muxer = addElement(pipeline.get(), "avimux", &error);
+    GstElement* file = addElement(pipeline.get(), "filesink", &error);
+    if (!error.isEmpty())
+        return error;
+    g_object_set(
+        file, "location", QFile::encodeName(QFileInfo(output).absoluteFilePath()).constData(), "sync", FALSE, nullptr);
+    if (head && !gst_element_link(head, convert))
+        return QStringLiteral("The clip encoder cannot take the pictures of its source.");
+    if (!gst_element_link_many(convert, encoder.get(), muxer, file, nullptr))
+        return QStringLiteral("The encoder %1 cannot write into an AVI file.").arg(options.codec);
+    gst::Ref<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
+    gst_bus_set_sync_handler(bus.get(), busMessage, this, nullptr);
+    return {};
+}
+
+QString ClipEncoder::Impl::play()
+{
+    {
+        std::lock_guard lock(mutex);
+        ended = false;
+        streamError.clear();
+        accepting = live;
+        skipping = started = gap = false;
+        firstTime = lastTime = skipped = lastPts = 0;
+        pushed = 0;
+    }
+    paused = false;
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return stateError(pipeline.get(), QStringLiteral("The clip %1 cannot be started.").arg(output));
+    return {};
+}
+
+void ClipEncoder::Impl::push(const QImage& frame, quint64 timeNs)
+{
+    std::lock_guard lock(mutex);
+    if (!accepting || frame.size() != size)
+        return;
+    if (skipping) {
+        gap = true;
+        return;
+    }
+    if (!started) {
+        started = true;
+        firstTime = lastTime = timeNs;
+    }
+    const quint64 frameNs = gst_util_uint64_scale_int(GST_SECOND, rateDen, rateNum);
+    // The time spent paused is left out; the clip goes on one frame after its last one.
+    if (gap && timeNs > lastTime + frameNs)
+        skipped += timeNs - lastTime - frameNs;
+    gap = false;
+    lastTime = timeNs;
+    const quint64 pts = timeNs >= firstTime + skipped ? timeNs - firstTime - skipped : lastPts;
+    auto* held =
+        new QImage(frame.format() == QImage::Format_RGB888 ? frame : frame.convertToFormat(QImage::Format_RGB888));
+    // The buffer borrows the picture's pixels (shared, not copied) and lets go of them when the encoder is done.
+    GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uchar*>(held->constBits()),
+        held->sizeInBytes(), 0, held->sizeInBytes(), held, [](gpointer image) { delete static_cast<QImage*>(image); });
+    GST_BUFFER_PTS(buffer) = pts;
+    GST_BUFFER_DURATION(buffer) = frameNs;
+    if (gst_app_src_push_buffer(GST_APP_SRC(source), buffer) == GST_FLOW_OK) {
+        ++pushed;
+        lastPts = pts;
+    }
+}
+
+void ClipEncoder::Impl::teardown()
+{
+    if (session)
+        session->setFrameTap({});
+    session.clear();
+    if (pipeline) {
+        // Joins the streaming threads: nothing of this clip runs after it.
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        gst::Ref<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+        pipeline.reset();
+    }
+    source = nullptr;
+    convert = nullptr;
+    paused = false;
+    ++generation;
+    std::lock_guard lock(mutex);
+    accepting = false;
+}
+
+void ClipEncoder::Impl::complete(quint64 gen)
+{
+    if (gen != generation || !pipeline)
+        return;
+    teardown();
+    QString error;
+    {
+        std::lock_guard lock(mutex);
+        error = streamError;
+    }
+    if (error.isEmpty()) {
+        const ClipFacts facts = readClip(output);
+        error = facts.error;
+    }
+    // A file that is no clip is not left behind to look like one.
+    if (!error.isEmpty())
+        QFile::remove(output);
+    emit q->finished(error.isEmpty() ? 0 : 1, error);
+}
+
+ClipEncoder::ClipEncoder(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->q = this;
+}
+
+ClipEncoder::~ClipEncoder()
+{
+    if (isEncoding()) {
+        const QSignalBlocker quiet(this);
+        finishNow();
+    }
+}
+
+QString ClipEncoder::startLive(CaptureSession& session, const QString& outputPath, const ClipOptions& options)
+{
+    if (isEncoding())
+        return QStringLiteral("A clip is already being encoded.");
+    if (!session.isRunning())
+        return QStringLiteral("The capture device is not running.");
+    const FrameGrab grab = session.grabFrame();
+    if (!grab.ok())
+        return grab.error;
+    const auto format = session.streamFormat();
+    gst::ensureInitialised();
+    d->output = outputPath;
+    d->live = true;
+    d->size = grab.image.size();
+    d->rateNum = format && format->rateNum > 0 ? format->rateNum : 30;
+    d->rateDen = format && format->rateNum > 0 ? format->rateDen : 1;
+    d->pipeline.reset(gst_pipeline_new(nullptr));
+    gst_object_ref_sink(d->pipeline.get());
+    QString error;
+    d->source = addElement(d->pipeline.get(), "appsrc", &error);
+    if (error.isEmpty())
+        error = d->build(d->source, options, double(d->rateNum) / d->rateDen);
+    if (error.isEmpty()) {
+        gst::Ref<GstCaps> caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width", G_TYPE_INT,
+            d->size.width(), "height", G_TYPE_INT, d->size.height(), "framerate", GST_TYPE_FRACTION, d->rateNum,
+            d->rateDen, nullptr));
+        // Two seconds of pictures (at most 256 MB) may wait for the encoder; past that the oldest are dropped
+        // rather than stalling the capture stream.
+        const guint64 frameBytes = guint64(d->size.width()) * d->size.height() * 3;
+        const guint64 queueBytes = qMin<guint64>(frameBytes * 2 * (d->rateNum / d->rateDen + 1), guint64(256) << 20);
+        g_object_set(d->source, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "max-bytes", queueBytes,
+            "block", FALSE, "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
+        error = d->play();
+    }
+    if (!error.isEmpty()) {
+        d->teardown();
+        return error;
+    }
+    d->session = &session;
+    session.setFrameTap([impl = d.get()](const QImage& frame, quint64 timeNs) { impl->push(frame, timeNs); });
+    return {};
+}
+
+QString ClipEncoder::startFile(const QString& inputPath, const QString& outputPath, const ClipOptions& options)
+{
+    if (isEncoding())
+        return QStringLiteral("A clip is already being encoded.");
+    // Whether the file holds video shows in the pipeline itself: a file without any ends the clip with the reason.
+    if (!QFileInfo(inputPath).isFile() || !QFileInfo(inputPath).isReadable())
+        return QStringLiteral("The file %1 cannot be opened.").arg(inputPath);
+    gst::ensureInitialised();
+    d->output = outputPath;
+    d->live = false;
+    d->pipeline.reset(gst_pipeline_new(nullptr));
+    gst_object_ref_sink(d->pipeline.get());
+    QString error;
+    GstElement* file = addElement(d->pipeline.get(), "filesrc", &error);
+    GstElement* decoder = addElement(d->pipeline.get(), "decodebin", &error);
+    if (error.isEmpty()) {
+        g_object_set(file, "location", QFile::encodeName(inputPath).constData(), nullptr);
+        gst_element_link(file, decoder);
+        error = d->build(nullptr, options, 0);
+    }
+    if (error.isEmpty()) {
+        g_signal_connect(decoder, "pad-added", G_CALLBACK(Impl::decodedPad), d.get());
+        error = d->play();
+    }
+    if (!error.isEmpty())
+        d->teardown();
+    return error;
+}
+
+bool ClipEncoder::isEncoding() const
+{
+    return bool(d->pipeline);
+}
+
+QString ClipEncoder::outputPath() const
+{
+    return d->output;
+}
+
+void ClipEncoder::pause()
+{
+    if (!isEncoding() || d->paused)
+        return;
+    d->paused = true;
+    if (d->live) {
+        std::lock_guard lock(d->mutex);
+        d->skipping = true;
+    } else {
+        gst_element_set_state(d->pipeline.get(), GST_STATE_PAUSED);
+    }
+}
+
+void ClipEncoder::resume()
+{
+    if (!isEncoding() || !d->paused)
+        return;
+    d->paused = false;
+    if (d->live) {
+        std::lock_guard lock(d->mutex);
+        d->skipping = false;
+    } else {
+        gst_element_set_state(d->pipeline.get(), GST_STATE_PLAYING);
+    }
+}
+
+bool ClipEncoder::isPaused() const
+{
+    return d->paused;
+}
+
+void ClipEncoder::stop()
+{
+    if (!isEncoding())
+        return;
+    // The end has to flow through the pipeline, which a pause would hold.
+    resume();
+    if (d->live) {
+        {
+            std::lock_guard lock(d->mutex);
+            d->accepting = false;
+        }
+        gst_app_src_end_of_stream(GST_APP_SRC(d->source));
+    } else {
+        gst_element_send_event(d->pipeline.get(), gst_event_new_eos());
+    }
+}
+
+void ClipEncoder::finishNow(int timeoutMs)
+{
+    if (!isEncoding())
+        return;
+    stop();
+    {
+        std::unique_lock lock(d->mutex);
+        if (!d->endCame.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return d->ended; })) {
+            d->ended = true;
+            d->streamError = QStringLiteral("The clip %1 was not finished within %2 ms.").arg(d->output).arg(timeoutMs);
+        }
+    }
+    d->complete(d->generation);
+}
+
+int ClipEncoder::encodedSeconds() const
+{
+    if (!isEncoding())
+        return -1;
+    if (d->live) {
+        std::lock_guard lock(d->mutex);
+        return int(d->lastPts / GST_SECOND);
+    }
+    gint64 position = 0;
+    if (!gst_element_query_position(d->pipeline.get(), GST_FORMAT_TIME, &position) || position < 0)
+        return -1;
+    return int(position / gint64(GST_SECOND));
+}
+
+int ClipEncoder::progress() const
+{
+    if (!isEncoding() || d->live)
+        return -1;
+    gint64 position = 0;
+    gint64 duration = 0;
+    if (!gst_element_query_position(d->pipeline.get(), GST_FORMAT_TIME, &position)
+        || !gst_element_query_duration(d->pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0 || position < 0)
+        return -1;
+    return int(std::clamp<qint64>(position * 100 / duration, 0, 100));
+}
+
+qint64 ClipEncoder::framesPushed() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->pushed;
+}
+
+}

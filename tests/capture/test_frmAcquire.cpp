@@ -1,0 +1,417 @@
+#include "capture/frmAcquire.h"
+#include "capture/frmPresets.h"
+#include "core/frmTransaction.h"
+#include "images/ctlImageList.h"
+#include "platform/CaptureSession.h"
+#include "platform/ClipEncoder.h"
+#include "platform/DicomImage.h"
+#include "support/ClipFixture.h"
+#include "support/Dates.h"
+#include "support/SignedInFixture.h"
+#include "support/WaitFor.h"
+#include "ui/VideoPreviewWidget.h"
+#include "viewer/DicomViewer.h"
+#include "viewer/frmImageViewer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+
+namespace {
+
+class VideoCapture : public SignedInFixture {
+protected:
+    QString tempFolder;
+
+    void SetUp() override
+    {
+        SignedInFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(db().exec("INSERT INTO pacs.tblTechnologist (technologist_id, name_last, name_first, "
+                              "name_middle) VALUES ('1001', 'TECH', 'ONE', 'A')")
+                        .ok());
+        dbrows::insertExam(db(), "US1", "ABDOMEN", "US");
+        tempFolder = QDir(app().dataFolder).filePath("pacstemp");
+        ASSERT_TRUE(QDir().mkpath(tempFolder));
+        app().g.gTempFolder = tempFolder;
+        app().g.gServerName = "/srv/images";
+        app().g.gServerFolder = "store";
+        app().g.gCompanyName = "GENERAL HOSPITAL";
+        // A camera of this machine is no part of the test: the test pattern is the one device.
+        app().captureDeviceNames = [] { return QStringList {"Test Pattern"}; };
+        app().windows.show("frmMain");
+    }
+
+    frmTransaction& editor() { return *app().windows.get<frmTransaction>(); }
+    ctlImageList& imageList() { return *qobject_cast<ctlImageList*>(editor().ctlImageList1.data()); }
+
+    // A new study of patient 77 with accession number 88, and its "Capture Video".
+    frmAcquire& startCapturing()
+    {
+        editor().NewTransaction();
+        frmTransaction& ed = editor();
+        ed.txtHospNum->setText("77");
+        ed.txtLName->setText("DOE");
+        ed.txtFName->setText("JANE");
+        ed.txtMName->setText("Q");
+        ed.txtBDate->setText(shownDate(1980, 5, 1));
+        ed.txtGender->setText("F");
+        ed.txtTransNo->setText("88");
+        ed.txtExamId->setText("US1");
+        ed.txtExamName->setText("ABDOMEN");
+        ed.btnProceed->click();
+        EXPECT_TRUE(app().windows.isLoaded("frmAcquire"));
+        return *app().windows.get<frmAcquire>();
+    }
+
+    QStringList filesIn(const QStringList& patterns = {"*"})
+    {
+        return QDir(tempFolder).entryList(patterns, QDir::Files, QDir::Name);
+    }
+
+    QStringList row(int i)
+    {
+        ctlImageList& list = imageList();
+        return {list.cell(i, ctlImageList::Status), list.cell(i, ctlImageList::Type),
+            list.cell(i, ctlImageList::Server), list.cell(i, ctlImageList::FolderServer),
+            list.cell(i, ctlImageList::FileDir), list.cell(i, ctlImageList::FileName),
+            list.cell(i, ctlImageList::FileID)};
+    }
+
+    // Stops the clip and waits for its finished event.
+    void stopClip(frmAcquire& w)
+    {
+        QTest::mouseClick(w.cmdStopEncoder, Qt::LeftButton);
+        EXPECT_TRUE(w.fraWait->isVisible() || !w.encoder().isEncoding());
+        ASSERT_TRUE(waitFor([&] { return !w.encoder().isEncoding() && w.cmdEncode->isEnabled(); }, 20000));
+    }
+
+    static QString attribute(DcmFileFormat& file, const DcmTagKey& key)
+    {
+        OFString value;
+        file.getDataset()->findAndGetOFStringArray(key, value);
+        return QString::fromLatin1(value.c_str());
+    }
+};
+
+}
+
+TEST_P(VideoCapture, FirstOpeningConnectsTheTestPatternWithTheDefaultChoices)
+{
+    frmAcquire& w = startCapturing();
+    EXPECT_EQ(w.windowTitle(), "Acquire");
+    EXPECT_FALSE(w.fraOptions->isVisibleTo(&w));
+    EXPECT_EQ(w.cmbDevices->currentText(), "[Test Pattern] Ver. 1.0");
+    EXPECT_EQ(w.cmbResolution->currentText(), "Default");
+    EXPECT_EQ(w.cmbResolution->count(), 10);
+    EXPECT_EQ(w.cmbAudioFormat->count(), 37);
+    EXPECT_EQ(w.cmbAudioFormat->itemText(6), "11.025 KHz, 8 Bit, Stereo");
+    EXPECT_EQ(w.cmbAudioFormat->itemText(33), "48 KHz, 8 Bit, Mono");
+    EXPECT_EQ(w.cmbAudioFormat->currentIndex(), 0);
+    EXPECT_EQ(w.cmbDatarate->currentText(), "300");
+    EXPECT_EQ(w.cmbKeyframes->currentText(), "8");
+    EXPECT_EQ(w.cmbInterleave->currentText(), "1");
+    EXPECT_EQ(w.lstCODECs->currentRow(), 0);
+    EXPECT_EQ(w.lstCODECs->item(0)->text(), "Motion JPEG (jpegenc)");
+    EXPECT_FALSE(w.chkCaptureAudio->isChecked());
+    EXPECT_FALSE(w.chkHitOKToCapture->isChecked());
+
+    ASSERT_TRUE(w.videoConnected());
+    ASSERT_TRUE(waitFor([&] { return !w.actiVideoX1->frame().isNull(); }));
+    EXPECT_EQ(w.lblVideoConnected->text(), "Video Connected");
+    EXPECT_TRUE(w.optDisplayPreview->isChecked());
+    EXPECT_FALSE(w.cmdConnect->isEnabled());
+    EXPECT_TRUE(w.cmdDisconnect->isEnabled());
+    const std::pair<QPushButton*, bool> enabled[] = {{w.cmdEncode, true}, {w.cmdCaptureBMP, true},
+        {w.cmdStopEncoder, false}, {w.cmdPause, false}, {w.cmdResume, false}, {w.cmdCancel, true},
+        {w.cmdDisplayDialog, false}, {w.cmdSourceDialog, false}, {w.cmdFormatDialog, true}};
+    for (const auto& [button, on] : enabled)
+        EXPECT_EQ(button->isEnabled(), on) << button->objectName().toStdString();
+    EXPECT_EQ(prompter().messages(), QStringList());
+}
+
+TEST_P(VideoCapture, StillClipStillShareOneCounterAndTheClipIsListedOnlyWhenFinished)
+{
+    frmAcquire& w = startCapturing();
+    w.cmbResolution->setCurrentText("640x480");
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    ASSERT_EQ(w.session().grabFrame().image.size(), QSize(640, 480));
+    const QString studyUid = editor().txtStudyUID->text();
+    const int beepsBefore = prompter().beeps();
+
+    QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(w.encoder().isEncoding());
+    const std::pair<QPushButton*, bool> encoding[] = {{w.cmdEncode, false}, {w.cmdCaptureBMP, false},
+        {w.cmdCancel, false}, {w.cmdStopEncoder, true}, {w.cmdPause, true}, {w.cmdResume, false}};
+    for (const auto& [button, on] : encoding)
+        EXPECT_EQ(button->isEnabled(), on) << button->objectName().toStdString();
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 20; }, 10000));
+    QTest::keyClick(&w, Qt::Key_F11);
+    EXPECT_TRUE(w.encoder().isPaused());
+    EXPECT_TRUE(w.cmdResume->isEnabled());
+    QTest::keyClick(&w, Qt::Key_F12);
+    EXPECT_FALSE(w.encoder().isPaused());
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 40; }, 10000));
+    // Still encoding: nothing is listed yet but the still.
+    EXPECT_EQ(imageList().rowCount(), 1);
+    stopClip(w);
+    const qint64 frames = w.encoder().framesPushed();
+    QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList());
+    EXPECT_EQ(prompter().beeps() - beepsBefore, 3);
+    EXPECT_EQ(w.lblProgress->text(), "N/A");
+
+    const QRegularExpression name("^88-\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_[AP]M-([1-3])\\.(dcm|avi)$");
+    QStringList kinds(3);
+    for (const QString& f : filesIn()) {
+        const auto match = name.match(f);
+        ASSERT_TRUE(match.hasMatch()) << f.toStdString();
+        kinds[match.captured(1).toInt() - 1] = match.captured(2);
+    }
+    EXPECT_EQ(kinds, (QStringList {"dcm", "avi", "dcm"}));
+
+    ASSERT_EQ(imageList().rowCount(), 3);
+    const QString clip = filesIn({"*.avi"}).value(0);
+    EXPECT_EQ(row(1), (QStringList {"New", "Video", "localtemp", "", tempFolder, clip, ""}));
+    const platform::ClipFacts facts = platform::readClip(QDir(tempFolder).filePath(clip));
+    ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
+    EXPECT_EQ(facts.videoCaps, "image/jpeg");
+    EXPECT_EQ(QSize(facts.width, facts.height), QSize(640, 480));
+    EXPECT_NEAR(facts.frames, frames, 1);
+    EXPECT_NEAR(facts.durationMs, frames * 1000 / 30, 34);
+
+    const QStringList stills = filesIn({"*.dcm"});
+    ASSERT_EQ(stills.size(), 2);
+    QStringList instanceUids;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(row(i == 0 ? 0 : 2), (QStringList {"New", "Image", "localtemp", "", tempFolder, stills[i], ""}));
+        const QString path = QDir(tempFolder).filePath(stills[i]);
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(QFile::encodeName(path).constData()).good());
+        OFString syntax;
+        file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax);
+        EXPECT_EQ(QString::fromLatin1(syntax.c_str()), platform::kJpegExtended);
+        EXPECT_EQ(attribute(file, DCM_StudyInstanceUID), studyUid);
+        EXPECT_EQ(attribute(file, DCM_SeriesInstanceUID), editor().txtSeriesUID->text());
+        EXPECT_EQ(attribute(file, DCM_PatientName), "DOE^JANE^Q");
+        EXPECT_EQ(attribute(file, DCM_PatientBirthDate), "19800501");
+        EXPECT_EQ(attribute(file, DCM_StudyID), "88");
+        EXPECT_EQ(attribute(file, DCM_IssuerOfPatientID), "GENERAL HOSPITAL");
+        instanceUids << attribute(file, DCM_SOPInstanceUID);
+        QProcess check;
+        check.start("dciodvfy", {path});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        const QString report = QString::fromLocal8Bit(check.readAllStandardError() + check.readAllStandardOutput());
+        EXPECT_FALSE(report.contains("Error")) << report.toStdString();
+    }
+    EXPECT_NE(instanceUids[0], instanceUids[1]);
+    // The viewer holds the stills without being shown.
+    auto* viewer = app().windows.get<frmImageViewer>();
+    EXPECT_EQ(viewer->Viewer->Images().Count(), 2);
+    EXPECT_FALSE(viewer->isVisible());
+}
+
+TEST_P(VideoCapture, FailedStartsAndUnusableInputsSayWhyAndListNothing)
+{
+    frmAcquire& w = startCapturing();
+    QTemporaryDir inputs;
+    const QString text = inputs.filePath("notes.avi");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no video here\n");
+    f.close();
+
+    w.optSourceFile->click();
+    EXPECT_EQ(w.lstCODECs->currentRow(), -1);
+    EXPECT_FALSE(w.cmdEncode->isEnabled());
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {{inputs.filePath("missing.avi"), "An error occurred trying to open the specified file!"},
+        {text, "The file format is not supported!"}};
+    for (const Case& c : cases) {
+        prompter().clear();
+        prompter().type(c.path);
+        QTest::mouseClick(w.cmdInputFile, Qt::LeftButton);
+        ASSERT_EQ(prompter().messages(), QStringList {c.message});
+        EXPECT_EQ(prompter().calls.back().title, std::optional<QString>("Error:"));
+        EXPECT_EQ(w.inputFile(), "");
+        EXPECT_FALSE(w.cmdEncode->isEnabled());
+    }
+    // Cancelling the dialog changes nothing.
+    prompter().clear();
+    QTest::mouseClick(w.cmdInputFile, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList());
+
+    // A live start without a device gives its message, consumes a number and lists nothing.
+    w.optSourceVfW->click();
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_EQ(w.lblVideoConnected->text(), "Video Not Connected");
+    QTest::mouseClick(w.cmdConnect, Qt::LeftButton);
+    EXPECT_FALSE(w.cmdEncode->isEnabled());
+    prompter().clear();
+    QTest::keyClick(&w, Qt::Key_F8);
+    EXPECT_EQ(prompter().messages(), QStringList());
+    EXPECT_EQ(app().videoCaptureCounter, 0);
+    EXPECT_EQ(imageList().rowCount(), 0);
+    EXPECT_EQ(filesIn(), QStringList());
+}
+
+TEST_P(VideoCapture, AFileIsReencodedAndListedWhenItsEndIsReached)
+{
+    frmAcquire& w = startCapturing();
+    QTemporaryDir inputs;
+    const QString input = inputs.filePath("in.avi");
+    ASSERT_EQ(recordTestClip(input, 800), "");
+    w.optSourceFile->click();
+    prompter().type(input);
+    QTest::mouseClick(w.cmdInputFile, Qt::LeftButton);
+    EXPECT_EQ(w.cmdInputFile->text(), input);
+    ASSERT_TRUE(w.cmdEncode->isEnabled());
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return imageList().rowCount() == 1; }, 20000));
+    EXPECT_EQ(row(0)[1], "Video");
+    EXPECT_EQ(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).frames, platform::readClip(input).frames);
+    EXPECT_TRUE(w.cmdCancel->isEnabled());
+}
+
+TEST_P(VideoCapture, ClosingWhileEncodingFinishesAndListsTheClip)
+{
+    frmAcquire& w = startCapturing();
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+    // "Close" waits for the clip; closing the window does not.
+    QTest::keyClick(&w, Qt::Key_F3);
+    EXPECT_TRUE(app().windows.isLoaded("frmAcquire"));
+    w.close();
+    EXPECT_FALSE(app().windows.isLoaded("frmAcquire"));
+    ASSERT_EQ(imageList().rowCount(), 1);
+    EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
+}
+
+TEST_P(VideoCapture, TheChoicesAreSavedAtClosingAndRestoredAtOpening)
+{
+    frmAcquire& w = startCapturing();
+    w.chkShowOptions->setChecked(true);
+    w.cmbAudioFormat->setCurrentIndex(36);
+    w.chkCaptureAudio->setChecked(true);
+    w.chkHitOKToCapture->setChecked(true);
+    w.cmbResolution->setCurrentText("320x240");
+    w.close();
+    const std::pair<const char*, const char*> saved[] = {{"ShowOptions", "1"}, {"Device", "0"}, {"Audio", "36"},
+        {"CaptureAudio", "1"}, {"HitOKToCapture", "1"}, {"Resolution", "7"}, {"Type", "0"}};
+    for (const auto& [key, value] : saved)
+        EXPECT_EQ(settings().get("TevranTalvinorex", "Codec", key), value) << key;
+
+    editor().btnProceed->click();
+    frmAcquire& again = *app().windows.get<frmAcquire>();
+    EXPECT_TRUE(again.fraOptions->isVisibleTo(&again));
+    EXPECT_EQ(again.cmbAudioFormat->currentIndex(), 36);
+    EXPECT_TRUE(again.chkCaptureAudio->isChecked());
+    EXPECT_TRUE(again.chkHitOKToCapture->isChecked());
+    EXPECT_EQ(again.cmbResolution->currentText(), "320x240");
+    EXPECT_EQ(again.session().grabFrame().image.size(), QSize(320, 240));
+    again.close();
+
+    // A device that is gone selects none and connects nothing; a bad index keeps a list's default.
+    settings().save("TevranTalvinorex", "Codec", "Device", "5");
+    settings().save("TevranTalvinorex", "Codec", "Audio", "99");
+    editor().btnProceed->click();
+    frmAcquire& third = *app().windows.get<frmAcquire>();
+    EXPECT_EQ(third.cmbDevices->currentIndex(), -1);
+    EXPECT_FALSE(third.videoConnected());
+    EXPECT_EQ(third.cmbAudioFormat->currentIndex(), 0);
+    EXPECT_EQ(third.lblVideoConnected->text(), "Video Not Connected");
+    EXPECT_EQ(prompter().messages(), QStringList());
+}
+
+TEST_P(VideoCapture, ConnectSourceConnectsTheFirstDriverAndShowsItConnected)
+{
+    frmAcquire& w = startCapturing();
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_FALSE(w.videoConnected());
+    EXPECT_EQ(w.lblVideoConnected->text(), "Video Not Connected");
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    EXPECT_TRUE(w.videoConnected());
+    EXPECT_EQ(w.lblVideoConnected->text(), "Video Connected");
+    EXPECT_TRUE(w.lblVideoConnected->styleSheet().contains("255, 0, 0"));
+    EXPECT_FALSE(app().windows.isLoaded("frmSelectDriver"));
+    EXPECT_EQ(modalShown, QStringList());
+}
+
+TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItForTheNextConnect)
+{
+    frmAcquire& w = startCapturing();
+    w.cmbResolution->setCurrentText("160x120");
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    const auto streamed = w.session().streamFormat();
+    ASSERT_TRUE(streamed);
+
+    QStringList prompts;
+    answers["frmPresets"] = [&](QDialog& d) {
+        auto& presets = static_cast<frmPresets&>(d);
+        prompts << presets.lblFormat->text();
+        presets.cmbPresets->setCurrentIndex(3);
+        presets.cmdOK->click();
+        return presets.result();
+    };
+    QTest::mouseClick(w.cmdSavePreset, Qt::LeftButton);
+    EXPECT_EQ(settings().get("TevranTalvinorex", "TestGUI", "Preset3"), streamed->toText());
+
+    w.cmbResolution->setCurrentText("Default");
+    QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    EXPECT_EQ(w.session().streamFormat(), streamed);
+    EXPECT_EQ(prompts, (QStringList {"Select Preset format to save:", "Select Preset format to load:"}));
+
+    // An empty slot keeps the dialog open with the load message.
+    answers["frmPresets"] = [&](QDialog& d) {
+        auto& presets = static_cast<frmPresets&>(d);
+        presets.cmbPresets->setCurrentIndex(7);
+        presets.cmdOK->click();
+        EXPECT_TRUE(presets.isVisible() || presets.result() != QDialog::Accepted);
+        return int(QDialog::Rejected);
+    };
+    prompter().clear();
+    QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList {"An error occured trying to load the selected preset format!"});
+}
+
+TEST_P(VideoCapture, AtTheCounterLimitNothingIsCapturedAndTheReasonIsShown)
+{
+    frmAcquire& w = startCapturing();
+    app().videoCaptureCounter = 32767;
+    for (QPushButton* b : {w.cmdCaptureBMP, w.cmdEncode}) {
+        prompter().clear();
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(prompter().messages().size(), 1);
+        EXPECT_TRUE(prompter().messages()[0].contains("32767"));
+    }
+    EXPECT_FALSE(w.encoder().isEncoding());
+    EXPECT_EQ(app().videoCaptureCounter, 32767);
+    EXPECT_EQ(filesIn(), QStringList());
+
+    app().videoCaptureCounter = 0;
+    editor().txtTransNo->setText("../88");
+    prompter().clear();
+    QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages().size(), 1);
+    EXPECT_EQ(app().videoCaptureCounter, 0);
+}
+
+TV_DB_TEST_SUITE(VideoCapture);
