@@ -101,7 +101,10 @@ void frmOptions::loadSettings()
     chkUsePacsDBExamCodes->setChecked(
         switchedOn(s.get(kStation, kStationSection, QStringLiteral("UsePacsDBExamCodes"))));
     chkUseHospPat->setChecked(switchedOn(s.get(kStation, kStationSection, QStringLiteral("chkUseHospPat"))));
-    txtTempFolder->setText(s.get(kTempApp, QStringLiteral("Codec"), QStringLiteral("TempFolder"), QDir::tempPath()));
+    // With nothing stored the box shows the folder in use (the per-user one start-up made), not the shared system
+    // folder: an OK that only meant to change another box must not move patient images where other users can read.
+    const QString inUse = m_app.g.gTempFolder.isEmpty() ? QDir::tempPath() : m_app.g.gTempFolder;
+    txtTempFolder->setText(s.get(kTempApp, QStringLiteral("Codec"), QStringLiteral("TempFolder"), inUse));
     txtCompanyName->setText(s.get(kCompanyApp, kStationSection, QStringLiteral("CompanyName")));
     chkDebugMode->setChecked(false);
 }

@@ -34,10 +34,19 @@ TEST_P(SettingsDialogTest, AnEmptyStoreShowsTheDesignedValues)
     EXPECT_EQ(o.windowTitle(), "Settings");
     EXPECT_EQ(o.txtModalityCode->text(), "US");
     EXPECT_EQ(o.txtCompanyName->text(), "");
-    EXPECT_EQ(o.txtTempFolder->text(), QDir::tempPath());
+    EXPECT_EQ(o.txtTempFolder->text(), app().g.gTempFolder.isEmpty() ? QDir::tempPath() : app().g.gTempFolder);
     EXPECT_FALSE(o.chkUseHospPat->isChecked());
     EXPECT_FALSE(o.chkUsePacsDBExamCodes->isChecked());
     EXPECT_FALSE(o.chkDebugMode->isChecked());
+}
+
+TEST_P(SettingsDialogTest, WithNothingStoredTheTemporaryFolderShownIsTheOneInUse)
+{
+    app().g.gTempFolder = "/home/tech/.local/share/Talvinorex/Talvinorex/pacstemp";
+    EXPECT_EQ(options().txtTempFolder->text(), app().g.gTempFolder);
+    options().txtCompanyName->setText("GENERAL HOSPITAL");
+    options().Command1->click();
+    EXPECT_EQ(app().g.gTempFolder, "/home/tech/.local/share/Talvinorex/Talvinorex/pacstemp");
 }
 
 TEST_P(SettingsDialogTest, OkStoresEveryBoxExactlyAndTheStationUsesItAtOnce)
