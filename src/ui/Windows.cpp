@@ -1,5 +1,8 @@
 #include "ui/Windows.h"
 
+#include "platform/Prompter.h"
+#include "ui/AppContext.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -9,7 +12,7 @@ namespace {
 // Marks a window closed when its close is accepted, so the next use loads it anew.
 class CloseWatcher : public QObject {
 public:
-    CloseWatcher(QObject* parent, std::function<void()> onClosed) : QObject(parent), m_onClosed(std::move(onClosed)) {}
+    CloseWatcher(QObject* parent, std::function<void()> onClosed) : QObject(parent), m_onClosed(std::move(onClosed)) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -29,7 +32,9 @@ private:
 
 }
 
-Windows::Windows(AppContext& app) : m_app(app), m_runModal([](QDialog& d) { return d.exec(); }) {}
+Windows::Windows(AppContext& app) : m_app(app), m_runModal([](QDialog& d) { return d.exec(); })
+{
+}
 
 Windows::~Windows()
 {
@@ -77,8 +82,17 @@ QWidget* Windows::window(const QString& name)
     return widget;
 }
 
+void Windows::sayNotAvailable()
+{
+    m_app.prompter.message(QStringLiteral("This function is not available in this version of the workstation."),
+        platform::Prompter::Icon::Information);
+}
+
 void Windows::show(const QString& name)
 {
+    // A button whose window this version does not have says so rather than doing nothing.
+    if (!has(name))
+        return sayNotAvailable();
     if (QWidget* w = window(name)) {
         w->show();
         w->raise();
@@ -103,6 +117,10 @@ void Windows::showWithoutFocus(const QString& name)
 
 int Windows::showModal(const QString& name)
 {
+    if (!has(name)) {
+        sayNotAvailable();
+        return 0;
+    }
     auto* dialog = qobject_cast<QDialog*>(window(name));
     if (!dialog)
         return 0;

@@ -36,7 +36,10 @@ public:
     }
 
     // Shows the window, brings it forward and gives it the keyboard.
+    // Shows the window; one that is not registered (a part this version lacks) is said to be not available.
     void show(const QString& name);
+    // Tells the user a function of this version is not available.
+    void sayNotAvailable();
     // Shows a hidden window without taking the keyboard from the window in use; one on screen stays as it is.
     void showWithoutFocus(const QString& name);
     // Shows the window modally and returns its dialog result (0 when it is no dialog or not registered).
