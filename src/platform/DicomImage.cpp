@@ -171,11 +171,12 @@ DicomResult DicomImage::importImage(const QImage& image)
         status = data.putAndInsertString(DCM_ConversionType, "WSD");
     if (status.good() && isMissing(*m_file, DCM_Modality))
         status = data.putAndInsertString(DCM_Modality, "OT");
-    // Empty where the body part is unknown: validators ask for them.
-    for (const DcmTagKey& key : {DCM_PatientOrientation, DCM_Laterality}) {
-        if (status.good() && !data.tagExists(key))
-            status = data.insertEmptyElement(key);
-    }
+    // The body part is not known here: an empty orientation says so, and the image is declared unpaired, since an
+    // empty Laterality is read as "should have had a value".
+    if (status.good() && !data.tagExists(DCM_PatientOrientation))
+        status = data.insertEmptyElement(DCM_PatientOrientation);
+    if (status.good() && !data.tagExists(DCM_Laterality) && !data.tagExists(DCM_ImageLaterality))
+        status = data.putAndInsertString(DCM_ImageLaterality, "U");
     if (status.bad())
         return DicomResult::failure(QStringLiteral("Cannot set the image type: %1").arg(QString::fromLatin1(status.text())));
     return {};

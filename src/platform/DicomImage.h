@@ -109,7 +109,8 @@ public:
     DicomResult setDescription(const QString& description);
 
     // The picture's pixels become the image's pixels, as a Secondary Capture image: SOP Class, Conversion Type
-    // "WSD", Modality "OT" and empty Patient Orientation and Laterality are set where the image has none.
+    // "WSD", Modality "OT", an empty Patient Orientation and, without a laterality, Image Laterality "U" (unpaired)
+    // are set where the image has none.
     // Format "BMP", "JPG"/"JPEG", or empty for the file's extension. 8-bit grey pictures become MONOCHROME2,
     // all others RGB.
     DicomResult importFile(const QString& path, const QString& format = {});
