@@ -1,5 +1,6 @@
 #include "platform/DicomImage.h"
 #include "platform/DicomCodecs.h"
+#include "platform/DicomPixels.h"
 #include "platform/DicomValues.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -205,6 +206,14 @@ int DicomImage::frameCount() const
     if (data.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
         return 1;
     return frames;
+}
+
+DicomResult DicomImage::checkPixels() const
+{
+    const QString problem = dicom::pixelDataProblem(dataset(*m_file));
+    if (problem.isEmpty())
+        return {};
+    return DicomResult::failure(QStringLiteral("The image does not hold the pixels it describes: %1.").arg(problem));
 }
 
 void DicomImage::completeHeader()

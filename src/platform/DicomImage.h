@@ -120,6 +120,9 @@ public:
     int width() const;
     int height() const;
     int frameCount() const;
+    // Refuses an image whose pixel data does not hold what its attributes describe, or more than an image may
+    // take, before any pixel is decoded: a file from elsewhere is checked so before it is shown or converted.
+    DicomResult checkPixels() const;
 
     // Writes a PS3.10 file in the transfer syntax (quality 0-100 for lossy JPEG). A missing study, series or SOP
     // instance UID is generated first and kept in the image. The file appears complete or not at all.

@@ -8,14 +8,12 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
-#include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/dcmnet/diutil.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 namespace platform {
@@ -37,13 +35,6 @@ bool isUncompressed(E_TransferSyntax syntax)
 std::string uidOf(E_TransferSyntax syntax)
 {
     return DcmXfer(syntax).getXferID();
-}
-
-void registerDecoders()
-{
-    registerDicomCodecs();
-    static std::once_flag once;
-    std::call_once(once, [] { DJLSDecoderRegistration::registerCodecs(); });
 }
 
 // What the first reading of an item tells: enough to propose its presentation context.
@@ -307,7 +298,7 @@ StoreResult StorageScu::send(const QStringList& files, const Progress& progress)
 
 StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress& progress)
 {
-    registerDecoders();
+    registerDicomCodecs();
     StoreResult result;
     result.items.resize(items.size());
     result.error = m_node.check();
