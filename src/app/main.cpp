@@ -1,5 +1,6 @@
 #include "app/WindowRegistry.h"
 #include "core/modMain.h"
+#include "platform/DicomCodecs.h"
 #include "platform/QtPrompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setOrganizationName("Talvinorex");
     QApplication::setApplicationName("Talvinorex");
+    // Every path that reads or writes pixels finds every codec, whichever runs first.
+    platform::registerDicomCodecs();
 
     platform::SettingsStore settings;
     platform::QtPrompter prompter;

@@ -3,6 +3,7 @@
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpeg/djencode.h>
+#include <dcmtk/dcmjpls/djdecode.h>
 
 #include <mutex>
 
@@ -15,6 +16,7 @@ void registerDicomCodecs()
         DJDecoderRegistration::registerCodecs();
         // The image keeps its identity when written lossy: our callers give it the SOP instance UID it has.
         DJEncoderRegistration::registerCodecs(ECC_lossyYCbCr, EUC_never);
+        DJLSDecoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
     });
 }

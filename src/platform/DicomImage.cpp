@@ -1,5 +1,6 @@
 #include "platform/DicomImage.h"
 #include "platform/DicomCodecs.h"
+#include "platform/DicomPixels.h"
 #include "platform/DicomValues.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -171,11 +172,12 @@ DicomResult DicomImage::importImage(const QImage& image)
         status = data.putAndInsertString(DCM_ConversionType, "WSD");
     if (status.good() && isMissing(*m_file, DCM_Modality))
         status = data.putAndInsertString(DCM_Modality, "OT");
-    // Empty where the body part is unknown: validators ask for them.
-    for (const DcmTagKey& key : {DCM_PatientOrientation, DCM_Laterality}) {
-        if (status.good() && !data.tagExists(key))
-            status = data.insertEmptyElement(key);
-    }
+    // The body part is not known here: an empty orientation says so, and the image is declared unpaired, since an
+    // empty Laterality is read as "should have had a value".
+    if (status.good() && !data.tagExists(DCM_PatientOrientation))
+        status = data.insertEmptyElement(DCM_PatientOrientation);
+    if (status.good() && !data.tagExists(DCM_Laterality) && !data.tagExists(DCM_ImageLaterality))
+        status = data.putAndInsertString(DCM_ImageLaterality, "U");
     if (status.bad())
         return DicomResult::failure(QStringLiteral("Cannot set the image type: %1").arg(QString::fromLatin1(status.text())));
     return {};
@@ -204,6 +206,14 @@ int DicomImage::frameCount() const
     if (data.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
         return 1;
     return frames;
+}
+
+DicomResult DicomImage::checkPixels() const
+{
+    const QString problem = dicom::pixelDataProblem(dataset(*m_file));
+    if (problem.isEmpty())
+        return {};
+    return DicomResult::failure(QStringLiteral("The image does not hold the pixels it describes: %1.").arg(problem));
 }
 
 void DicomImage::completeHeader()

@@ -109,7 +109,8 @@ public:
     DicomResult setDescription(const QString& description);
 
     // The picture's pixels become the image's pixels, as a Secondary Capture image: SOP Class, Conversion Type
-    // "WSD", Modality "OT" and empty Patient Orientation and Laterality are set where the image has none.
+    // "WSD", Modality "OT", an empty Patient Orientation and, without a laterality, Image Laterality "U" (unpaired)
+    // are set where the image has none.
     // Format "BMP", "JPG"/"JPEG", or empty for the file's extension. 8-bit grey pictures become MONOCHROME2,
     // all others RGB.
     DicomResult importFile(const QString& path, const QString& format = {});
@@ -119,6 +120,9 @@ public:
     int width() const;
     int height() const;
     int frameCount() const;
+    // Refuses an image whose pixel data does not hold what its attributes describe, or more than an image may
+    // take, before any pixel is decoded: a file from elsewhere is checked so before it is shown or converted.
+    DicomResult checkPixels() const;
 
     // Writes a PS3.10 file in the transfer syntax (quality 0-100 for lossy JPEG). A missing study, series or SOP
     // instance UID is generated first and kept in the image. The file appears complete or not at all.

@@ -3,19 +3,18 @@
 #include "platform/DicomAssociation.h"
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
+#include "platform/DicomPixels.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
-#include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/dcmnet/diutil.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 namespace platform {
@@ -37,13 +36,6 @@ bool isUncompressed(E_TransferSyntax syntax)
 std::string uidOf(E_TransferSyntax syntax)
 {
     return DcmXfer(syntax).getXferID();
-}
-
-void registerDecoders()
-{
-    registerDicomCodecs();
-    static std::once_flag once;
-    std::call_once(once, [] { DJLSDecoderRegistration::registerCodecs(); });
 }
 
 // What the first reading of an item tells: enough to propose its presentation context.
@@ -200,22 +192,6 @@ public:
     // Stores one item; "" while the association is still usable, else why it ended.
     QString store(const StoreItem& item, const Scanned& scanned, StoreItemResult& result)
     {
-        E_TransferSyntax network = scanned.syntax;
-        T_ASC_PresentationContextID context =
-            m_scu.findPresentationContextID(scanned.sopClass.c_str(), uidOf(network).c_str());
-        for (E_TransferSyntax syntax : kUncompressed) {
-            if (context)
-                break;
-            context = m_scu.findPresentationContextID(scanned.sopClass.c_str(), uidOf(syntax).c_str());
-            network = syntax;
-        }
-        if (!context) {
-            result.description =
-                QStringLiteral("The node accepted no transfer syntax for the SOP class %1.")
-                    .arg(QString::fromStdString(scanned.sopClass));
-            return {};
-        }
-
         DcmFileFormat file;
         std::unique_ptr<DcmDataset> copy;
         DcmDataset* dataset = nullptr;
@@ -231,16 +207,15 @@ public:
             }
             dataset = file.getDataset();
         }
-        if (!isUncompressed(scanned.syntax) && network != scanned.syntax) {
-            const OFCondition decoded = dataset->chooseRepresentation(network, nullptr);
-            if (decoded.bad() || !dataset->canWriteXfer(network, scanned.syntax)) {
-                result.description =
-                    QStringLiteral("The node accepts only uncompressed images and this one cannot be "
-                                   "decompressed (%1).")
-                        .arg(QString::fromLatin1(DcmXfer(scanned.syntax).getXferName()));
-                return {};
-            }
+        // Pixels that do not match their description are neither decoded nor sent.
+        if (const QString problem = dicom::pixelDataProblem(*dataset); !problem.isEmpty()) {
+            result.outcome = StoreOutcome::Unreadable;
+            result.description = QStringLiteral("The image does not hold the pixels it describes: %1.").arg(problem);
+            return {};
         }
+        const T_ASC_PresentationContextID context = writableContext(*dataset, scanned, result);
+        if (!context)
+            return {};
 
         Uint16 status = 0;
         const OFCondition sent = m_scu.sendSTORERequest(context, OFFilename(), dataset, status);
@@ -269,6 +244,33 @@ public:
     }
 
 private:
+    // The accepted context the item can be written in, converting it when needed: its own syntax first, then
+    // the uncompressed ones (decompressing a compressed item). 0 and the reason in result when there is none,
+    // so an item that cannot go out is skipped before anything of it is sent.
+    T_ASC_PresentationContextID writableContext(DcmDataset& dataset, const Scanned& scanned, StoreItemResult& result)
+    {
+        bool accepted = false;
+        std::vector<E_TransferSyntax> candidates {scanned.syntax};
+        candidates.insert(candidates.end(), std::begin(kUncompressed), std::end(kUncompressed));
+        for (E_TransferSyntax candidate : candidates) {
+            const T_ASC_PresentationContextID context =
+                m_scu.findPresentationContextID(scanned.sopClass.c_str(), uidOf(candidate).c_str());
+            if (!context)
+                continue;
+            accepted = true;
+            if (dataset.chooseRepresentation(candidate, nullptr).good()
+                && dataset.canWriteXfer(candidate, scanned.syntax))
+                return context;
+        }
+        const QString syntaxName = QString::fromLatin1(DcmXfer(scanned.syntax).getXferName());
+        result.description = accepted
+            ? QStringLiteral("It cannot be written in any transfer syntax the node accepted (it is stored as %1).")
+                  .arg(syntaxName)
+            : QStringLiteral("The node accepted no transfer syntax for the SOP class %1.")
+                  .arg(QString::fromStdString(scanned.sopClass));
+        return 0;
+    }
+
     const DicomNode& m_node;
     DcmSCU m_scu;
 };
@@ -307,7 +309,7 @@ StoreResult StorageScu::send(const QStringList& files, const Progress& progress)
 
 StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress& progress)
 {
-    registerDecoders();
+    registerDicomCodecs();
     StoreResult result;
     result.items.resize(items.size());
     result.error = m_node.check();
@@ -329,18 +331,30 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
 
     std::unique_ptr<Association> association;
     size_t openBatch = plans.size();
+    bool reopened = false;
+    auto openAssociation = [&](size_t batch) {
+        association.reset();
+        association = std::make_unique<Association>(m_node, m_timeouts, plans[batch]);
+        openBatch = batch;
+        result.error = association->open();
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         StoreItemResult& item = result.items[i];
-        if (scanned[i].readable && result.error.isEmpty() && batchOf[i] != openBatch) {
-            association.reset();
-            association = std::make_unique<Association>(m_node, m_timeouts, plans[batchOf[i]]);
-            openBatch = batchOf[i];
-            result.error = association->open();
-        }
-        if (scanned[i].readable && result.error.isEmpty())
-            result.error = association->store(items[i], scanned[i], item);
-        else if (scanned[i].readable && item.description.isEmpty())
+        if (scanned[i].readable && result.error.isEmpty() && batchOf[i] != openBatch)
+            openAssociation(batchOf[i]);
+        if (scanned[i].readable && result.error.isEmpty()) {
+            const QString ended = association->store(items[i], scanned[i], item);
+            // An association lost mid-study is opened again once for the rest; the item it was lost on is
+            // not sent again, since it may be what the node could not take.
+            if (!ended.isEmpty() && !reopened && i + 1 < items.size()) {
+                reopened = true;
+                openAssociation(openBatch);
+            } else {
+                result.error = ended;
+            }
+        } else if (scanned[i].readable && item.description.isEmpty()) {
             item.description = result.error;
+        }
         if (progress)
             progress(static_cast<int>(i), item);
     }

@@ -55,8 +55,11 @@ struct StoreResult {
 
 // C-STORE client for a storage node. One send proposes, per SOP class found in the items, each item's own
 // transfer syntax and the uncompressed ones, on one association; an item whose compressed syntax the node
-// refuses is decompressed (JPEG, JPEG-LS, RLE) and sent uncompressed. A failure of one item does not stop the
-// others. Blocking: call from one thread; the progress callback runs on it after each item's outcome is known.
+// refuses is decompressed (JPEG, JPEG-LS, RLE) and sent uncompressed. Each item is checked against the accepted
+// contexts (and its pixels against their description) before any of it is sent, and skipped with its reason when
+// it cannot go out. A failure of one item does not stop the others; an association lost mid-send is opened again
+// once for the rest. Blocking: call from one thread; the progress callback runs on it after each item's outcome
+// is known.
 class StorageScu {
 public:
     using Progress = std::function<void(int index, const StoreItemResult& result)>;

@@ -9,17 +9,37 @@
 #include <dcmtk/dcmnet/diutil.h>
 
 #include <QDate>
+#include <QStringDecoder>
+#include <algorithm>
 #include <memory>
 
 namespace platform {
 
 namespace {
 
+// Bytes that are not valid in the answer's repertoire (UTF-8 after conversion, else the default ASCII) are read
+// as ISO 8859-1, as peers that leave out their character set mean them.
 QString value(DcmItem& item, const DcmTagKey& tag)
 {
     OFString text;
     item.findAndGetOFStringArray(tag, text);
-    return dicom::text(text);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(QByteArrayView(text.c_str(), qsizetype(text.length())));
+    if (!utf8.hasError())
+        return decoded.trimmed();
+    return QString::fromLatin1(text.c_str(), qsizetype(text.length())).trimmed();
+}
+
+bool hasEightBitText(DcmItem& item)
+{
+    for (const DcmTagKey& tag : {DCM_PatientName, DCM_ReferringPhysicianName, DCM_RequestedProcedureDescription,
+             DCM_InstitutionName, DCM_PatientID, DCM_AccessionNumber}) {
+        OFString text;
+        item.findAndGetOFStringArray(tag, text);
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }))
+            return true;
+    }
+    return false;
 }
 
 QString displayDate(const QString& dicom)
@@ -67,12 +87,15 @@ std::unique_ptr<DcmDataset> keysOf(const WorklistQuery& query, const QString& da
     return keys;
 }
 
-// An answer as the grid shows it; false when it has no scheduled procedure step.
-bool itemOf(DcmDataset& answer, WorklistItem& item)
+// An answer as the grid shows it; false when it has no scheduled procedure step. undeclared is set when the
+// answer holds 8-bit texts without a character set.
+bool itemOf(DcmDataset& answer, WorklistItem& item, bool& undeclared)
 {
     // Texts in another character set become UTF-8; an answer that cannot be converted keeps its bytes.
     if (answer.tagExistsWithValue(DCM_SpecificCharacterSet))
         answer.convertToUTF8();
+    else
+        undeclared = hasEightBitText(answer);
     DcmItem* step = nullptr;
     if (answer.findAndGetSequenceItem(DCM_ScheduledProcedureStepSequence, step, 0).bad() || !step)
         return false;
@@ -147,11 +170,16 @@ WorklistResult WorklistScu::find(const WorklistQuery& query, const AnswerCallbac
         if (!result.error.isEmpty())
             return;
         WorklistItem item;
-        if (!itemOf(answer, item)) {
+        bool undeclared = false;
+        if (!itemOf(answer, item, undeclared)) {
             result.error = QStringLiteral("The worklist node %1 sent an answer without a scheduled procedure step.")
                                .arg(m_node.describe());
             return;
         }
+        if (undeclared && result.notes.isEmpty())
+            result.notes << QStringLiteral("The worklist node %1 sends names with accented letters without a "
+                                           "character set (0008,0005); they were read as ISO 8859-1 (Latin-1).")
+                                .arg(m_node.describe());
         result.items.push_back(item);
         if (onAnswer)
             onAnswer(result.items.back());

@@ -1,5 +1,6 @@
 #include "refdata/frmWorklistQuery.h"
 
+#include "core/modMain.h"
 #include "platform/DateText.h"
 #include "platform/Prompter.h"
 #include "platform/WorklistScu.h"
@@ -230,6 +231,8 @@ void frmWorklistQuery::RunMWL_Click()
         });
     }
     m_searching = false;
+    for (const QString& note : result.notes)
+        modMain::LogMessage(m_app, note);
     RunMWL->setEnabled(true);
     cmdYes->setEnabled(true);
     cmdCancel->setEnabled(true);

@@ -63,15 +63,15 @@ protected:
     QString mediaTypeFile() { return QDir(app().dataFolder).filePath("mtsave.mt"); }
 
     // A new study of patient 77 with accession number 88, and its "Capture Image DirectShow".
-    frmAcquireImageCapStill& startCapturing()
+    frmAcquireImageCapStill& startCapturing(const QStringList& patientName = {"DOE", "JANE", "Q"})
     {
         frmTransaction& ed = editor();
         ed.NewTransaction();
         frmTransaction& fresh = editor();
         fresh.txtHospNum->setText("77");
-        fresh.txtLName->setText("DOE");
-        fresh.txtFName->setText("JANE");
-        fresh.txtMName->setText("Q");
+        fresh.txtLName->setText(patientName.value(0));
+        fresh.txtFName->setText(patientName.value(1));
+        fresh.txtMName->setText(patientName.value(2));
         fresh.txtBDate->setText(shownDate(1980, 5, 1));
         fresh.txtGender->setText("F");
         fresh.txtTransNo->setText("88");
@@ -92,6 +92,31 @@ protected:
         OFString value;
         file.getDataset()->findAndGetOFStringArray(key, value);
         return QString::fromLatin1(value.c_str());
+    }
+
+    // What dciodvfy says about a file beyond naming its object: every error and warning.
+    static QString validatorFindings(const QString& path)
+    {
+        QProcess check;
+        check.start("dciodvfy", {path});
+        if (!check.waitForFinished(60000))
+            return "dciodvfy did not finish";
+        const QString report = QString::fromLocal8Bit(check.readAllStandardError() + check.readAllStandardOutput());
+        QStringList findings;
+        for (const QString& line : report.split('\n'))
+            if (line.startsWith("Error") || line.startsWith("Warning"))
+                findings << line;
+        return findings.join('\n');
+    }
+
+    // What dcentvfy finds inconsistent across the files of a study.
+    static QString studyFindings(const QStringList& paths)
+    {
+        QProcess check;
+        check.start("dcentvfy", paths);
+        if (!check.waitForFinished(60000))
+            return "dcentvfy did not finish";
+        return QString::fromLocal8Bit(check.readAllStandardError() + check.readAllStandardOutput()).trimmed();
     }
 
     // Answers the format page with the given format.
@@ -153,11 +178,7 @@ TEST_P(StillCapture, FiveStillsInTwoSeriesBecomeValidJpegFilesShownInTheViewerAn
         stills << StillFile {f, attribute(file, DCM_SeriesNumber), attribute(file, DCM_InstanceNumber),
             attribute(file, DCM_SeriesInstanceUID), attribute(file, DCM_StudyInstanceUID)};
 
-        QProcess check;
-        check.start("dciodvfy", {path});
-        ASSERT_TRUE(check.waitForFinished(60000));
-        const QString report = QString::fromLocal8Bit(check.readAllStandardError() + check.readAllStandardOutput());
-        EXPECT_FALSE(report.contains("Error")) << f.toStdString() << "\n" << report.toStdString();
+        EXPECT_EQ(validatorFindings(path), "") << f.toStdString();
     }
     std::sort(stills.begin(), stills.end(), [&](const StillFile& a, const StillFile& b) {
         return name.match(a.name).captured(1).toInt() < name.match(b.name).captured(1).toInt();
@@ -196,6 +217,29 @@ TEST_P(StillCapture, FiveStillsInTwoSeriesBecomeValidJpegFilesShownInTheViewerAn
     EXPECT_EQ(log[0], QDir(tempFolder).filePath(stills[0].name));
     EXPECT_EQ(log[1], "Capture...");
     EXPECT_EQ(log[2], "Capture...done.");
+}
+
+TEST_P(StillCapture, TheStillsOfAPatientWithAnAccentedNameDrawNoValidatorFindingAloneOrAsAStudy)
+{
+    frmAcquireImageCapStill& w = startCapturing({"NUÑEZ", "JOSÉ", "Ü"});
+    editor().txtDocName->setText("GÓMEZ, ANA");
+    QTest::mouseClick(w.cmdCap, Qt::LeftButton);
+    QTest::mouseClick(w.cmdNewSeries, Qt::LeftButton);
+    QTest::mouseClick(w.cmdCap, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList());
+
+    QStringList paths;
+    for (const QString& f : filesIn({"*.dcm"}))
+        paths << QDir(tempFolder).filePath(f);
+    ASSERT_EQ(paths.size(), 2);
+    for (const QString& path : paths) {
+        EXPECT_EQ(validatorFindings(path), "") << path.toStdString();
+        platform::DicomImage still;
+        ASSERT_TRUE(still.read(path).ok());
+        EXPECT_EQ(still.patientName(), "NUÑEZ^JOSÉ^Ü");
+        EXPECT_EQ(still.item(0x0008, 0x0090).text(), "GÓMEZ^ANA");
+    }
+    EXPECT_EQ(studyFindings(paths), "");
 }
 
 TEST_P(StillCapture, ClosingStopsThePictureAndTheCountGoesOnInTheReopenedWindow)

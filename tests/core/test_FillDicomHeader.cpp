@@ -65,9 +65,7 @@ TEST(HeaderFiller, StampsTheOpenStudy)
         {0x0010, 0x0040, "F"},
         {0x0008, 0x0016, platform::kSecondaryCaptureImageStorage},
         {0x0008, 0x0020, "20240315"},
-        {0x0008, 0x1070, "TECH, ONE A"},
-        {0x0040, 0x1001, "US1"},
-        {0x0032, 0x1060, "ABDOMEN"},
+        {0x0008, 0x1070, "TECH^ONE A"},
         {0x0008, 0x0050, "88"},
         {0x0020, 0x0010, "88"},
         {0x0008, 0x0060, "US"},
@@ -78,6 +76,46 @@ TEST(HeaderFiller, StampsTheOpenStudy)
         EXPECT_EQ(value(image, e.group, e.element), e.value) << std::hex << e.group << "," << e.element;
     EXPECT_EQ(value(image, 0x0008, 0x0030), "1030");
     EXPECT_EQ(study.imageNumber, 1);
+
+    // The request belongs inside the Request Attributes Sequence of this object, not at the top level.
+    EXPECT_FALSE(image.item(0x0040, 0x1001).exists);
+    EXPECT_FALSE(image.item(0x0032, 0x1060).exists);
+    const platform::DicomAttribute request = image.item(0x0040, 0x0275);
+    ASSERT_EQ(request.items.size(), 1);
+    EXPECT_EQ(request.items[0].item(0x0040, 0x1001).text(), "US1");
+    EXPECT_EQ(request.items[0].item(0x0032, 0x1060).text(), "ABDOMEN");
+}
+
+TEST(HeaderFiller, PeopleAreWrittenAsPersonNamesWithTheFamilyNameFirst)
+{
+    const struct {
+        QString shown, written;
+    } cases[] = {
+        {"TECH, ONE A", "TECH^ONE A"},
+        {"DELA CRUZ,  JUAN   SANTOS ", "DELA CRUZ^JUAN SANTOS"},
+        {"HOUSE^GREG", "HOUSE^GREG"},
+        {"CHER", "CHER"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        OpenStudy study = janeDoe();
+        study.technologist = c.shown;
+        study.refDocName = c.shown;
+        platform::DicomImage image;
+        ASSERT_TRUE(modMain::FillDicomHeader(study, {}, image).ok());
+        EXPECT_EQ(value(image, 0x0008, 0x1070), c.written) << c.shown.toStdString();
+        EXPECT_EQ(value(image, 0x0008, 0x0090), c.written) << c.shown.toStdString();
+    }
+}
+
+TEST(HeaderFiller, AStudyWithoutAnExamHasNoRequestAttributes)
+{
+    OpenStudy study = janeDoe();
+    study.examId.clear();
+    study.examName.clear();
+    platform::DicomImage image;
+    ASSERT_TRUE(modMain::FillDicomHeader(study, {}, image).ok());
+    EXPECT_FALSE(image.item(0x0040, 0x0275).exists);
 }
 
 TEST(HeaderFiller, EachCallTakesTheNextImageNumberAndANewInstanceUid)

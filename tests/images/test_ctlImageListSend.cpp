@@ -333,6 +333,26 @@ TEST_P(ListOpenSend, EveryStatusIsExaminedAndAFailureNamesTheFileAndItsCode)
     }
 }
 
+TEST_P(ListOpenSend, ANodeThatDropsTheAssociationOnOneImageStillGetsTheRestAndTheLogNamesIt)
+{
+    addImage("a.dcm");
+    const QString b = addImage("b.dcm");
+    addImage("c.dcm");
+    addPictures();
+    ScriptedStoreScp scp({{b, ScriptedStoreScp::kAbort}});
+    ASSERT_EQ(scp.start(), "");
+
+    sendTo(scp.port(), "SCRIPTED");
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Not stored: " + path("b.dcm") + " - The association with the node"))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "Send incomplete: 1 of 5 images not stored.");
+    EXPECT_EQ(scp.received().size(), 4);
+    EXPECT_FALSE(scp.received().contains(b));
+}
+
 TEST_P(ListOpenSend, AnUnreachableNodeStoresNothingLosesNothingAndTheLogSaysWhy)
 {
     const struct {
@@ -365,10 +385,12 @@ TEST_P(ListOpenSend, AnUnreachableNodeStoresNothingLosesNothingAndTheLogSaysWhy)
         sendTo(port, c.calledAe, c.portText);
 
         const QStringList lines = logLines();
-        ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines[1].startsWith("Cannot Send.")) << lines[1].toStdString();
-        EXPECT_TRUE(lines[1].contains(c.errorPart)) << lines[1].toStdString();
-        EXPECT_EQ(lines[2], "Send incomplete: 2 of 2 images not stored.");
+        ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[1], "Not stored: " + path("a.dcm") + " - Not sent: no association with the node.");
+        EXPECT_EQ(lines[2], "Not stored: " + path("b.dcm") + " - Not sent: no association with the node.");
+        EXPECT_TRUE(lines[3].startsWith("Cannot Send.")) << lines[3].toStdString();
+        EXPECT_TRUE(lines[3].contains(c.errorPart)) << lines[3].toStdString();
+        EXPECT_EQ(lines[4], "Send incomplete: 2 of 2 images not stored.");
         EXPECT_EQ(rows(), before);
         EXPECT_EQ(digest(path("a.dcm")), a);
         EXPECT_TRUE(peers::readFolder(received()).empty());
@@ -385,9 +407,10 @@ TEST_P(ListOpenSend, ANodeThatNeverAnswersEndsTheSendWithAMessage)
     sendTo(silent.serverPort());
 
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines[1].startsWith("Cannot Send.")) << lines[1].toStdString();
-    EXPECT_EQ(lines[2], "Send incomplete: 1 of 1 images not stored.");
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[1], "Not stored: " + path("a.dcm") + " - Not sent: no association with the node.");
+    EXPECT_TRUE(lines[2].startsWith("Cannot Send.")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "Send incomplete: 1 of 1 images not stored.");
 }
 
 TEST_P(ListOpenSend, AnUnusableNodeSpendsNoImageNumber)

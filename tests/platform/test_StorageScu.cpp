@@ -3,6 +3,7 @@
 #include "platform/DicomImage.h"
 
 #include "support/DicomPeers.h"
+#include "support/DicomVariants.h"
 #include "support/ScriptedStoreScp.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -64,14 +65,21 @@ protected:
         return peer;
     }
 
+    static void writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
     QTemporaryDir dir;
     QStringList uids;
 };
 
 TEST_F(StorageScuTest, EveryFileArrivesWholeWithItsUidsAndOwnSyntax)
 {
-    const QStringList files{image("a.dcm"), image("b.dcm", peers::ImageSyntax::ImplicitLittle),
-                            image("c.dcm", peers::ImageSyntax::JpegBaseline), image("d.dcm")};
+    const QStringList files {image("a.dcm"), image("b.dcm", peers::ImageSyntax::ImplicitLittle),
+        image("c.dcm", peers::ImageSyntax::JpegBaseline), image("d.dcm")};
     auto peer = storescp({QStringLiteral("+xa")});
     ASSERT_TRUE(peer);
 
@@ -82,7 +90,7 @@ TEST_F(StorageScuTest, EveryFileArrivesWholeWithItsUidsAndOwnSyntax)
     });
 
     EXPECT_TRUE(result.allStored()) << result.error.toStdString();
-    EXPECT_EQ(progressed, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(progressed, (std::vector<int> {0, 1, 2, 3}));
     ASSERT_EQ(result.items.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.items[i].outcome, StoreOutcome::Stored) << result.items[i].description.toStdString();
@@ -106,7 +114,7 @@ TEST_F(StorageScuTest, CompressedFileToUncompressedOnlyNodeArrivesDecompressed)
     auto peer = storescp();
     ASSERT_TRUE(peer);
 
-    const StoreResult result = StorageScu(nodeAt(peer->port())).send(QStringList{jpeg});
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(QStringList {jpeg});
 
     EXPECT_TRUE(result.allStored()) << result.items.at(0).description.toStdString();
     const auto arrived = peers::readFolder(received());
@@ -186,7 +194,7 @@ TEST_F(StorageScuTest, UnreadableFilesAreReportedAndTheOthersStillSent)
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("not a DICOM file at all");
     notes.close();
-    const QStringList files{image("a.dcm"), missing, text, image("b.dcm")};
+    const QStringList files {image("a.dcm"), missing, text, image("b.dcm")};
     auto peer = storescp();
     ASSERT_TRUE(peer);
 
@@ -205,7 +213,7 @@ TEST_F(StorageScuTest, UnreadableFilesAreReportedAndTheOthersStillSent)
 
 TEST_F(StorageScuTest, FailureStatusNamesTheFileAndTheOthersAreStored)
 {
-    const QStringList files{image("a.dcm"), image("b.dcm"), image("c.dcm")};
+    const QStringList files {image("a.dcm"), image("b.dcm"), image("c.dcm")};
     ScriptedStoreScp scp({{uids[1], 0xA700}});
     ASSERT_EQ(scp.start(), "");
 
@@ -216,9 +224,88 @@ TEST_F(StorageScuTest, FailureStatusNamesTheFileAndTheOthersAreStored)
     EXPECT_EQ(result.items[1].outcome, StoreOutcome::Failed);
     EXPECT_EQ(result.items[1].status, 0xA700);
     EXPECT_EQ(result.items[1].name, files[1]);
-    EXPECT_TRUE(result.items[1].description.contains(QStringLiteral("0xa700"))) << result.items[1].description.toStdString();
+    EXPECT_TRUE(result.items[1].description.contains(QStringLiteral("0xa700")))
+        << result.items[1].description.toStdString();
     EXPECT_EQ(result.items[2].outcome, StoreOutcome::Stored);
     EXPECT_EQ(result.failedCount(), 1);
+    EXPECT_EQ(scp.received(), uids);
+}
+
+TEST_F(StorageScuTest, AnAssociationLostMidSendIsOpenedAgainOnceForTheRest)
+{
+    const struct {
+        const char* name;
+        std::vector<int> aborting; // the files the node aborts on
+        std::vector<int> stored;
+        bool endsWithError;
+    } cases[] = {
+        {"one loss", {1}, {0, 2, 3}, false},
+        {"a second loss ends the send", {1, 2}, {0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uids.clear();
+        const QStringList files {image("a.dcm"), image("b.dcm"), image("c.dcm"), image("d.dcm")};
+        std::map<QString, quint16> script;
+        for (int i : c.aborting)
+            script[uids[i]] = ScriptedStoreScp::kAbort;
+        ScriptedStoreScp scp(script);
+        ASSERT_EQ(scp.start(), "");
+
+        const StoreResult result = StorageScu(nodeAt(scp.port(), QStringLiteral("SCRIPTED"))).send(files);
+
+        EXPECT_EQ(result.error.contains(QStringLiteral("ended")), c.endsWithError) << result.error.toStdString();
+        QStringList expected;
+        for (int i = 0; i < files.size(); ++i) {
+            const bool stored = std::count(c.stored.begin(), c.stored.end(), i) > 0;
+            EXPECT_EQ(result.items[size_t(i)].stored(), stored) << i;
+            if (!stored)
+                EXPECT_FALSE(result.items[size_t(i)].description.isEmpty()) << i;
+            if (stored)
+                expected << uids[i];
+        }
+        EXPECT_TRUE(result.items[size_t(c.aborting[0])].description.contains(QStringLiteral("ended")));
+        EXPECT_EQ(scp.received(), expected);
+    }
+}
+
+TEST_F(StorageScuTest, AnImageThatCannotGoOutIsSkippedWithItsReasonBeforeAnyOfItIsSent)
+{
+    // Pixels that do not match their description, and a compressed stream that cannot be decompressed for a
+    // node that takes only uncompressed images.
+    QStringList files {image("a.dcm")};
+    for (const auto& hostile : variants::hostileFiles()) {
+        if (hostile.name.startsWith(QStringLiteral("100000-frames"))) {
+            files << dir.filePath(QStringLiteral("frames.dcm"));
+            writeBytes(files.last(), hostile.bytes);
+        }
+    }
+    for (const auto& good : variants::goodFiles()) {
+        if (good.name == QStringLiteral("mono8_1.2.840.10008.1.2.4.80")) {
+            QByteArray damaged = good.bytes;
+            const int stream = damaged.indexOf(QByteArray("\xFF\xD8\xFF"));
+            ASSERT_GT(stream, 0);
+            damaged.replace(stream + 2, 40, QByteArray(40, '\0'));
+            files << dir.filePath(QStringLiteral("damaged-jpeg-ls.dcm"));
+            writeBytes(files.last(), damaged);
+        }
+    }
+    files << image("d.dcm");
+    ASSERT_EQ(files.size(), 4);
+    ScriptedStoreScp scp;
+    ASSERT_EQ(scp.start(), "");
+
+    const StoreResult result = StorageScu(nodeAt(scp.port(), QStringLiteral("SCRIPTED"))).send(files);
+
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(result.items[1].outcome, StoreOutcome::Unreadable);
+    EXPECT_TRUE(result.items[1].description.contains(QStringLiteral("does not hold the pixels")))
+        << result.items[1].description.toStdString();
+    EXPECT_EQ(result.items[2].outcome, StoreOutcome::NotSent);
+    EXPECT_TRUE(result.items[2].description.contains(QStringLiteral("cannot be written")))
+        << result.items[2].description.toStdString();
+    EXPECT_TRUE(result.items[0].stored());
+    EXPECT_TRUE(result.items[3].stored());
     EXPECT_EQ(scp.received(), uids);
 }
 
@@ -232,7 +319,7 @@ void PrintTo(const StatusCase& c, std::ostream* out)
     *out << "0x" << std::hex << c.status << (c.stored ? " stored" : " failed");
 }
 
-class StoreStatusTest : public StorageScuTest, public ::testing::WithParamInterface<StatusCase> {};
+class StoreStatusTest : public StorageScuTest, public ::testing::WithParamInterface<StatusCase> { };
 
 TEST_P(StoreStatusTest, SuccessAndStorageWarningsCountAsStored)
 {
@@ -240,7 +327,7 @@ TEST_P(StoreStatusTest, SuccessAndStorageWarningsCountAsStored)
     ScriptedStoreScp scp({}, GetParam().status);
     ASSERT_EQ(scp.start(), "");
 
-    const StoreResult result = StorageScu(nodeAt(scp.port(), QStringLiteral("SCRIPTED"))).send(QStringList{file});
+    const StoreResult result = StorageScu(nodeAt(scp.port(), QStringLiteral("SCRIPTED"))).send(QStringList {file});
 
     ASSERT_EQ(result.items.size(), 1u);
     EXPECT_EQ(result.items[0].status, GetParam().status);
@@ -250,11 +337,9 @@ TEST_P(StoreStatusTest, SuccessAndStorageWarningsCountAsStored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, StoreStatusTest,
-                         ::testing::Values(StatusCase{0x0000, true}, StatusCase{0xB000, true},
-                                           StatusCase{0xB006, true}, StatusCase{0xB007, true},
-                                           StatusCase{0xA700, false}, StatusCase{0xA900, false},
-                                           StatusCase{0xC000, false}, StatusCase{0x0110, false},
-                                           StatusCase{0x0001, false}));
+    ::testing::Values(StatusCase {0x0000, true}, StatusCase {0xB000, true}, StatusCase {0xB006, true},
+        StatusCase {0xB007, true}, StatusCase {0xA700, false}, StatusCase {0xA900, false}, StatusCase {0xC000, false},
+        StatusCase {0x0110, false}, StatusCase {0x0001, false}));
 
 // Every refusal ends with a text and leaves every file marked as not sent.
 void expectNothingSent(const StoreResult& result, int files, const QString& errorPart)
@@ -270,7 +355,7 @@ void expectNothingSent(const StoreResult& result, int files, const QString& erro
 
 TEST_F(StorageScuTest, NodeRefusingTheAssociation)
 {
-    const QStringList files{image("a.dcm"), image("b.dcm")};
+    const QStringList files {image("a.dcm"), image("b.dcm")};
     auto peer = storescp({QStringLiteral("--refuse")});
     ASSERT_TRUE(peer);
     expectNothingSent(StorageScu(nodeAt(peer->port())).send(files), 2, QStringLiteral("refused the association"));
@@ -279,19 +364,19 @@ TEST_F(StorageScuTest, NodeRefusingTheAssociation)
 
 TEST_F(StorageScuTest, WrongCalledAeTitleIsRefused)
 {
-    const QStringList files{image("a.dcm")};
+    const QStringList files {image("a.dcm")};
     ScriptedStoreScp scp;
     ASSERT_EQ(scp.start(), "");
     expectNothingSent(StorageScu(nodeAt(scp.port(), QStringLiteral("NOTTHISONE"))).send(files), 1,
-                      QStringLiteral("refused the association"));
+        QStringLiteral("refused the association"));
     EXPECT_TRUE(scp.received().isEmpty());
 }
 
 TEST_F(StorageScuTest, PortNobodyListensOn)
 {
-    const QStringList files{image("a.dcm"), image("b.dcm")};
-    expectNothingSent(StorageScu(nodeAt(peers::freeLoopbackPort())).send(files), 2,
-                      QStringLiteral("Cannot connect to the node"));
+    const QStringList files {image("a.dcm"), image("b.dcm")};
+    expectNothingSent(
+        StorageScu(nodeAt(peers::freeLoopbackPort())).send(files), 2, QStringLiteral("Cannot connect to the node"));
 }
 
 TEST_F(StorageScuTest, NodeThatNeverAnswersEndsWithAnError)
@@ -301,14 +386,14 @@ TEST_F(StorageScuTest, NodeThatNeverAnswersEndsWithAnError)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     DicomTimeouts timeouts;
     timeouts.association = 1;
-    const QStringList files{image("a.dcm")};
-    expectNothingSent(StorageScu(nodeAt(silent.serverPort()), timeouts).send(files), 1,
-                      QStringLiteral("Cannot connect to the node"));
+    const QStringList files {image("a.dcm")};
+    expectNothingSent(
+        StorageScu(nodeAt(silent.serverPort()), timeouts).send(files), 1, QStringLiteral("Cannot connect to the node"));
 }
 
 TEST_F(StorageScuTest, NodeThatStopsAnsweringEndsTheSendAndMarksTheRestNotSent)
 {
-    const QStringList files{image("a.dcm"), image("b.dcm"), image("c.dcm")};
+    const QStringList files {image("a.dcm"), image("b.dcm"), image("c.dcm")};
     auto peer = storescp({QStringLiteral("--sleep-during"), QStringLiteral("5")});
     ASSERT_TRUE(peer);
     DicomTimeouts timeouts;
@@ -325,7 +410,7 @@ TEST_F(StorageScuTest, NodeThatStopsAnsweringEndsTheSendAndMarksTheRestNotSent)
 
 TEST_F(StorageScuTest, InvalidNodeSettingsSendNothing)
 {
-    const QStringList files{image("a.dcm")};
+    const QStringList files {image("a.dcm")};
     DicomNode node = nodeAt(104);
     node.port = QStringLiteral("abc");
     expectNothingSent(StorageScu(node).send(files), 1, QStringLiteral("\"abc\" is not a number"));
@@ -333,7 +418,7 @@ TEST_F(StorageScuTest, InvalidNodeSettingsSendNothing)
 
 TEST_F(StorageScuTest, EmptyListSendsNothing)
 {
-    const StoreResult result = StorageScu(nodeAt(peers::freeLoopbackPort())).send(QStringList{});
+    const StoreResult result = StorageScu(nodeAt(peers::freeLoopbackPort())).send(QStringList {});
     EXPECT_TRUE(result.allStored());
     EXPECT_TRUE(result.items.empty());
 }

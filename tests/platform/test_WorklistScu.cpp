@@ -19,7 +19,7 @@ struct Scheduled {
     const char* accession;
     const char* name;
     const char* modality;
-    const char* date;  // DICOM form
+    const char* date; // DICOM form
 };
 
 // A complete worklist item as a department's worklist server keeps it.
@@ -49,7 +49,7 @@ QString dumpOf(const Scheduled& s, int number)
 (fffe,e0dd) -
 )")
         .arg(QString::fromUtf8(s.accession), QString::fromUtf8(s.name), QString::fromUtf8(s.modality),
-             QString::fromUtf8(s.date), QString::fromUtf8(s.accession))
+            QString::fromUtf8(s.date), QString::fromUtf8(s.accession))
         .arg(number);
 }
 
@@ -58,14 +58,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        const std::vector<Scheduled> items{{"ACC1", "Smith^John^A", "US", "20240115"},
-                                           {"ACC2", "Smithers^Ann", "CT", "20240115"},
-                                           {"ACC3", "Jones^Bob", "US", "20240116"},
-                                           {"ACC4", "Smithson^Eve", "US", "20240116"}};
+        const std::vector<Scheduled> items {{"ACC1", "Smith^John^A", "US", "20240115"},
+            {"ACC2", "Smithers^Ann", "CT", "20240115"}, {"ACC3", "Jones^Bob", "US", "20240116"},
+            {"ACC4", "Smithson^Eve", "US", "20240116"}};
         for (size_t i = 0; i < items.size(); ++i)
             ASSERT_EQ(peers::writeWorklistItem(dir.path(), QStringLiteral("WORKLIST"), QStringLiteral("item%1").arg(i),
-                                               dumpOf(items[i], static_cast<int>(i + 1))),
-                      "");
+                          dumpOf(items[i], static_cast<int>(i + 1))),
+                "");
         QString error;
         peer = peers::startWlmscpfs(dir.path(), &error);
         ASSERT_TRUE(peer) << error.toStdString();
@@ -73,8 +72,8 @@ protected:
 
     WorklistResult find(const WorklistQuery& query)
     {
-        const DicomNode node{QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
-                             QStringLiteral("WORKLIST")};
+        const DicomNode node {QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
+            QStringLiteral("WORKLIST")};
         return WorklistScu(node).find(query);
     }
 
@@ -100,8 +99,8 @@ TEST_F(WorklistScuTest, AnswerFillsTheTwelveColumns)
     ASSERT_EQ(result.error.toStdString(), "");
     ASSERT_EQ(result.items.size(), 1u);
     EXPECT_EQ(result.items[0].columns(),
-              (QStringList{"ACC1", "P1", "Smith^John^A", "F", datetext::text(QDate(1970, 1, 31)), "D01^House^Greg^M",
-                           "US", "US01", "Abdomen ultrasound", datetext::text(QDate(2024, 1, 15)), "", ""}));
+        (QStringList {"ACC1", "P1", "Smith^John^A", "F", datetext::text(QDate(1970, 1, 31)), "D01^House^Greg^M", "US",
+            "US01", "Abdomen ultrasound", datetext::text(QDate(2024, 1, 15)), "", ""}));
 }
 
 struct MatchCase {
@@ -116,7 +115,7 @@ void PrintTo(const MatchCase& c, std::ostream* out)
     *out << "name '" << c.name << "' modality '" << c.modality << "' date '" << c.date << "'";
 }
 
-class WorklistMatchTest : public WorklistScuTest, public ::testing::WithParamInterface<MatchCase> {};
+class WorklistMatchTest : public WorklistScuTest, public ::testing::WithParamInterface<MatchCase> { };
 
 TEST_P(WorklistMatchTest, KeysSelectTheScheduledSteps)
 {
@@ -129,23 +128,18 @@ TEST_P(WorklistMatchTest, KeysSelectTheScheduledSteps)
     EXPECT_EQ(accessions(result), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, WorklistMatchTest,
-    ::testing::Values(MatchCase{"", "", "", {"ACC1", "ACC2", "ACC3", "ACC4"}},
-                      MatchCase{"Smith", "", "", {"ACC1", "ACC2", "ACC4"}},
-                      MatchCase{"Smithers", "", "", {"ACC2"}},
-                      MatchCase{"Nobody", "", "", {}},
-                      MatchCase{"", "US", "", {"ACC1", "ACC3", "ACC4"}},
-                      MatchCase{"", "", "2024-01-15", {"ACC1", "ACC2"}},
-                      MatchCase{"", "", "2024-01-16", {"ACC3", "ACC4"}},
-                      MatchCase{"", "US", "2024-01-15", {"ACC1"}},
-                      MatchCase{"Smith", "US", "2024-01-16", {"ACC4"}},
-                      MatchCase{"", "MR", "2024-01-15", {}}));
+INSTANTIATE_TEST_SUITE_P(Keys, WorklistMatchTest,
+    ::testing::Values(MatchCase {"", "", "", {"ACC1", "ACC2", "ACC3", "ACC4"}},
+        MatchCase {"Smith", "", "", {"ACC1", "ACC2", "ACC4"}}, MatchCase {"Smithers", "", "", {"ACC2"}},
+        MatchCase {"Nobody", "", "", {}}, MatchCase {"", "US", "", {"ACC1", "ACC3", "ACC4"}},
+        MatchCase {"", "", "2024-01-15", {"ACC1", "ACC2"}}, MatchCase {"", "", "2024-01-16", {"ACC3", "ACC4"}},
+        MatchCase {"", "US", "2024-01-15", {"ACC1"}}, MatchCase {"Smith", "US", "2024-01-16", {"ACC4"}},
+        MatchCase {"", "MR", "2024-01-15", {}}));
 
 TEST_F(WorklistScuTest, EachAnswerIsHandedOnAsItArrives)
 {
-    const DicomNode node{QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
-                         QStringLiteral("WORKLIST")};
+    const DicomNode node {QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
+        QStringLiteral("WORKLIST")};
     std::vector<QString> seen;
     const WorklistResult result =
         WorklistScu(node).find({}, [&](const WorklistItem& item) { seen.push_back(item.accessionNumber); });
@@ -157,8 +151,8 @@ TEST_F(WorklistScuTest, EachAnswerIsHandedOnAsItArrives)
 
 TEST_F(WorklistScuTest, UnknownCalledAeTitleGivesAnError)
 {
-    const DicomNode node{QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
-                         QStringLiteral("NOSUCHAE")};
+    const DicomNode node {QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
+        QStringLiteral("NOSUCHAE")};
     const WorklistResult result = WorklistScu(node).find({});
     EXPECT_TRUE(result.error.contains(QStringLiteral("refused the association"))) << result.error.toStdString();
     EXPECT_TRUE(result.items.empty());
@@ -169,23 +163,46 @@ TEST(WorklistScu, NamesInTheNodesCharacterSetArriveAsText)
     QTemporaryDir dir;
     // The item is stored in ISO 8859-1, as its character set says, and the node passes the set on.
     QString dump = dumpOf({"ACC9", "M\u00fcller^J\u00fcrgen", "US", "20240115"}, 9);
-    ASSERT_EQ(peers::writeWorklistItem(dir.path(), QStringLiteral("WORKLIST"), QStringLiteral("latin"), dump,
-                                       peers::DumpEncoding::Latin1),
-              "");
+    ASSERT_EQ(peers::writeWorklistItem(
+                  dir.path(), QStringLiteral("WORKLIST"), QStringLiteral("latin"), dump, peers::DumpEncoding::Latin1),
+        "");
     QString error;
     auto peer = peers::startWlmscpfs(dir.path(), &error, {QStringLiteral("--keep-char-set")});
     ASSERT_TRUE(peer) << error.toStdString();
-    const DicomNode node{QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
-                         QStringLiteral("WORKLIST")};
+    const DicomNode node {QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
+        QStringLiteral("WORKLIST")};
     const WorklistResult result = WorklistScu(node).find({});
     ASSERT_EQ(result.items.size(), 1u) << result.error.toStdString();
     EXPECT_EQ(result.items[0].patientName.toStdString(), "M\u00fcller^J\u00fcrgen");
 }
 
+TEST(WorklistScu, EightBitNamesWithoutACharacterSetAreReadAsLatin1AndTheNodeIsNoted)
+{
+    QTemporaryDir dir;
+    // A node that stores and sends ISO 8859-1 bytes but declares no character set.
+    const QString dump = dumpOf({"ACC9", "M\u00fcller^J\u00fcrgen", "US", "20240115"}, 9)
+                             .remove(QStringLiteral("(0008,0005) CS [ISO_IR 100]\n"))
+                             .replace(QStringLiteral("Abdomen ultrasound"), QStringLiteral("\u00c9chographie"));
+    ASSERT_EQ(peers::writeWorklistItem(
+                  dir.path(), QStringLiteral("WORKLIST"), QStringLiteral("latin"), dump, peers::DumpEncoding::Latin1),
+        "");
+    QString error;
+    auto peer = peers::startWlmscpfs(dir.path(), &error);
+    ASSERT_TRUE(peer) << error.toStdString();
+    const DicomNode node {QStringLiteral("127.0.0.1"), QString::number(peer->port()), QStringLiteral("TEVRAN"),
+        QStringLiteral("WORKLIST")};
+    const WorklistResult result = WorklistScu(node).find({});
+    ASSERT_EQ(result.items.size(), 1u) << result.error.toStdString();
+    EXPECT_EQ(result.items[0].patientName.toStdString(), "M\u00fcller^J\u00fcrgen");
+    EXPECT_EQ(result.items[0].procedureDescription.toStdString(), "\u00c9chographie");
+    ASSERT_EQ(result.notes.size(), 1);
+    EXPECT_TRUE(result.notes[0].contains(QStringLiteral("(0008,0005)"))) << result.notes[0].toStdString();
+}
+
 TEST(WorklistScu, AbsentNodeGivesAnError)
 {
-    const DicomNode node{QStringLiteral("127.0.0.1"), QString::number(peers::freeLoopbackPort()),
-                         QStringLiteral("TEVRAN"), QStringLiteral("WORKLIST")};
+    const DicomNode node {QStringLiteral("127.0.0.1"), QString::number(peers::freeLoopbackPort()),
+        QStringLiteral("TEVRAN"), QStringLiteral("WORKLIST")};
     const WorklistResult result = WorklistScu(node).find({});
     EXPECT_TRUE(result.error.contains(QStringLiteral("Cannot connect"))) << result.error.toStdString();
 }

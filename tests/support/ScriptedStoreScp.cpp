@@ -25,8 +25,12 @@ protected:
         OFString instance;
         owned->findAndGetOFString(DCM_SOPInstanceUID, instance);
         const QString uid = QString::fromLatin1(instance.c_str());
+        const quint16 status = m_owner.statusFor(uid);
+        // A failed condition makes the SCP abort the association.
+        if (status == kAbort)
+            return DIMSE_BADDATA;
         m_owner.record(uid);
-        return sendSTOREResponse(info.presentationContextID, request, m_owner.statusFor(uid));
+        return sendSTOREResponse(info.presentationContextID, request, status);
     }
 
     OFBool checkCalledAETitleAccepted(const OFString& calledAE) override { return calledAE == "SCRIPTED"; }

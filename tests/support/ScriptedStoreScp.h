@@ -13,6 +13,9 @@
 // Secondary Capture in the uncompressed syntaxes under the AE title SCRIPTED and refuses other called AE titles.
 class ScriptedStoreScp {
 public:
+    // Scripted for an instance, the node aborts the association instead of answering (and stores nothing).
+    static constexpr quint16 kAbort = 0xFFFF;
+
     explicit ScriptedStoreScp(std::map<QString, quint16> statusByInstance = {}, quint16 defaultStatus = 0);
     ~ScriptedStoreScp();
 

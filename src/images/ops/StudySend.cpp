@@ -11,12 +11,14 @@
 
 namespace {
 
+const QString kNoAssociation = QStringLiteral("Not sent: no association with the node.");
+
 QString notStoredLine(const QString& name, const QString& why)
 {
     return QStringLiteral("Not stored: %1 - %2").arg(name, why);
 }
 
-// A row whose image was not stored, and the line that says why (none when the association's error says it).
+// A row whose image was not stored, and the line that names it and says why.
 struct NotStored {
     bool notStored = false;
     QString line;
@@ -86,6 +88,9 @@ void SendStudy(const platform::DicomNode& node, const std::vector<ImageListFile>
     };
     // A node that cannot be used is found before any picture is converted, so no image number is spent on it.
     if (const QString unusable = node.check(); images > 0 && !unusable.isEmpty()) {
+        for (const ImageListFile& file : files)
+            if (holdsImage(kindOf(file.type)))
+                log(notStoredLine(file.path, kNoAssociation));
         log(QStringLiteral("Cannot Send.") + unusable);
         logOutcome(images);
         return;
@@ -97,10 +102,11 @@ void SendStudy(const platform::DicomNode& node, const std::vector<ImageListFile>
         result = platform::StorageScu(node).send(list.items);
     for (size_t i = 0; i < result.items.size(); ++i) {
         const platform::StoreItemResult& item = result.items[i];
-        // Items that a broken or refused association never reached are told once, by its error.
+        // Items that a broken or refused association never reached are named; its error is told once below.
         const bool unreached = item.outcome == platform::StoreOutcome::NotSent && item.description == result.error;
+        const QString why = unreached ? kNoAssociation : item.description;
         if (!item.stored())
-            list.rows[list.rowOfItem[i]] = {true, unreached ? QString() : notStoredLine(item.name, item.description)};
+            list.rows[list.rowOfItem[i]] = {true, notStoredLine(item.name, why)};
     }
     int notStored = 0;
     for (const NotStored& row : list.rows) {

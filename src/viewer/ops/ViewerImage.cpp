@@ -48,6 +48,13 @@ std::shared_ptr<ViewerImage> ViewerImage::fromFile(const QString& path, QString*
 
 std::shared_ptr<ViewerImage> ViewerImage::fromImage(std::unique_ptr<platform::DicomImage> dicom, QString* error)
 {
+    // The toolkit sets up the whole image from the attributes: a file that claims more than it holds is refused
+    // before it can take the memory or be shown padded with invented pixels.
+    if (const platform::DicomResult checked = dicom->checkPixels(); !checked.ok()) {
+        if (error)
+            *error = checked.error;
+        return nullptr;
+    }
     platform::registerDicomCodecs();
     DcmFileFormat& file = dicom->fileFormat();
     auto pixels = std::make_unique<DicomImage>(&file, file.getDataset()->getOriginalXfer());

@@ -1,0 +1,120 @@
+#include "platform/DicomPixels.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+namespace platform::dicom {
+
+namespace {
+
+struct Description {
+    Uint16 rows = 0, columns = 0, samples = 0, allocated = 0, stored = 0, highBit = 0;
+    Sint32 frames = 1;
+};
+
+QString describe(const Description& d)
+{
+    return QStringLiteral("%1 frame(s) of %2 x %3 pixels, %4 sample(s) of %5 bits")
+        .arg(d.frames)
+        .arg(d.columns)
+        .arg(d.rows)
+        .arg(d.samples)
+        .arg(d.allocated);
+}
+
+// Why the attributes themselves describe no image; "" when they do.
+QString descriptionProblem(DcmItem& data, Description& d)
+{
+    const struct {
+        const DcmTagKey& key;
+        Uint16& value;
+        const char* name;
+    } required[] = {
+        {DCM_Rows, d.rows, "Rows"},
+        {DCM_Columns, d.columns, "Columns"},
+        {DCM_SamplesPerPixel, d.samples, "Samples per Pixel"},
+        {DCM_BitsAllocated, d.allocated, "Bits Allocated"},
+        {DCM_BitsStored, d.stored, "Bits Stored"},
+        {DCM_HighBit, d.highBit, "High Bit"},
+    };
+    for (const auto& r : required) {
+        if (data.findAndGetUint16(r.key, r.value).bad())
+            return QStringLiteral("%1 is missing").arg(QLatin1String(r.name));
+    }
+    if (data.tagExistsWithValue(DCM_NumberOfFrames) && data.findAndGetSint32(DCM_NumberOfFrames, d.frames).bad())
+        return QStringLiteral("Number of Frames is no number");
+    if (d.rows == 0 || d.columns == 0)
+        return QStringLiteral("the image has %1 x %2 pixels").arg(d.columns).arg(d.rows);
+    if (d.frames < 1)
+        return QStringLiteral("Number of Frames is %1").arg(d.frames);
+    if (d.samples != 1 && d.samples != 3 && d.samples != 4)
+        return QStringLiteral("Samples per Pixel is %1").arg(d.samples);
+    if (d.allocated != 1 && d.allocated != 8 && d.allocated != 16 && d.allocated != 32)
+        return QStringLiteral("Bits Allocated is %1").arg(d.allocated);
+    if (d.stored == 0 || d.stored > d.allocated || d.highBit >= d.allocated || d.highBit + 1 < d.stored)
+        return QStringLiteral("Bits Stored %1 and High Bit %2 do not fit in %3 bits allocated")
+            .arg(d.stored)
+            .arg(d.highBit)
+            .arg(d.allocated);
+    return {};
+}
+
+}
+
+QString pixelDataProblem(DcmItem& data)
+{
+    DcmElement* element = nullptr;
+    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element)
+        return {};
+    auto* pixels = dynamic_cast<DcmPixelData*>(element);
+    if (!pixels)
+        return QStringLiteral("the pixel data is not stored as pixel data");
+
+    Description d;
+    if (const QString problem = descriptionProblem(data, d); !problem.isEmpty())
+        return problem;
+    const quint64 pixelCount = quint64(d.rows) * d.columns * d.samples;
+    const quint64 frameBytes = (pixelCount * d.allocated + 7) / 8;
+    const quint64 claimed = (pixelCount * quint64(d.frames) * d.allocated + 7) / 8;
+    if (claimed > kMaxPixelBytes)
+        return QStringLiteral("it claims %1 (%2 MB), more than the %3 MB an image may take")
+            .arg(describe(d))
+            .arg(claimed >> 20)
+            .arg(kMaxPixelBytes >> 20);
+
+    E_TransferSyntax syntax = EXS_Unknown;
+    const DcmRepresentationParameter* parameter = nullptr;
+    pixels->getCurrentRepresentationKey(syntax, parameter);
+    DcmPixelSequence* fragments = nullptr;
+    if (DcmXfer(syntax).isEncapsulated() && pixels->getEncapsulatedRepresentation(syntax, parameter, fragments).good()
+        && fragments) {
+        // The first item is the offset table; each frame starts a fragment of its own.
+        const quint64 fragmentCount = fragments->card() > 0 ? fragments->card() - 1 : 0;
+        quint64 compressed = 0;
+        for (unsigned long i = 1; i < fragments->card(); ++i) {
+            DcmPixelItem* fragment = nullptr;
+            if (fragments->getItem(fragment, i).good() && fragment)
+                compressed += fragment->getLength();
+        }
+        if (fragmentCount < quint64(d.frames) || compressed == 0)
+            return QStringLiteral("it claims %1, but its compressed pixel data holds %2 fragment(s) of %3 bytes")
+                .arg(describe(d))
+                .arg(fragmentCount)
+                .arg(compressed);
+        return {};
+    }
+    const quint64 present = pixels->getLength();
+    if (present < claimed)
+        return QStringLiteral("it claims %1 (%2 bytes), but its pixel data holds %3 bytes, enough for %4 frame(s)")
+            .arg(describe(d))
+            .arg(claimed)
+            .arg(present)
+            .arg(frameBytes ? present / frameBytes : 0);
+    return {};
+}
+
+}

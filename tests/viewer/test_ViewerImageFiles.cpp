@@ -1,0 +1,86 @@
+#include "support/DicomVariants.h"
+#include "viewer/ops/ViewerImage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+class ViewerImageFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString write(const variants::DicomFile& file)
+    {
+        const QString path = dir.filePath(file.name + QStringLiteral(".dcm"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file.bytes) == file.bytes.size()) << path.toStdString();
+        return path;
+    }
+
+    static QString shapeOf(const QString& name) { return name.section('_', 0, 0); }
+};
+
+// Lossy syntaxes change the values a little; every other one must show exactly the uncompressed picture.
+bool isLossy(const QString& name)
+{
+    return name.endsWith("1.2.840.10008.1.2.4.50") || name.endsWith("1.2.840.10008.1.2.4.51")
+        || name.endsWith("1.2.840.10008.1.2.4.81");
+}
+
+}
+
+TEST_F(ViewerImageFiles, EveryTransferSyntaxOpensFromTheStartAsTheUncompressedImageDoes)
+{
+    std::map<QString, std::shared_ptr<ViewerImage>> uncompressed;
+    const std::vector<variants::DicomFile> files = variants::goodFiles();
+    // Every codec is there without a send having registered one: JPEG, JPEG-LS, RLE, and deflate.
+    std::set<QString> syntaxes;
+    for (const variants::DicomFile& file : files)
+        syntaxes.insert(file.name.section('_', 1));
+    const std::set<QString> everySyntax {"1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2",
+        "1.2.840.10008.1.2.1.99", "1.2.840.10008.1.2.4.50", "1.2.840.10008.1.2.4.51", "1.2.840.10008.1.2.4.57",
+        "1.2.840.10008.1.2.4.70", "1.2.840.10008.1.2.4.80", "1.2.840.10008.1.2.4.81", "1.2.840.10008.1.2.5"};
+    EXPECT_EQ(syntaxes, everySyntax);
+    for (const variants::DicomFile& file : files) {
+        QString error;
+        auto image = ViewerImage::fromFile(write(file), &error);
+        ASSERT_TRUE(image) << file.name.toStdString() << ": " << error.toStdString();
+        auto& reference = uncompressed[shapeOf(file.name)];
+        if (!reference) {
+            reference = image;
+            continue;
+        }
+        EXPECT_EQ(image->width(), reference->width()) << file.name.toStdString();
+        EXPECT_EQ(image->height(), reference->height()) << file.name.toStdString();
+        EXPECT_EQ(image->frameCount(), reference->frameCount()) << file.name.toStdString();
+        if (!isLossy(file.name)) {
+            const QSize size(reference->width(), reference->height());
+            EXPECT_EQ(image->render(size).image, reference->render(size).image) << file.name.toStdString();
+        }
+    }
+}
+
+TEST_F(ViewerImageFiles, AFileThatDoesNotHoldWhatItClaimsIsRefusedNamingIt)
+{
+    for (const variants::DicomFile& file : variants::hostileFiles()) {
+        const QString path = write(file);
+        QString error = "unchanged";
+        EXPECT_FALSE(ViewerImage::fromFile(path, &error)) << file.name.toStdString();
+        EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains("does not hold the pixels it describes")) << error.toStdString();
+    }
+}
+
+TEST_F(ViewerImageFiles, ATruncatedFileIsRefusedNamingIt)
+{
+    for (const variants::DicomFile& file : variants::truncatedFiles()) {
+        const QString path = write(file);
+        QString error;
+        EXPECT_FALSE(ViewerImage::fromFile(path, &error)) << file.name.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    }
+}
