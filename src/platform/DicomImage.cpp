@@ -227,13 +227,32 @@ void DicomImage::completeHeader()
         data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
 }
 
+QString refusedDataSet(const QString& path)
+{
+    // A deflated data set is read through a stream that cannot be measured: the toolkit trusts every length it
+    // claims and allocates it whole, so a small hostile file could take all the memory.
+    DcmFileFormat header;
+    OFString syntax;
+    if (header.loadFile(OFFilename(QFile::encodeName(path).constData()), EXS_Unknown, EGL_noChange, DCM_MaxReadLength,
+            ERM_metaOnly)
+            .good()
+        && header.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax).good()
+        && DcmXfer(syntax.c_str()).getXfer() == EXS_DeflatedLittleEndianExplicit)
+        return QStringLiteral("Cannot read %1: its data set is deflated, which this workstation does not read.")
+            .arg(path);
+    return {};
+}
+
 DicomResult DicomImage::read(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return DicomResult::failure(QStringLiteral("File not found: %1").arg(path));
     registerDicomCodecs();
+    const OFFilename name(QFile::encodeName(path).constData());
+    if (const QString refused = refusedDataSet(path); !refused.isEmpty())
+        return DicomResult::failure(refused);
     auto file = std::make_unique<DcmFileFormat>();
-    const OFCondition status = file->loadFile(OFFilename(QFile::encodeName(path).constData()));
+    const OFCondition status = file->loadFile(name);
     if (status.bad())
         return DicomResult::failure(
             QStringLiteral("Not a DICOM file: %1 (%2)").arg(path, QString::fromLatin1(status.text())));

@@ -22,6 +22,10 @@ struct DicomResult {
 // A new UID: "2.25." and the decimal value of a random 128-bit UUID.
 QString newUid();
 
+// Why the file's data set is not read at all ("" when it may be): a deflated one, whose lengths the toolkit cannot
+// check before it allocates them.
+QString refusedDataSet(const QString& path);
+
 // Transfer syntaxes the workstation writes.
 inline const QString kExplicitVrLittleEndian = QStringLiteral("1.2.840.10008.1.2.1");
 inline const QString kImplicitVrLittleEndian = QStringLiteral("1.2.840.10008.1.2");

@@ -76,6 +76,11 @@ Scanned scan(const StoreItem& item, StoreItemResult& result)
             result.description = QStringLiteral("The file does not exist.");
             return scanned;
         }
+        if (const QString refused = refusedDataSet(item.path); !refused.isEmpty()) {
+            result.outcome = StoreOutcome::Unreadable;
+            result.description = refused;
+            return scanned;
+        }
         const OFCondition loaded = loadFile(file, item.path, 256);
         if (loaded.bad()) {
             result.outcome = StoreOutcome::Unreadable;

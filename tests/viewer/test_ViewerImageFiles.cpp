@@ -33,11 +33,11 @@ bool isLossy(const QString& name)
 
 }
 
-TEST_F(ViewerImageFiles, EveryTransferSyntaxOpensFromTheStartAsTheUncompressedImageDoes)
+TEST_F(ViewerImageFiles, EveryTransferSyntaxButDeflateOpensFromTheStartAsTheUncompressedImageDoes)
 {
     std::map<QString, std::shared_ptr<ViewerImage>> uncompressed;
     const std::vector<variants::DicomFile> files = variants::goodFiles();
-    // Every codec is there without a send having registered one: JPEG, JPEG-LS, RLE, and deflate.
+    // Every codec is there without a send having registered one: JPEG, JPEG-LS and RLE.
     std::set<QString> syntaxes;
     for (const variants::DicomFile& file : files)
         syntaxes.insert(file.name.section('_', 1));
@@ -48,6 +48,12 @@ TEST_F(ViewerImageFiles, EveryTransferSyntaxOpensFromTheStartAsTheUncompressedIm
     for (const variants::DicomFile& file : files) {
         QString error;
         auto image = ViewerImage::fromFile(write(file), &error);
+        // A deflated data set is refused: its lengths cannot be checked before the toolkit allocates them.
+        if (file.name.endsWith("_1.2.840.10008.1.2.1.99")) {
+            EXPECT_FALSE(image);
+            EXPECT_TRUE(error.contains("deflated")) << error.toStdString();
+            continue;
+        }
         ASSERT_TRUE(image) << file.name.toStdString() << ": " << error.toStdString();
         auto& reference = uncompressed[shapeOf(file.name)];
         if (!reference) {
