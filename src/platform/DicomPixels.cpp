@@ -65,6 +65,48 @@ QString descriptionProblem(DcmItem& data, Description& d)
 
 }
 
+namespace {
+
+// True when a JPEG stream starts as one: SOI, then well-formed marker segments up to a frame header. The toolkit's
+// JPEG decoder scans a frame's markers before decoding and never ends on some malformed ones.
+bool jpegStartsWell(const Uint8* bytes, Uint32 size)
+{
+    if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return false;
+    Uint32 pos = 2;
+    while (pos + 4 <= size) {
+        if (bytes[pos] != 0xFF)
+            return false;
+        const Uint8 marker = bytes[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameHeader)
+            return true;
+        if (marker == 0xD9 || marker == 0xDA || marker == 0x00)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        const Uint32 length = Uint32(bytes[pos + 2]) << 8 | bytes[pos + 3];
+        if (length < 2)
+            return false;
+        pos += 2 + length;
+    }
+    return false;
+}
+
+bool isJpegProcess(E_TransferSyntax syntax)
+{
+    return syntax == EXS_JPEGProcess1 || syntax == EXS_JPEGProcess2_4 || syntax == EXS_JPEGProcess14
+        || syntax == EXS_JPEGProcess14SV1;
+}
+
+}
+
 QString pixelDataProblem(DcmItem& data)
 {
     DcmElement* element = nullptr;
@@ -105,6 +147,18 @@ QString pixelDataProblem(DcmItem& data)
                 .arg(describe(d))
                 .arg(fragmentCount)
                 .arg(compressed);
+        if (isJpegProcess(syntax)) {
+            // A frame starts a fragment: the first always, and every one when each frame has one.
+            const unsigned long checked = fragmentCount == quint64(d.frames) ? fragments->card() : 2;
+            for (unsigned long i = 1; i < checked; ++i) {
+                DcmPixelItem* fragment = nullptr;
+                Uint8* bytes = nullptr;
+                if (fragments->getItem(fragment, i).bad() || !fragment || fragment->getUint8Array(bytes).bad() || !bytes
+                    || !jpegStartsWell(bytes, fragment->getLength()))
+                    return QStringLiteral("its JPEG data is damaged (frame fragment %1 does not start as JPEG data)")
+                        .arg(i);
+            }
+        }
         return {};
     }
     const quint64 present = pixels->getLength();

@@ -1,6 +1,7 @@
 #include "support/DicomVariants.h"
 #include "viewer/ops/ViewerImage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,5 +89,17 @@ TEST_F(ViewerImageFiles, ATruncatedFileIsRefusedNamingIt)
         QString error;
         EXPECT_FALSE(ViewerImage::fromFile(path, &error)) << file.name.toStdString();
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    }
+}
+
+TEST(ViewerImageRegressions, EveryInputTheFuzzerFailedOnIsRefusedWithItsReason)
+{
+    const QDir folder(QStringLiteral(TV_SOURCE_DIR "/fuzz/regressions"));
+    const QStringList files = folder.entryList({"*.dcm"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QString error;
+        EXPECT_FALSE(ViewerImage::fromFile(folder.filePath(name), &error)) << name.toStdString();
+        EXPECT_TRUE(error.contains(name)) << name.toStdString() << ": " << error.toStdString();
     }
 }
