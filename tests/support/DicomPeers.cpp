@@ -79,7 +79,9 @@ std::unique_ptr<PeerProcess> PeerProcess::start(const QString& program, QStringL
         }
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && peer->m_process->state() == QProcess::Running) {
-            if (waitUntilListening(peer->m_port, 200))
+            // A listener on the port may be another test's peer that took it first: ours then ends at once, as
+            // it cannot bind, and the next attempt takes another port.
+            if (waitUntilListening(peer->m_port, 200) && !peer->m_process->waitForFinished(150))
                 return peer;
         }
         *error = QStringLiteral("%1 does not listen on port %2: %3")
