@@ -43,20 +43,7 @@ DoctorPicker::DoctorPicker(AppContext& app, const char* name, const QString& tit
     grid->setMinimumSize(440, 260);
     grid->installEventFilter(this);
 
-    auto* searchLine = new QHBoxLayout;
-    searchLine->addWidget(lblSearch);
-    searchLine->addWidget(txtSearch, 1);
-    searchLine->addWidget(btnSearch);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(btnSelect);
-    buttons->addWidget(btnClose);
-    buttons->addStretch();
-    auto* list = new QHBoxLayout;
-    list->addWidget(grid, 1);
-    list->addLayout(buttons);
-    m_frameLayout = new QVBoxLayout(fraList);
-    m_frameLayout->addLayout(searchLine);
-    m_frameLayout->addLayout(list);
+    m_frameLayout = refgrid::listFrame(fraList, lblSearch, txtSearch, btnSearch, grid, {btnSelect, btnClose});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fraList);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -2,9 +2,11 @@
 
 #include "ui/Named.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace refgrid {
 
@@ -77,6 +79,26 @@ QPushButton* button(const QString& caption, const char* name)
     auto* b = named(new QPushButton(caption), name);
     b->setAutoDefault(false);
     return b;
+}
+
+QVBoxLayout* listFrame(QWidget* frame, QWidget* searchLabel, QWidget* searchBox, QWidget* searchButton,
+                       QTableWidget* grid, const QList<QPushButton*>& buttons)
+{
+    auto* searchLine = new QHBoxLayout;
+    searchLine->addWidget(searchLabel);
+    searchLine->addWidget(searchBox, 1);
+    searchLine->addWidget(searchButton);
+    auto* buttonColumn = new QVBoxLayout;
+    for (QPushButton* b : buttons)
+        buttonColumn->addWidget(b);
+    buttonColumn->addStretch();
+    auto* list = new QHBoxLayout;
+    list->addWidget(grid, 1);
+    list->addLayout(buttonColumn);
+    auto* layout = new QVBoxLayout(frame);
+    layout->addLayout(searchLine);
+    layout->addLayout(list);
+    return layout;
 }
 
 }

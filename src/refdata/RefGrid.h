@@ -7,6 +7,8 @@
 
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
+class QWidget;
 
 // The list grid and buttons of the reference pickers and the coded interpretation library.
 namespace refgrid {
@@ -29,5 +31,9 @@ bool hasCurrentRow(const QTableWidget* grid);
 
 // A button that Enter in another control never presses.
 QPushButton* button(const QString& caption, const char* name);
+
+// The list frame's layout: the search line (label, box, button) above the grid, the grid's buttons beside it.
+QVBoxLayout* listFrame(QWidget* frame, QWidget* searchLabel, QWidget* searchBox, QWidget* searchButton,
+                       QTableWidget* grid, const QList<QPushButton*>& buttons);
 
 }

@@ -54,20 +54,7 @@ frmExams::frmExams(AppContext& app) : m_app(app)
     cmdAdd = refgrid::button(QStringLiteral("&Add"), "cmdAdd");
     cmdUpdate = refgrid::button(QStringLiteral("&Update"), "cmdUpdate");
 
-    auto* searchLine = new QHBoxLayout;
-    searchLine->addWidget(lblSearch);
-    searchLine->addWidget(txtSearch, 1);
-    searchLine->addWidget(btnSearch);
-    auto* listButtons = new QVBoxLayout;
-    for (QPushButton* b : {btnSelect, btnClose, cmdDel})
-        listButtons->addWidget(b);
-    listButtons->addStretch();
-    auto* list = new QHBoxLayout;
-    list->addWidget(fgridExam, 1);
-    list->addLayout(listButtons);
-    auto* frame = new QVBoxLayout(fraList);
-    frame->addLayout(searchLine);
-    frame->addLayout(list);
+    refgrid::listFrame(fraList, lblSearch, txtSearch, btnSearch, fgridExam, {btnSelect, btnClose, cmdDel});
 
     auto* idLine = new QHBoxLayout;
     idLine->addWidget(txtExamIDAdd);

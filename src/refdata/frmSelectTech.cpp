@@ -57,20 +57,7 @@ frmSelectTech::frmSelectTech(AppContext& app) : m_app(app)
     cmdAdd = refgrid::button(QStringLiteral("&Add"), "cmdAdd");
     cmdUpdate = refgrid::button(QStringLiteral("&Update"), "cmdUpdate");
 
-    auto* searchLine = new QHBoxLayout;
-    searchLine->addWidget(lblSearch);
-    searchLine->addWidget(txtSearch, 1);
-    searchLine->addWidget(btnSearch);
-    auto* listButtons = new QVBoxLayout;
-    listButtons->addWidget(btnSelect);
-    listButtons->addWidget(btnClose);
-    listButtons->addStretch();
-    auto* list = new QHBoxLayout;
-    list->addWidget(fgridUser, 1);
-    list->addLayout(listButtons);
-    auto* frame = new QVBoxLayout(fraList);
-    frame->addLayout(searchLine);
-    frame->addLayout(list);
+    refgrid::listFrame(fraList, lblSearch, txtSearch, btnSearch, fgridUser, {btnSelect, btnClose});
 
     auto* idLine = new QHBoxLayout;
     idLine->addWidget(txtExamIDAdd);
