@@ -1,6 +1,7 @@
 #include "refdata/frmPatient.h"
 
 #include "platform/Prompter.h"
+#include "refdata/RefGrid.h"
 #include "refdata/frmPatient_Edit.h"
 #include "refdata/ops/PatientSearch.h"
 #include "refdata/ops/PatientStore.h"
@@ -29,14 +30,6 @@ const QStringList kHeadings = {"", "Patient ID", "Last Name", "First Name", "Mid
 // Column widths in pixels (0, 1500, 1900, 1900 and 1900 twips).
 const int kWidths[] = {0, 100, 127, 127, 127};
 
-QPushButton* button(const QString& caption, const char* name)
-{
-    auto* b = named(new QPushButton(caption), name);
-    // Enter belongs to the search box and the list.
-    b->setAutoDefault(false);
-    return b;
-}
-
 }
 
 frmPatient::frmPatient(AppContext& app) : QWidget(nullptr), m_app(app)
@@ -61,11 +54,11 @@ frmPatient::frmPatient(AppContext& app) : QWidget(nullptr), m_app(app)
     listLayout->addWidget(fgridUser);
     setUpGrid();
 
-    btnSearch = button(QStringLiteral("&Search"), "btnSearch");
-    btnAdd = button(QStringLiteral("&Add New"), "btnAdd");
-    btnEdit = button(QStringLiteral("&Edit"), "btnEdit");
-    btnDelete = button(QStringLiteral("&Delete"), "btnDelete");
-    btnClose = button(QStringLiteral("&Close"), "btnClose");
+    btnSearch = refgrid::button(QStringLiteral("&Search"), "btnSearch");
+    btnAdd = refgrid::button(QStringLiteral("&Add New"), "btnAdd");
+    btnEdit = refgrid::button(QStringLiteral("&Edit"), "btnEdit");
+    btnDelete = refgrid::button(QStringLiteral("&Delete"), "btnDelete");
+    btnClose = refgrid::button(QStringLiteral("&Close"), "btnClose");
     auto* commands = new QVBoxLayout;
     for (QPushButton* b : {btnAdd, btnEdit, btnDelete, btnClose})
         commands->addWidget(b);

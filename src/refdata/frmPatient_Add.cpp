@@ -3,6 +3,7 @@
 #include "core/modMain.h"
 #include "platform/Prompter.h"
 #include "refdata/PatientFields.h"
+#include "refdata/RefGrid.h"
 #include "refdata/frmPatient.h"
 #include "refdata/ops/PatientStore.h"
 #include "ui/AppContext.h"
@@ -22,13 +23,6 @@ namespace {
 using Icon = platform::Prompter::Icon;
 using Buttons = platform::Prompter::Buttons;
 
-QPushButton* button(const QString& caption, const char* name)
-{
-    auto* b = named(new QPushButton(caption), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 }
 
 frmPatient_Add::frmPatient_Add(AppContext& app) : QDialog(nullptr), m_app(app)
@@ -39,10 +33,10 @@ frmPatient_Add::frmPatient_Add(AppContext& app) : QDialog(nullptr), m_app(app)
     txtEmpID = named(new QLineEdit, "txtEmpID");
     txtEmpID->setMaxLength(patientstore::kLongestId);
     installUpperCaseKeys(txtEmpID);
-    btnRefresh = button(QStringLiteral("&Generate"), "btnRefresh");
+    btnRefresh = refgrid::button(QStringLiteral("&Generate"), "btnRefresh");
     fields = new PatientFields(QStringLiteral("&Female"), QStringLiteral("&Male"));
-    btnAdd = button(QStringLiteral("&Add"), "btnAdd");
-    btnCancel = button(QStringLiteral("&Cancel"), "btnCancel");
+    btnAdd = refgrid::button(QStringLiteral("&Add"), "btnAdd");
+    btnCancel = refgrid::button(QStringLiteral("&Cancel"), "btnCancel");
 
     auto* idRow = new QHBoxLayout;
     idRow->addWidget(txtEmpID, 1);

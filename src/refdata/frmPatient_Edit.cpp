@@ -2,6 +2,7 @@
 
 #include "platform/Prompter.h"
 #include "refdata/PatientFields.h"
+#include "refdata/RefGrid.h"
 #include "refdata/frmPatient.h"
 #include "refdata/ops/PatientStore.h"
 #include "ui/AppContext.h"
@@ -21,13 +22,6 @@ namespace {
 using Icon = platform::Prompter::Icon;
 using Buttons = platform::Prompter::Buttons;
 
-QPushButton* button(const QString& caption, const char* name)
-{
-    auto* b = named(new QPushButton(caption), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 }
 
 frmPatient_Edit::frmPatient_Edit(AppContext& app) : QDialog(nullptr), m_app(app)
@@ -38,8 +32,8 @@ frmPatient_Edit::frmPatient_Edit(AppContext& app) : QDialog(nullptr), m_app(app)
     txtEmpID = named(new QLineEdit, "txtEmpID");
     txtEmpID->setReadOnly(true);
     fields = new PatientFields(QStringLiteral("Female"), QStringLiteral("Male"));
-    btnUpdate = button(QStringLiteral("&Update"), "btnUpdate");
-    btnCancel = button(QStringLiteral("&Cancel"), "btnCancel");
+    btnUpdate = refgrid::button(QStringLiteral("&Update"), "btnUpdate");
+    btnCancel = refgrid::button(QStringLiteral("&Cancel"), "btnCancel");
 
     auto* idForm = new QFormLayout;
     idForm->addRow(QStringLiteral("Patient ID:"), txtEmpID);

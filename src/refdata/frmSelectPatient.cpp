@@ -2,6 +2,7 @@
 
 #include "core/modGeneral.h"
 #include "platform/Prompter.h"
+#include "refdata/RefGrid.h"
 #include "refdata/ops/PatientSearch.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
@@ -25,14 +26,6 @@ namespace {
 const QStringList kHeadings = {"HospNum", "RegNum", "Last Name", "First Name", "Middle Name", "Birth Date", "Sex"};
 // Column widths in pixels (1300, 1300, 2500, 2500, 2000, 1500 and 1000 twips).
 const int kWidths[] = {87, 87, 167, 167, 133, 100, 67};
-
-QPushButton* button(const QString& caption, const char* name)
-{
-    auto* b = named(new QPushButton(caption), name);
-    // Enter belongs to the search box and the grid, never to a default button.
-    b->setAutoDefault(false);
-    return b;
-}
 
 }
 
@@ -66,10 +59,10 @@ frmSelectPatient::frmSelectPatient(AppContext& app) : m_app(app)
     setUpGrid();
 
     fraCommand = named(new QWidget, "fraCommand");
-    btnSearch = button(QStringLiteral("&Search"), "btnSearch");
-    btnSelect = button(QStringLiteral("S&elect"), "btnSelect");
-    cmdNewPat = button(QStringLiteral("&Add Patient"), "cmdNewPat");
-    btnClose = button(QStringLiteral("&Close"), "btnClose");
+    btnSearch = refgrid::button(QStringLiteral("&Search"), "btnSearch");
+    btnSelect = refgrid::button(QStringLiteral("S&elect"), "btnSelect");
+    cmdNewPat = refgrid::button(QStringLiteral("&Add Patient"), "cmdNewPat");
+    btnClose = refgrid::button(QStringLiteral("&Close"), "btnClose");
     auto* commands = new QVBoxLayout(fraCommand);
     for (QPushButton* b : {btnSearch, btnSelect, cmdNewPat, btnClose})
         commands->addWidget(b);
