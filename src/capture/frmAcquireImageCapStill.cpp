@@ -103,11 +103,16 @@ void frmAcquireImageCapStill::BuildGraph()
     session->setDevice(source);
     session->setFormat(pin.current);
     connect(session.get(), &platform::CaptureSession::frameReady, picVideo, &VideoPreviewWidget::setFrame);
-    connect(session.get(), &platform::CaptureSession::errorOccurred, this,
-        [this](const QString& text) { m_buildError = text; });
+    connect(session.get(), &platform::CaptureSession::errorOccurred, this, [this](const QString& text) {
+        m_buildError = text;
+        picVideo->showNotice(text);
+    });
     m_buildError = session->start();
+    // The window goes on without a picture; it says why, so "Start Cap" never seems to do nothing.
     if (m_buildError.isEmpty())
         pin.current = session->streamFormat();
+    else
+        picVideo->showNotice(m_buildError);
     // Every build leaves the format it streams in (or the one it was given) for the next.
     if (pin.supported() && pin.current)
         pin.save(file);

@@ -4,22 +4,25 @@
 #include <QWidget>
 
 // Shows the newest frame of a capture session or media player, scaled to fit with its aspect ratio kept, on black.
-// Connect the producer's frameReady to setFrame.
+// Connect the producer's frameReady to setFrame. With no frame it can say why (a source that did not start).
 class VideoPreviewWidget : public QWidget {
     Q_OBJECT
 public:
     explicit VideoPreviewWidget(QWidget* parent = nullptr);
 
     QImage frame() const { return m_frame; }
+    QString notice() const { return m_notice; }
     QSize sizeHint() const override;
 
 public slots:
     void setFrame(const QImage& frame);
     void clear();
+    void showNotice(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_frame;
+    QString m_notice;
 };

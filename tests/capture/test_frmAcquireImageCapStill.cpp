@@ -335,6 +335,7 @@ TEST_P(StillCapture, ASourceThatDoesNotExistGivesNoPictureAndACaptureSaysWhy)
     app().windows.get<frmMain>()->lblSource->setText("(select source first)");
     frmAcquireImageCapStill& w = startCapturing();
     EXPECT_FALSE(w.session() && w.session()->isRunning());
+    EXPECT_TRUE(w.picVideo->notice().contains("(select source first)")) << w.picVideo->notice().toStdString();
 
     QTest::mouseClick(w.cmdCap, Qt::LeftButton);
     ASSERT_EQ(prompter().messages().size(), 1);
@@ -349,6 +350,7 @@ TEST_P(StillCapture, ASourceThatDoesNotExistGivesNoPictureAndACaptureSaysWhy)
     app().windows.get<frmMain>()->lblSource->setText("Test Pattern");
     QTest::mouseClick(w.CMD1, Qt::LeftButton);
     ASSERT_TRUE(w.session() && w.session()->isRunning());
+    EXPECT_EQ(w.picVideo->notice(), QString());
     QTest::mouseClick(w.cmdCap, Qt::LeftButton);
     EXPECT_EQ(imageList().rowCount(), 1);
 }
