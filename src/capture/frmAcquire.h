@@ -134,6 +134,7 @@ private:
     void Command2_Click();
     void showPresets(bool save);
     void formatDialog_Click();
+    void cmdSourceDialog_Click();
     void cmdCompressionDialog_Click();
     void cmdAboutCODEC_Click();
 
