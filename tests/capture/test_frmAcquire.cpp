@@ -290,6 +290,29 @@ TEST_P(VideoCapture, AFileIsReencodedAndListedWhenItsEndIsReached)
     EXPECT_TRUE(w.cmdCancel->isEnabled());
 }
 
+TEST_P(VideoCapture, HitOkToCaptureWaitsForTheUsersGoAheadBeforeALiveClip)
+{
+    frmAcquire& w = startCapturing();
+    w.chkHitOKToCapture->setChecked(true);
+    prompter().clear();
+    prompter().answer(platform::Prompter::Answer::Cancel);
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_EQ(prompter().calls.size(), 1);
+    EXPECT_TRUE(prompter().calls[0].text.startsWith("Select OK to start capturing the video sequence to "));
+    EXPECT_EQ(prompter().calls[0].buttons, platform::Prompter::Buttons::OkCancel);
+    EXPECT_FALSE(w.encoder().isEncoding());
+    EXPECT_TRUE(w.cmdEncode->isEnabled());
+    EXPECT_TRUE(w.cmdCancel->isEnabled());
+
+    prompter().clear();
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    EXPECT_EQ(prompter().calls.size(), 1);
+    ASSERT_TRUE(w.encoder().isEncoding());
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 5; }, 10000));
+    stopClip(w);
+    EXPECT_EQ(imageList().rowCount(), 1);
+}
+
 TEST_P(VideoCapture, ClosingWhileEncodingFinishesAndListsTheClip)
 {
     frmAcquire& w = startCapturing();
