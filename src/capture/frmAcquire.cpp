@@ -513,8 +513,21 @@ void frmAcquire::formatDialog_Click()
     }
     auto* page = m_app.windows.get<VideoFormatPage>();
     page->setFormats(QStringLiteral("Format"), offered, m_session->streamFormat());
-    if (m_app.windows.showModal<VideoFormatPage>() == QDialog::Accepted && page->chosen())
-        m_chosenFormat = page->chosen();
+    if (m_app.windows.showModal<VideoFormatPage>() != QDialog::Accepted || !page->chosen())
+        return;
+    m_chosenFormat = page->chosen();
+    // A running device takes the new format at once, as a capture driver's format dialog does; a clip being
+    // recorded keeps its format, and the new one waits for the next connect.
+    if (!videoConnected() || m_encoder->isEncoding())
+        return;
+    const WaitCursor wait;
+    if (!connectVideo(index, {})) {
+        m_app.prompter.message(kConnectFailed + QStringLiteral("\n\n") + m_connectError,
+            platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
+        ControlsDisabled();
+        return;
+    }
+    UpdatePropertiesDisplay();
 }
 
 void frmAcquire::cmdSourceDialog_Click()

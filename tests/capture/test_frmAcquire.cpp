@@ -1,3 +1,4 @@
+#include "capture/VideoFormatPage.h"
 #include "capture/frmAcquire.h"
 #include "capture/frmPresets.h"
 #include "core/frmTransaction.h"
@@ -8,6 +9,7 @@
 #include "support/ClipFixture.h"
 #include "support/Dates.h"
 #include "support/SignedInFixture.h"
+#include "support/VideoFormats.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
 #include "viewer/DicomViewer.h"
@@ -375,6 +377,38 @@ TEST_P(VideoCapture, ConnectSourceConnectsTheFirstDriverAndShowsItConnected)
     EXPECT_TRUE(w.lblVideoConnected->styleSheet().contains("255, 0, 0"));
     EXPECT_FALSE(app().windows.isLoaded("frmSelectDriver"));
     EXPECT_EQ(modalShown, QStringList());
+}
+
+TEST_P(VideoCapture, AFormatChosenInTheFormatDialogAppliesToTheRunningDevice)
+{
+    frmAcquire& w = startCapturing();
+    const platform::VideoFormat wanted {platform::VideoFormat::kRaw, "YUY2", 320, 240, 15, 1};
+    QStringList offeredSizes;
+    answers["VideoFormatPage"] = [&](QDialog& d) {
+        auto& page = static_cast<VideoFormatPage&>(d);
+        for (int i = 0; i < page.cboSize->count(); ++i)
+            offeredSizes << page.cboSize->itemText(i);
+        EXPECT_TRUE(page.select(wanted));
+        page.cmdOk->click();
+        return page.result();
+    };
+    QTest::mouseClick(w.cmdFormatDialog, Qt::LeftButton);
+    EXPECT_TRUE(offeredSizes.contains("320x240"));
+    ASSERT_TRUE(w.videoConnected());
+    EXPECT_EQ(w.session().streamFormat(), wanted);
+    EXPECT_EQ(w.session().grabFrame().image.size(), QSize(320, 240));
+    EXPECT_EQ(w.lblVideoConnected->text(), "Video Connected");
+
+    // Cancelled, it changes nothing.
+    answers["VideoFormatPage"] = [](QDialog& d) {
+        auto& page = static_cast<VideoFormatPage&>(d);
+        page.cboSize->setCurrentText("640x480");
+        page.cmdCancel->click();
+        return page.result();
+    };
+    QTest::mouseClick(w.btnFormatDialog, Qt::LeftButton);
+    EXPECT_EQ(w.session().streamFormat(), wanted);
+    EXPECT_EQ(prompter().messages(), QStringList());
 }
 
 TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItForTheNextConnect)
