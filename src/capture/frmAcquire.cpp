@@ -516,12 +516,17 @@ void frmAcquire::formatDialog_Click()
     if (m_app.windows.showModal<VideoFormatPage>() != QDialog::Accepted || !page->chosen())
         return;
     m_chosenFormat = page->chosen();
-    // A running device takes the new format at once, as a capture driver's format dialog does; a clip being
-    // recorded keeps its format, and the new one waits for the next connect.
+    applyChosenFormat();
+}
+
+void frmAcquire::applyChosenFormat()
+{
+    // A running device takes the new format at once, as a capture driver does; a clip being recorded keeps its
+    // format, and the new one waits for the next connect.
     if (!videoConnected() || m_encoder->isEncoding())
         return;
     const WaitCursor wait;
-    if (!connectVideo(index, {})) {
+    if (!connectVideo(int(m_deviceNames.indexOf(m_session->device())), {})) {
         m_app.prompter.message(kConnectFailed + QStringLiteral("\n\n") + m_connectError,
             platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
         ControlsDisabled();
@@ -569,6 +574,7 @@ bool frmAcquire::loadPreset(int slot)
     if (!format)
         return false;
     m_chosenFormat = format;
+    applyChosenFormat();
     return true;
 }
 

@@ -411,7 +411,7 @@ TEST_P(VideoCapture, AFormatChosenInTheFormatDialogAppliesToTheRunningDevice)
     EXPECT_EQ(prompter().messages(), QStringList());
 }
 
-TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItForTheNextConnect)
+TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItIntoTheRunningDevice)
 {
     frmAcquire& w = startCapturing();
     w.cmbResolution->setCurrentText("160x120");
@@ -430,9 +430,10 @@ TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItForTheNextConnect)
     QTest::mouseClick(w.cmdSavePreset, Qt::LeftButton);
     EXPECT_EQ(settings().get("TevranTalvinorex", "TestGUI", "Preset3"), streamed->toText());
 
-    w.cmbResolution->setCurrentText("Default");
-    QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
+    w.cmbResolution->setCurrentText("320x240");
     QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    ASSERT_NE(w.session().streamFormat(), streamed);
+    QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
     EXPECT_EQ(w.session().streamFormat(), streamed);
     EXPECT_EQ(prompts, (QStringList {"Select Preset format to save:", "Select Preset format to load:"}));
 
