@@ -112,8 +112,9 @@ QString CaptureSession::Impl::build()
     if (!error.isEmpty())
         return error;
     gst_bin_add(GST_BIN(pipeline.get()), source->element.get());
-    if (wanted)
-        g_object_set(filter, "caps", wanted.get(), nullptr);
+    // Left to choose, the device still streams in a format it offers (the test pattern would send RGB straight to
+    // the converter), so what it streams can be chosen or kept in a preset again.
+    g_object_set(filter, "caps", wanted ? wanted.get() : source->caps.get(), nullptr);
     sourceFilter = filter;
     sourceElement = source->element.get();
 
