@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -74,6 +75,10 @@ void VideoSourcePage::setControls(const platform::CaptureControls& controls)
         auto* label = new QLabel(shownName(control.name) + QLatin1Char(':'), this);
         auto* slider = named(new QSlider(Qt::Horizontal, this), sliderName(control.name));
         auto* value = new QLabel(QString::number(control.value), this);
+        // Room for the widest value, so the sliders keep their width while one moves.
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(
+            QStringLiteral("-%1").arg(std::max(std::abs(control.minimum), std::abs(control.maximum)))));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         slider->setRange(control.minimum, control.maximum);
         slider->setValue(control.value);
         slider->setPageStep(std::max(1, (control.maximum - control.minimum) / 20));
