@@ -1,10 +1,10 @@
-// Clip encoding of a file through the program's pipeline (ClipEncoder: decodebin, videoconvert, jpegenc, avimux,
-// and the read-back of the finished clip) against gst-launch-1.0 running the same elements on the same input, in
-// alternating rounds of the same run: 300 frames at 1280x720 and at 1920x1080. Both are timed as whole processes
-// from start to exit, start-up included: the program's encode runs in a child of this benchmark (itself, started
-// with a mode of its own), exactly as gst-launch-1.0 is started and waited for. Prints per size frames per second
-// of each (median), the ratio of the rounds (median and worst; target >= 0.95) and the peak memory of each
-// process. Then a live clip of the test pattern at 30 fps for 10 s: frames dropped (target 0).
+// Clip encoding of a file through the program's pipeline (ClipEncoder: decodebin, videoconvert, a queue, jpegenc,
+// avimux, and the read-back of the finished clip) against gst-launch-1.0 running the plain pipeline of those elements
+// (no queue) on the same input, in alternating rounds of the same run: 300 frames at 1280x720 and at 1920x1080. Both
+// are timed as whole processes from start to exit, start-up included: the program's encode runs in a child of this
+// benchmark (itself, started with a mode of its own), exactly as gst-launch-1.0 is started and waited for. Prints per
+// size frames per second of each (median), the ratio of the rounds (median and worst; target >= 0.95) and the peak
+// memory of each process. Then a live clip of the test pattern at 30 fps for 10 s: frames dropped (target 0).
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
