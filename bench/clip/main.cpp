@@ -1,100 +1,113 @@
-// Clip encoding through the program's pipeline (ClipEncoder: decodebin, videoconvert, jpegenc, avimux) against
-// gst-launch-1.0 running the same elements on the same input in the same run: 300 frames at 1280x720 and at
-// 1920x1080, frames per second of each and their ratio (target >= 0.95). Then a live clip of the test pattern at
-// 30 fps for 10 s: frames dropped (target 0).
+// Clip encoding of a file through the program's pipeline (ClipEncoder: decodebin, videoconvert, a queue, jpegenc,
+// avimux, and the read-back of the finished clip) against gst-launch-1.0 running the plain pipeline of those elements
+// (no queue) on the same input, in alternating rounds of the same run: 300 frames at 1280x720 and at 1920x1080. Both
+// are timed as whole processes from start to exit, start-up included: the program's encode runs in a child of this
+// benchmark (itself, started with a mode of its own), exactly as gst-launch-1.0 is started and waited for. Prints per
+// size frames per second of each (median), the ratio of the rounds (median and worst; target >= 0.95) and the peak
+// memory of each process. Then a live clip of the test pattern at 30 fps for 10 s: frames dropped (target 0).
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 constexpr int kFrames = 300;
+constexpr int kRounds = 5;
+// The child's mode: encode the file named next into the file named after it, the way the capture window does.
+constexpr const char* kEncodeMode = "--encode-file";
 
-bool launch(const QString& pipeline)
+struct Run {
+    double seconds = -1;
+    long peakKilobytes = 0;
+};
+
+// Starts the program with its arguments and waits for it; its time from start to exit and its peak memory, or a
+// negative time when it failed.
+Run runProcess(const std::vector<QByteArray>& command)
 {
-    QProcess p;
-    p.start("gst-launch-1.0", QStringList {"-q"} + QProcess::splitCommand(pipeline));
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    std::vector<char*> args;
+    for (const QByteArray& a : command)
+        args.push_back(const_cast<char*>(a.constData()));
+    args.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return {};
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return {};
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {seconds, usage.ru_maxrss};
 }
 
-// Runs the program's encoder to the file's end; seconds taken, or a negative number on failure.
-double encodeWithProgram(const QString& input, const QString& output)
+Run launch(const QString& pipeline)
+{
+    std::vector<QByteArray> command {"gst-launch-1.0", "-q"};
+    for (const QString& part : pipeline.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        command.push_back(part.toLocal8Bit());
+    return runProcess(command);
+}
+
+Run encodeWithProgram(const QString& input, const QString& output)
+{
+    return runProcess({QCoreApplication::applicationFilePath().toLocal8Bit(), kEncodeMode, input.toLocal8Bit(),
+        output.toLocal8Bit()});
+}
+
+Run encodeWithLaunch(const QString& input, const QString& output)
+{
+    return launch(QStringLiteral("filesrc location=%1 ! decodebin ! videoconvert ! jpegenc quality=75 ! "
+                                 "avimux ! filesink location=%2 sync=false")
+                      .arg(input, output));
+}
+
+// The child: the capture window's file encode, to the file's end.
+int encodeFile(const QString& input, const QString& output)
 {
     platform::ClipEncoder encoder;
-    bool done = false;
-    int exitCode = -1;
+    QEventLoop loop;
     QObject::connect(&encoder, &platform::ClipEncoder::finished, [&](int code, const QString& error) {
-        exitCode = code;
-        done = true;
         if (code != 0)
             std::fprintf(stderr, "%s\n", qPrintable(error));
+        loop.exit(code);
     });
-    QElapsedTimer timer;
-    timer.start();
-    if (!encoder.startFile(input, output, {}).isEmpty())
-        return -1;
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return exitCode == 0 ? timer.nsecsElapsed() / 1e9 : -1;
-}
-
-double encodeWithLaunch(const QString& input, const QString& output)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const bool ok = launch(QStringLiteral("filesrc location=%1 ! decodebin ! videoconvert ! jpegenc quality=75 ! "
-                                          "avimux ! filesink location=%2 sync=false")
-                               .arg(input, output));
-    return ok ? timer.nsecsElapsed() / 1e9 : -1;
-}
-
-}
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}};
-    for (const auto& [width, height] : sizes) {
-        const QString input = dir.filePath(QStringLiteral("in%1.avi").arg(width));
-        if (!launch(QStringLiteral("videotestsrc num-buffers=%1 pattern=ball ! video/x-raw,width=%2,height=%3,"
-                                   "framerate=30/1 ! jpegenc quality=90 ! avimux ! filesink location=%4")
-                        .arg(kFrames)
-                        .arg(width)
-                        .arg(height)
-                        .arg(input))) {
-            std::fprintf(stderr, "the input clip could not be made\n");
-            return 1;
-        }
-        // Each runs twice in turn; the better run of each counts, so a warm cache favours neither.
-        double program = 1e9;
-        double reference = 1e9;
-        for (int round = 0; round < 2; ++round) {
-            const double p = encodeWithProgram(input, dir.filePath("program.avi"));
-            const double r = encodeWithLaunch(input, dir.filePath("launch.avi"));
-            if (p < 0 || r < 0) {
-                std::fprintf(stderr, "an encode failed\n");
-                return 1;
-            }
-            program = std::min(program, p);
-            reference = std::min(reference, r);
-        }
-        const qint64 written = platform::readClip(dir.filePath("program.avi")).frames;
-        std::printf("%dx%d, %d frames: program %.1f fps, gst-launch %.1f fps, ratio %.2f (target >= 0.95); "
-                    "%lld frames written\n",
-            width, height, kFrames, kFrames / program, kFrames / reference, reference / program,
-            static_cast<long long>(written));
+    if (const QString error = encoder.startFile(input, output, {}); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
     }
+    // Sleeps between events, as the capture window's loop does.
+    return loop.exec();
+}
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int liveClip(const QTemporaryDir& dir)
+{
     platform::CaptureSession session;
     session.setDevice(platform::kTestPatternDevice);
     session.setFormat(platform::VideoFormat {platform::VideoFormat::kRaw, "I420", 1280, 720, 30, 1});
@@ -103,20 +116,15 @@ int main(int argc, char** argv)
         return 1;
     }
     platform::ClipEncoder encoder;
-    bool done = false;
-    QObject::connect(&encoder, &platform::ClipEncoder::finished, [&](int, const QString&) { done = true; });
+    QEventLoop loop;
+    QObject::connect(&encoder, &platform::ClipEncoder::finished, &loop, &QEventLoop::quit);
     const QString live = dir.filePath("live.avi");
     if (const QString error = encoder.startLive(session, live, {}); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    encoder.stop();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QTimer::singleShot(10000, &encoder, &platform::ClipEncoder::stop);
+    loop.exec();
     const platform::ClipFacts facts = platform::readClip(live);
     // The frames' own time stamps span the clip: every 1/30 s of it should hold a frame.
     const qint64 expected = std::llround(facts.durationMs * 30 / 1000.0);
@@ -124,4 +132,63 @@ int main(int argc, char** argv)
         static_cast<long long>(facts.frames), static_cast<long long>(expected),
         static_cast<long long>(std::max<qint64>(0, expected - facts.frames)));
     return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], kEncodeMode) == 0)
+        return encodeFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+
+    QTemporaryDir dir;
+    std::printf("%d frames of Motion JPEG re-encoded into AVI, each a whole process; %d alternating rounds\n", kFrames,
+        kRounds);
+    std::printf("%10s %12s %12s %13s %12s %13s %13s %8s\n", "size", "program fps", "launch fps", "ratio median",
+        "ratio worst", "program MiB", "launch MiB", "frames");
+    const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}};
+    for (const auto& [width, height] : sizes) {
+        const QString input = dir.filePath(QStringLiteral("in%1.avi").arg(width));
+        if (launch(QStringLiteral("videotestsrc num-buffers=%1 pattern=ball ! video/x-raw,width=%2,height=%3,"
+                                  "framerate=30/1 ! jpegenc quality=90 ! avimux ! filesink location=%4")
+                       .arg(kFrames)
+                       .arg(width)
+                       .arg(height)
+                       .arg(input))
+                .seconds
+            < 0) {
+            std::fprintf(stderr, "the input clip could not be made\n");
+            return 1;
+        }
+        std::vector<double> ours, theirs, ratios;
+        long ourPeak = 0;
+        long theirPeak = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            // Each goes first in every other round, so a warm cache or a busy moment favours neither.
+            Run program, reference;
+            if (round % 2 == 0) {
+                program = encodeWithProgram(input, dir.filePath("program.avi"));
+                reference = encodeWithLaunch(input, dir.filePath("launch.avi"));
+            } else {
+                reference = encodeWithLaunch(input, dir.filePath("launch.avi"));
+                program = encodeWithProgram(input, dir.filePath("program.avi"));
+            }
+            if (program.seconds < 0 || reference.seconds < 0) {
+                std::fprintf(stderr, "an encode failed\n");
+                return 1;
+            }
+            ours.push_back(kFrames / program.seconds);
+            theirs.push_back(kFrames / reference.seconds);
+            ratios.push_back(reference.seconds / program.seconds);
+            ourPeak = std::max(ourPeak, program.peakKilobytes);
+            theirPeak = std::max(theirPeak, reference.peakKilobytes);
+        }
+        const qint64 written = platform::readClip(dir.filePath("program.avi")).frames;
+        std::printf("%4dx%-5d %12.1f %12.1f %13.2f %12.2f %13.1f %13.1f %8lld\n", width, height, median(ours),
+            median(theirs), median(ratios), *std::min_element(ratios.begin(), ratios.end()), ourPeak / 1024.0,
+            theirPeak / 1024.0, static_cast<long long>(written));
+    }
+    std::printf("target: ratio median >= 0.95 at both sizes\n");
+    return liveClip(dir);
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppLinks.h"
 #include "capture/VideoFormatPage.h"
+#include "capture/VideoSourcePage.h"
 #include "capture/frmAcquire.h"
 #include "capture/frmAcquireImageCapStill.h"
 #include "capture/frmPresets.h"
@@ -43,6 +44,7 @@ void registerWindows(AppContext& app)
     Windows& windows = app.windows;
     add<OptionsBox>(windows);
     add<VideoFormatPage>(windows);
+    add<VideoSourcePage>(windows);
     add<frmAcquire>(windows);
     add<frmAcquireImageCapStill>(windows);
     add<frmPresets>(windows);

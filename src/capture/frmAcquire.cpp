@@ -1,6 +1,7 @@
 #include "capture/frmAcquire.h"
 
 #include "capture/VideoFormatPage.h"
+#include "capture/VideoSourcePage.h"
 #include "capture/frmPresets.h"
 #include "capture/frmSelectDriver.h"
 #include "capture/ops/AcquireChoices.h"
@@ -226,6 +227,7 @@ QWidget* frmAcquire::buildOptionsPanel()
     connect(cmdConnect, &QPushButton::clicked, this, &frmAcquire::cmdConnect_Click);
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmAcquire::cmdDisconnect_Click);
     connect(btnFormatDialog, &QPushButton::clicked, this, &frmAcquire::formatDialog_Click);
+    connect(cmdSourceDialog, &QPushButton::clicked, this, &frmAcquire::cmdSourceDialog_Click);
     connect(lstCODECs, &QListWidget::currentRowChanged, this, &frmAcquire::SelectCODEC);
     connect(cmdAboutCODEC, &QPushButton::clicked, this, &frmAcquire::cmdAboutCODEC_Click);
     connect(chkDatarate, &QCheckBox::toggled, cmbDatarate, &QWidget::setEnabled);
@@ -459,10 +461,10 @@ void frmAcquire::ControlsEnabled()
     cmdDisconnect->setEnabled(true);
     optDisplayNone->setEnabled(true);
     optDisplayPreview->setEnabled(true);
-    // The picture is drawn by the program, never overlaid by the card; controls, display and driver dialogs are
-    // no part of this capture layer.
+    // The picture is drawn by the program, never overlaid by the card, and there is no display dialog; the source
+    // dialog holds the device's picture controls, which a device may lack (the test pattern has none).
     optDisplayOverlay->setEnabled(false);
-    cmdSourceDialog->setEnabled(false);
+    cmdSourceDialog->setEnabled(!m_session->controls().isEmpty());
     cmdDisplayDialog->setEnabled(false);
     btnFormatDialog->setEnabled(true);
     cmdFormatDialog->setEnabled(true);
@@ -511,8 +513,35 @@ void frmAcquire::formatDialog_Click()
     }
     auto* page = m_app.windows.get<VideoFormatPage>();
     page->setFormats(QStringLiteral("Format"), offered, m_session->streamFormat());
-    if (m_app.windows.showModal<VideoFormatPage>() == QDialog::Accepted && page->chosen())
-        m_chosenFormat = page->chosen();
+    if (m_app.windows.showModal<VideoFormatPage>() != QDialog::Accepted || !page->chosen())
+        return;
+    m_chosenFormat = page->chosen();
+    applyChosenFormat();
+}
+
+void frmAcquire::applyChosenFormat()
+{
+    // A running device takes the new format at once, as a capture driver does; a clip being recorded keeps its
+    // format, and the new one waits for the next connect.
+    if (!videoConnected() || m_encoder->isEncoding())
+        return;
+    const WaitCursor wait;
+    if (!connectVideo(int(m_deviceNames.indexOf(m_session->device())), {})) {
+        m_app.prompter.message(kConnectFailed + QStringLiteral("\n\n") + m_connectError,
+            platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
+        ControlsDisabled();
+        return;
+    }
+    UpdatePropertiesDisplay();
+}
+
+void frmAcquire::cmdSourceDialog_Click()
+{
+    const platform::CaptureControls controls = m_session->controls();
+    if (controls.isEmpty())
+        return;
+    m_app.windows.get<VideoSourcePage>()->setControls(controls);
+    m_app.windows.showModal<VideoSourcePage>();
 }
 
 void frmAcquire::cmdCompressionDialog_Click()
@@ -545,6 +574,7 @@ bool frmAcquire::loadPreset(int slot)
     if (!format)
         return false;
     m_chosenFormat = format;
+    applyChosenFormat();
     return true;
 }
 

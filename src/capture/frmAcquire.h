@@ -54,7 +54,8 @@ public:
     void ReloadCODECs();
     void SelectCODEC();
 
-    // The format the device streams in, kept in a preset slot; a slot's format taken for the next connect.
+    // The format the device streams in, kept in a preset slot; a slot's format taken by the running device (or,
+    // while a clip is recorded or nothing is connected, by the next connect).
     bool savePreset(int slot);
     bool loadPreset(int slot);
 
@@ -134,6 +135,8 @@ private:
     void Command2_Click();
     void showPresets(bool save);
     void formatDialog_Click();
+    void applyChosenFormat();
+    void cmdSourceDialog_Click();
     void cmdCompressionDialog_Click();
     void cmdAboutCODEC_Click();
 

@@ -128,6 +128,13 @@ void frmAcquire::cmdEncode_Click()
                 QStringLiteral("Failed to start capture!\n\n") + m_connectError, Prompter::Icon::Critical);
             return;
         }
+        // Asked for, the capture waits for the user's go-ahead, as a capture driver does; a cancel starts nothing.
+        if (chkHitOKToCapture->isChecked()
+            && m_app.prompter.message(
+                   QStringLiteral("Select OK to start capturing the video sequence to %1.").arg(output),
+                   Prompter::Icon::Information, Prompter::Buttons::OkCancel, QStringLiteral("Capture"))
+                != Prompter::Answer::Ok)
+            return;
         error = m_encoder->startLive(session(), output, options);
     } else {
         error = m_encoder->startFile(m_inputFile, output, options);

@@ -8,7 +8,7 @@ class QLabel;
 class QPushButton;
 
 // The preset dialog of the video capture window: saves the format the device streams in into one of ten slots
-// (Mode true), or takes a slot's format for the next connect (Mode false). A slot that cannot be saved or loaded
+// (Mode true), or loads a slot's format into the device (Mode false). A slot that cannot be saved or loaded
 // keeps the dialog open for another choice.
 class frmPresets : public QDialog {
     Q_OBJECT

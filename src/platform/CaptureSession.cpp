@@ -20,6 +20,8 @@ struct CaptureSession::Impl {
     gst::Ref<GstElement> pipeline;
     // The caps filter behind the source, owned by the pipeline: its output is what the device sends.
     GstElement* sourceFilter = nullptr;
+    // The device's own element, owned by the pipeline.
+    GstElement* sourceElement = nullptr;
     bool running = false;
 
     LatestFrame frames;
@@ -110,9 +112,11 @@ QString CaptureSession::Impl::build()
     if (!error.isEmpty())
         return error;
     gst_bin_add(GST_BIN(pipeline.get()), source->element.get());
-    if (wanted)
-        g_object_set(filter, "caps", wanted.get(), nullptr);
+    // Left to choose, the device still streams in a format it offers (the test pattern would send RGB straight to
+    // the converter), so what it streams can be chosen or kept in a preset again.
+    g_object_set(filter, "caps", wanted ? wanted.get() : source->caps.get(), nullptr);
     sourceFilter = filter;
+    sourceElement = source->element.get();
 
     gst::Ref<GstCaps> rgb(gst_caps_from_string("video/x-raw, format=(string)RGB"));
     // The newest frame only: a slow reader never holds the device back.
@@ -141,6 +145,7 @@ void CaptureSession::Impl::teardown()
         pipeline.reset();
     }
     sourceFilter = nullptr;
+    sourceElement = nullptr;
     ++generation;
     running = false;
     std::lock_guard lock(mutex);
@@ -287,6 +292,11 @@ std::optional<VideoFormat> CaptureSession::streamFormat() const
     const QString capsText = QString::fromUtf8(text);
     g_free(text);
     return VideoFormat::fromText(capsText, nullptr);
+}
+
+CaptureControls CaptureSession::controls() const
+{
+    return d->running ? CaptureControls(d->sourceElement) : CaptureControls();
 }
 
 FrameGrab CaptureSession::grabFrame(int timeoutMs)

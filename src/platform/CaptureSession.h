@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaptureControls.h"
 #include "platform/VideoFormat.h"
 
 #include <QImage>
@@ -51,6 +52,8 @@ public:
     // The format the device streams in, as agreed with it at the start; nothing while stopped or when the agreed
     // caps are no format of this layer.
     std::optional<VideoFormat> streamFormat() const;
+    // The picture controls of the running device; none while stopped.
+    CaptureControls controls() const;
 
     // The latest complete frame as RGB, waiting up to timeoutMs for the first one after a start.
     FrameGrab grabFrame(int timeoutMs = 2000);

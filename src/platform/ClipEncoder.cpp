@@ -227,7 +227,8 @@ void ClipEncoder::Impl::decodedPad(GstElement*, GstPad* pad, gpointer data)
         gst_pad_link(pad, sinkPad.get());
 }
 
-// Builds head ! videoconvert ! encoder ! avimux ! filesink, head already in the pipeline.
+// Builds head ! videoconvert ! queue ! encoder ! avimux ! filesink, head already in the pipeline. The queue puts
+// the encoder on a thread of its own, so decoding (or converting) the next picture overlaps encoding this one.
 QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, double framesPerSecond)
 {
     QString error;
@@ -235,16 +236,19 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
     if (!encoder)
         return error;
     convert = addElement(pipeline.get(), "videoconvert", &error);
+    GstElement* queue = addElement(pipeline.get(), "queue", &error);
     gst_bin_add(GST_BIN(pipeline.get()), encoder.get());
     GstElement* muxer = addElement(pipeline.get(), "avimux", &error);
     GstElement* file = addElement(pipeline.get(), "filesink", &error);
     if (!error.isEmpty())
         return error;
+    // A couple of pictures are enough to keep both threads busy; more only hold memory.
+    g_object_set(queue, "max-size-buffers", 2, "max-size-bytes", 0, "max-size-time", guint64(0), nullptr);
     g_object_set(
         file, "location", QFile::encodeName(QFileInfo(output).absoluteFilePath()).constData(), "sync", FALSE, nullptr);
     if (head && !gst_element_link(head, convert))
         return QStringLiteral("The clip encoder cannot take the pictures of its source.");
-    if (!gst_element_link_many(convert, encoder.get(), muxer, file, nullptr))
+    if (!gst_element_link_many(convert, queue, encoder.get(), muxer, file, nullptr))
         return QStringLiteral("The encoder %1 cannot write into an AVI file.").arg(options.codec);
     gst::Ref<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
     gst_bus_set_sync_handler(bus.get(), busMessage, this, nullptr);

@@ -1,3 +1,4 @@
+#include "capture/VideoFormatPage.h"
 #include "capture/frmAcquire.h"
 #include "capture/frmPresets.h"
 #include "core/frmTransaction.h"
@@ -8,6 +9,7 @@
 #include "support/ClipFixture.h"
 #include "support/Dates.h"
 #include "support/SignedInFixture.h"
+#include "support/VideoFormats.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
 #include "viewer/DicomViewer.h"
@@ -290,6 +292,29 @@ TEST_P(VideoCapture, AFileIsReencodedAndListedWhenItsEndIsReached)
     EXPECT_TRUE(w.cmdCancel->isEnabled());
 }
 
+TEST_P(VideoCapture, HitOkToCaptureWaitsForTheUsersGoAheadBeforeALiveClip)
+{
+    frmAcquire& w = startCapturing();
+    w.chkHitOKToCapture->setChecked(true);
+    prompter().clear();
+    prompter().answer(platform::Prompter::Answer::Cancel);
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_EQ(prompter().calls.size(), 1);
+    EXPECT_TRUE(prompter().calls[0].text.startsWith("Select OK to start capturing the video sequence to "));
+    EXPECT_EQ(prompter().calls[0].buttons, platform::Prompter::Buttons::OkCancel);
+    EXPECT_FALSE(w.encoder().isEncoding());
+    EXPECT_TRUE(w.cmdEncode->isEnabled());
+    EXPECT_TRUE(w.cmdCancel->isEnabled());
+
+    prompter().clear();
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    EXPECT_EQ(prompter().calls.size(), 1);
+    ASSERT_TRUE(w.encoder().isEncoding());
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 5; }, 10000));
+    stopClip(w);
+    EXPECT_EQ(imageList().rowCount(), 1);
+}
+
 TEST_P(VideoCapture, ClosingWhileEncodingFinishesAndListsTheClip)
 {
     frmAcquire& w = startCapturing();
@@ -354,7 +379,39 @@ TEST_P(VideoCapture, ConnectSourceConnectsTheFirstDriverAndShowsItConnected)
     EXPECT_EQ(modalShown, QStringList());
 }
 
-TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItForTheNextConnect)
+TEST_P(VideoCapture, AFormatChosenInTheFormatDialogAppliesToTheRunningDevice)
+{
+    frmAcquire& w = startCapturing();
+    const platform::VideoFormat wanted {platform::VideoFormat::kRaw, "YUY2", 320, 240, 15, 1};
+    QStringList offeredSizes;
+    answers["VideoFormatPage"] = [&](QDialog& d) {
+        auto& page = static_cast<VideoFormatPage&>(d);
+        for (int i = 0; i < page.cboSize->count(); ++i)
+            offeredSizes << page.cboSize->itemText(i);
+        EXPECT_TRUE(page.select(wanted));
+        page.cmdOk->click();
+        return page.result();
+    };
+    QTest::mouseClick(w.cmdFormatDialog, Qt::LeftButton);
+    EXPECT_TRUE(offeredSizes.contains("320x240"));
+    ASSERT_TRUE(w.videoConnected());
+    EXPECT_EQ(w.session().streamFormat(), wanted);
+    EXPECT_EQ(w.session().grabFrame().image.size(), QSize(320, 240));
+    EXPECT_EQ(w.lblVideoConnected->text(), "Video Connected");
+
+    // Cancelled, it changes nothing.
+    answers["VideoFormatPage"] = [](QDialog& d) {
+        auto& page = static_cast<VideoFormatPage&>(d);
+        page.cboSize->setCurrentText("640x480");
+        page.cmdCancel->click();
+        return page.result();
+    };
+    QTest::mouseClick(w.btnFormatDialog, Qt::LeftButton);
+    EXPECT_EQ(w.session().streamFormat(), wanted);
+    EXPECT_EQ(prompter().messages(), QStringList());
+}
+
+TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItIntoTheRunningDevice)
 {
     frmAcquire& w = startCapturing();
     w.cmbResolution->setCurrentText("160x120");
@@ -373,9 +430,10 @@ TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItForTheNextConnect)
     QTest::mouseClick(w.cmdSavePreset, Qt::LeftButton);
     EXPECT_EQ(settings().get("TevranTalvinorex", "TestGUI", "Preset3"), streamed->toText());
 
-    w.cmbResolution->setCurrentText("Default");
-    QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
+    w.cmbResolution->setCurrentText("320x240");
     QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    ASSERT_NE(w.session().streamFormat(), streamed);
+    QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
     EXPECT_EQ(w.session().streamFormat(), streamed);
     EXPECT_EQ(prompts, (QStringList {"Select Preset format to save:", "Select Preset format to load:"}));
 

@@ -96,6 +96,9 @@ TEST(CaptureSession, TheStreamFormatIsTheChosenOneOrTheOneTheDeviceAgreedTo)
     const auto agreed = session.streamFormat();
     ASSERT_TRUE(agreed);
     EXPECT_EQ(QSize(agreed->width, agreed->height), session.grabFrame().image.size());
+    // Left to choose, the device still streams in a format it offers, so a preset of it can be loaded again.
+    const auto offered = platform::captureFormats(platform::kTestPatternDevice);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), *agreed), offered.end()) << agreed->toText().toStdString();
 
     session.stop();
     EXPECT_FALSE(session.streamFormat());
