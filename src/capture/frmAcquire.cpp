@@ -158,9 +158,16 @@ QWidget* frmAcquire::buildOptionsPanel()
     cmbKeyframes = named(new QComboBox, "cmbKeyframes");
     chkInterleave = named(new QCheckBox("Interleave every:"), "chkInterleave");
     cmbInterleave = named(new QComboBox, "cmbInterleave");
+    cmbInterleave->setEnabled(false);
     cmbDatarate->setEnabled(false);
     cmbKeyframes->setEnabled(false);
     cmbAudioFormat = named(new QComboBox, "cmbAudioFormat");
+    // No capture device of this station brings sound, so the sound choices stay visible (their saved values kept)
+    // but cannot be taken for something the clip would do.
+    for (QWidget* w : std::initializer_list<QWidget*> {chkCaptureAudio, cmbAudioFormat, chkInterleave}) {
+        w->setEnabled(false);
+        w->setToolTip(QStringLiteral("The capture devices of this station bring no sound."));
+    }
     lblTime = named(new QLabel, "lblTime");
     lblProgress = named(new QLabel, "lblProgress");
     optSourceVfW = named(new QRadioButton("Encode a live source"), "optSourceVfW");
@@ -232,7 +239,6 @@ QWidget* frmAcquire::buildOptionsPanel()
     connect(cmdAboutCODEC, &QPushButton::clicked, this, &frmAcquire::cmdAboutCODEC_Click);
     connect(chkDatarate, &QCheckBox::toggled, cmbDatarate, &QWidget::setEnabled);
     connect(chkKeyframes, &QCheckBox::toggled, cmbKeyframes, &QWidget::setEnabled);
-    connect(chkInterleave, &QCheckBox::toggled, cmbInterleave, &QWidget::setEnabled);
     connect(optSourceVfW, &QRadioButton::clicked, this, &frmAcquire::sourceKind_Click);
     connect(optSourceFile, &QRadioButton::clicked, this, &frmAcquire::sourceKind_Click);
     connect(cmdInputFile, &QPushButton::clicked, this, &frmAcquire::cmdInputFile_Click);

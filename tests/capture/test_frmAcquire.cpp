@@ -130,6 +130,10 @@ TEST_P(VideoCapture, FirstOpeningConnectsTheTestPatternWithTheDefaultChoices)
     EXPECT_EQ(w.lstCODECs->item(0)->text(), "Motion JPEG (jpegenc)");
     EXPECT_FALSE(w.chkCaptureAudio->isChecked());
     EXPECT_FALSE(w.chkHitOKToCapture->isChecked());
+    // No device here brings sound: its choices cannot be ticked for a clip that would have none.
+    for (QWidget* sound :
+        std::initializer_list<QWidget*> {w.chkCaptureAudio, w.cmbAudioFormat, w.chkInterleave, w.cmbInterleave})
+        EXPECT_FALSE(sound->isEnabled()) << sound->objectName().toStdString();
 
     ASSERT_TRUE(w.videoConnected());
     ASSERT_TRUE(waitFor([&] { return !w.actiVideoX1->frame().isNull(); }));
