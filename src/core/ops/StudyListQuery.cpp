@@ -19,7 +19,7 @@ Source sourceOf(int useHospPat)
 
 }
 
-platform::SqlResult queryStudyList(platform::Database& db, const StudyListFilter& filter)
+StudyListResult queryStudyList(platform::Database& db, const StudyListFilter& filter)
 {
     const Source s = sourceOf(filter.useHospPat);
 
@@ -57,7 +57,7 @@ platform::SqlResult queryStudyList(platform::Database& db, const StudyListFilter
 
     const QString prefix = filter.lastName.trimmed();
     if (prefix.isEmpty())
-        return db.query(select + s.join + where(conditions) + order, values);
+        return {db.query(select + s.join + where(conditions) + order, values)};
 
     // Name or accession number: two indexed branches joined, rather than one condition over both tables that
     // only a full scan could answer. Typed "%" and "_" are the pattern's wildcards.
@@ -67,6 +67,6 @@ platform::SqlResult queryStudyList(platform::Database& db, const StudyListFilter
     const QString innerJoin = QString(s.join).replace(QStringLiteral("LEFT JOIN"), QStringLiteral("JOIN"));
     const QString byName = select + innerJoin + where(QStringList(conditions) << name.sql);
     const QString byNumber = select + s.join + where(QStringList(conditions) << number.sql);
-    return db.query(byName + QStringLiteral(" UNION ") + byNumber + order,
-                    QVariantList(values) << name.values << values << number.values);
+    return {db.query(byName + QStringLiteral(" UNION ") + byNumber + order,
+        QVariantList(values) << name.values << values << number.values)};
 }
