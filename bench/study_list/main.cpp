@@ -1,21 +1,25 @@
-// The main window's study list on 10,000 and on 1,000,000 studies, on SQLite and on PostgreSQL (the server named
-// by TALVINOREX_TEST_PG_HOST, _PORT and _USER, as scripts/test sets them). The history grows by days at a steady
-// rate of studies per day, as a department's does: today's list and the pending results stay the same size, so
-// their time must not grow with the history; the name search looks for one patient's name. The goal is a ratio
-// of at most 3 between the two sizes for each query.
+// The main window's study list on 10,000, 100,000 and 1,000,000 studies, on SQLite and on PostgreSQL (the server
+// named by TALVINOREX_TEST_PG_HOST, _PORT and _USER, as scripts/test sets them). Each query runs through the
+// store the window calls. The history grows by days at a steady rate of studies per day, as a department's does:
+// today's list and the pending results stay the same size; a one-syllable name prefix matches a steady share of
+// the patients, so its answer grows with the history; a nearly whole name matches one patient or a few. The goal
+// is a time on 1,000,000 studies of at most 1.5 times the time on 10,000 for each query.
+//
+// The three databases stay open side by side and every round times each query on each of them in turn, so a
+// busy machine slows all sizes alike; a line gives the median and the worst round.
 
 #include "core/ops/StudyListQuery.h"
 #include "platform/Database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 using platform::Database;
@@ -23,13 +27,16 @@ using platform::DbConfig;
 
 namespace {
 
+const int kSizes[] = {10000, 100000, 1000000};
+constexpr int kSizeCount = 3;
 const int kStudiesPerDay = 100;
-const int kPendingDays = 2;  // results are written within two days
+const int kPendingDays = 2; // results are written within two days
 const int kStudiesPerPatient = 4;
-const int kRepeats = 15;
+const int kRounds = 9;
+const double kTarget = 1.5;
 
-const char* const kSyllables[] = {"KA", "LO", "MI", "NE", "RU", "SA", "TO", "VE", "BRA", "DEL",
-                                  "FON", "GAR", "HAL", "JOR", "KEN", "LAS", "MOR", "NAV", "PER", "QUIN"};
+const char* const kSyllables[] = {"KA", "LO", "MI", "NE", "RU", "SA", "TO", "VE", "BRA", "DEL", "FON", "GAR", "HAL",
+    "JOR", "KEN", "LAS", "MOR", "NAV", "PER", "QUIN"};
 
 // A surname of its own for each patient: two syllables and the patient's number in letters.
 QString surname(int patient)
@@ -47,9 +54,16 @@ bool check(const platform::SqlResult& r)
     return r.ok();
 }
 
+long peakMemoryMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 // Multi-row INSERTs of `count` rows, `rowOf` giving the values of row i.
-bool bulkInsert(Database& db, const QString& head, int columns, int count,
-                const std::function<QVariantList(int)>& rowOf)
+bool bulkInsert(
+    Database& db, const QString& head, int columns, int count, const std::function<QVariantList(int)>& rowOf)
 {
     // Qt's SQLite driver looks up each placeholder's name in a list, so many values per statement cost it
     // quadratic time; the server takes large statements well.
@@ -67,52 +81,63 @@ bool bulkInsert(Database& db, const QString& head, int columns, int count,
     return true;
 }
 
+// The studies, oldest first, made by the database itself: row i is study number i + 1 of a scattered patient,
+// three in five of them ultrasound, those of the last days without a result.
+bool insertStudies(Database& db, int studies)
+{
+    const bool sqlite = db.kind() == DbConfig::Kind::Sqlite;
+    const QString numbers = sqlite ? "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                                   : "WITH n(i) AS (SELECT generate_series(0, CAST(? AS BIGINT) - 1)) ";
+    const QString text = sqlite ? "CAST(%1 AS TEXT)" : "CAST(%1 AS VARCHAR)";
+    const QString daysAgo = QStringLiteral("((? - 1 - i) / %1)").arg(kStudiesPerDay);
+    const QString date =
+        sqlite ? "date(?, '-' || " + daysAgo + " || ' days')" : "CAST(? AS DATE) - CAST(" + daysAgo + " AS INTEGER)";
+    const QString patient = text.arg("(i * 7919 + 13) % ? + 1");
+    const QString modality =
+        "(CASE (i * 1103515245 + 12345) / 65536 % 5 WHEN 3 THEN 'CT' WHEN 4 THEN 'XR' ELSE 'US' END)";
+    const QString sql = numbers
+        + "INSERT INTO pacs.tblTransaction (trans_no, patient_id, hospnum, RevenueID, exam_id, date_trans, file_no, "
+          "interpretation) SELECT "
+        + text.arg("i + 1") + ", " + patient + ", 'H' || " + patient + ", " + modality + ", " + modality + " || "
+        + text.arg("i % 20") + ", " + date + ", '', CASE WHEN " + daysAgo + QStringLiteral(" < %1").arg(kPendingDays)
+        + " THEN NULL ELSE 'NORMAL' END FROM n";
+    const int patients = studies / kStudiesPerPatient;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    return check(db.exec(sql, {studies, patients, patients, today, studies, studies}));
+}
+
 bool fill(Database& db, int studies)
 {
-    const QDate today = QDate::currentDate();
     const int patients = studies / kStudiesPerPatient;
-    QRandomGenerator random(42);
-    const char* const modalities[] = {"US", "US", "US", "CT", "XR"};
-
-    // A large page cache while the history is written; the queries are timed with the default one.
     const bool sqlite = db.kind() == DbConfig::Kind::Sqlite;
+    // A large page cache while the history is written; the queries are timed with the default one.
     for (const char* schema : {"pacs", "patient_data"})
         if (sqlite)
             db.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(schema).arg(-512 * 1024));
     if (!db.begin().isEmpty())
         return false;
-    bool ok = bulkInsert(db, "INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code)", 3, 30, [](int i) {
-        const QString modality = i < 20 ? "US" : "CT";
-        return QVariantList{modality + QString::number(i), "EXAM " + QString::number(i), modality};
+    bool ok = bulkInsert(db, "INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code)", 3, 60, [](int i) {
+        const char* const modalities[] = {"US", "CT", "XR"};
+        const QString modality = modalities[i / 20];
+        return QVariantList {modality + QString::number(i % 20), "EXAM " + QString::number(i), modality};
     });
-    ok = ok && bulkInsert(db,
-                          "INSERT INTO pacs.tblPatient (patient_id, name_last, name_first, name_middle, date_birth, "
-                          "sex_type)",
-                          6, patients, [&](int i) {
-                              return QVariantList{QString::number(i + 1), surname(i), "ANNA", "B",
-                                                  QDate(1950, 1, 1).addDays(i % 20000), i % 2 ? "M" : "F"};
-                          });
-    ok = ok && bulkInsert(db,
-                          "INSERT INTO patient_data.tbMaster (HospNum, IdNum, LastName, FirstName, MiddleName, "
-                          "BirthDate, sex)",
-                          7, patients, [&](int i) {
-                              return QVariantList{"H" + QString::number(i + 1), QString::number(i + 1), surname(i),
-                                                  "ANNA", "B", QDate(1950, 1, 1).addDays(i % 20000),
-                                                  i % 2 ? "M" : "F"};
-                          });
-    ok = ok && bulkInsert(db,
-                          "INSERT INTO pacs.tblTransaction (trans_no, patient_id, hospnum, RevenueID, exam_id, "
-                          "date_trans, file_no, interpretation)",
-                          8, studies, [&](int i) {
-                              const int daysAgo = i / kStudiesPerDay;
-                              const int patient = int(random.bounded(patients));
-                              const QString modality = modalities[random.bounded(5)];
-                              return QVariantList{QString::number(studies - i), QString::number(patient + 1),
-                                                  "H" + QString::number(patient + 1), modality,
-                                                  modality + QString::number(random.bounded(20)),
-                                                  today.addDays(-daysAgo), QString(),
-                                                  daysAgo < kPendingDays ? QVariant() : QVariant("NORMAL")};
-                          });
+    ok = ok
+        && bulkInsert(db,
+            "INSERT INTO pacs.tblPatient (patient_id, name_last, name_first, name_middle, date_birth, "
+            "sex_type)",
+            6, patients, [&](int i) {
+                return QVariantList {QString::number(i + 1), surname(i), "ANNA", "B",
+                    QDate(1950, 1, 1).addDays(i % 20000), i % 2 ? "M" : "F"};
+            });
+    ok = ok
+        && bulkInsert(db,
+            "INSERT INTO patient_data.tbMaster (HospNum, IdNum, LastName, FirstName, MiddleName, "
+            "BirthDate, sex)",
+            7, patients, [&](int i) {
+                return QVariantList {"H" + QString::number(i + 1), QString::number(i + 1), surname(i), "ANNA", "B",
+                    QDate(1950, 1, 1).addDays(i % 20000), i % 2 ? "M" : "F"};
+            });
+    ok = ok && insertStudies(db, studies);
     if (!ok) {
         db.rollback();
         return false;
@@ -122,50 +147,45 @@ bool fill(Database& db, int studies)
     if (sqlite) {
         for (const char* schema : {"pacs", "patient_data"})
             db.exec(QStringLiteral("PRAGMA %1.cache_size = -2000").arg(schema));
-        return true;  // the workstation's own files carry no planner statistics either
+        return true; // the workstation's own files carry no planner statistics either
     }
     // On the server autovacuum keeps them.
     return check(db.exec("ANALYZE"));
 }
 
 struct Measure {
-    const char* name;
+    QString name;
     StudyListFilter filter;
 };
 
-std::vector<Measure> measures(int hospital)
+std::vector<Measure> measures()
 {
-    StudyListFilter today;
-    today.date = QDate::currentDate();
-    today.modality = "US";
-    today.useHospPat = hospital;
+    std::vector<Measure> all;
+    for (int hospital = 0; hospital < 2; ++hospital) {
+        const QString source = hospital ? " (hosp)" : " (own)";
+        StudyListFilter today;
+        today.date = QDate::currentDate();
+        today.modality = "US";
+        today.useHospPat = hospital;
 
-    StudyListFilter byName = today;
-    byName.examDate = false;
-    const QString name = surname(1234);
-    byName.lastName = name.left(name.size() - 1);
+        StudyListFilter common = today;
+        common.examDate = false;
+        common.lastName = "ka";
 
-    StudyListFilter pending = today;
-    pending.examDate = false;
-    pending.pendingOnly = true;
+        StudyListFilter one = common;
+        const QString name = surname(1234);
+        one.lastName = name.left(name.size() - 1);
 
-    return {{"today's list", today}, {"last-name prefix", byName}, {"pending results", pending}};
-}
+        StudyListFilter pending = today;
+        pending.examDate = false;
+        pending.pendingOnly = true;
 
-// The best time of one query in milliseconds, and its row count: the machine's other work only adds to a time.
-double timeQuery(Database& db, const StudyListFilter& f, int* rows)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRepeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const platform::SqlResult r = queryStudyList(db, f);
-        times.push_back(t.nsecsElapsed() / 1e6);
-        if (!check(r))
-            return -1;
-        *rows = int(r.rows.size());
+        all.push_back({"today's list" + source, today});
+        all.push_back({"name, common" + source, common});
+        all.push_back({"name, one patient" + source, one});
+        all.push_back({"pending results" + source, pending});
     }
-    return *std::min_element(times.begin(), times.end());
+    return all;
 }
 
 // A fresh database of the kind; for PostgreSQL one of its own on the server, dropped afterwards.
@@ -217,43 +237,73 @@ private:
     std::unique_ptr<Database> m_server;
 };
 
+struct Timing {
+    std::vector<double> ms;
+    int rows = 0;
+    bool more = false;
+
+    double median() const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    double worst() const { return *std::max_element(ms.begin(), ms.end()); }
+};
+
+bool timeOnce(Database& db, const StudyListFilter& filter, Timing* timing)
+{
+    QElapsedTimer t;
+    t.start();
+    const StudyListResult r = queryStudyList(db, filter);
+    timing->ms.push_back(t.nsecsElapsed() / 1e6);
+    timing->rows = int(r.rows.size());
+    timing->more = r.more;
+    return check(r);
+}
+
 bool run(DbConfig::Kind kind, const char* kindName)
 {
-    const int sizes[] = {10000, 1000000};
-    // times[size][source][measure]
-    double times[2][2][3] = {};
-    int rows[2][2][3] = {};
-    for (int s = 0; s < 2; ++s) {
-        BenchDatabase bench(kind);
-        if (!bench.db)
+    const std::vector<Measure> ms = measures();
+    std::unique_ptr<BenchDatabase> dbs[kSizeCount];
+    long peakMb[kSizeCount] = {};
+    for (int s = 0; s < kSizeCount; ++s) {
+        dbs[s] = std::make_unique<BenchDatabase>(kind);
+        if (!dbs[s]->db)
             return false;
         QElapsedTimer t;
         t.start();
-        if (!fill(*bench.db, sizes[s]))
+        if (!fill(*dbs[s]->db, kSizes[s]))
             return false;
-        std::printf("%s: %d studies generated in %.1f s\n", kindName, sizes[s], t.elapsed() / 1000.0);
+        std::printf("%s: %d studies generated in %.1f s\n", kindName, kSizes[s], t.elapsed() / 1000.0);
         std::fflush(stdout);
-        for (int hospital = 0; hospital < 2; ++hospital) {
-            const std::vector<Measure> ms = measures(hospital);
-            for (int m = 0; m < 3; ++m) {
-                times[s][hospital][m] = timeQuery(*bench.db, ms[size_t(m)].filter, &rows[s][hospital][m]);
-                if (times[s][hospital][m] < 0)
-                    return false;
-            }
-        }
+        Timing warm;
+        for (const Measure& m : ms)
+            if (!timeOnce(*dbs[s]->db, m.filter, &warm))
+                return false;
+        peakMb[s] = peakMemoryMb();
     }
 
-    std::printf("best of %d runs\n%-10s %-18s %-9s %12s %6s %12s %6s %7s\n", kRepeats, "database", "query",
-                "patients", "10,000 ms", "rows", "1,000,000 ms", "rows", "ratio");
-    for (int hospital = 0; hospital < 2; ++hospital) {
-        const std::vector<Measure> ms = measures(hospital);
-        for (int m = 0; m < 3; ++m) {
-            const double ratio = times[1][hospital][m] / times[0][hospital][m];
-            std::printf("%-10s %-18s %-9s %12.3f %6d %12.3f %6d %6.2f%s\n", kindName, ms[size_t(m)].name,
-                        hospital ? "hospital" : "own", times[0][hospital][m], rows[0][hospital][m],
-                        times[1][hospital][m], rows[1][hospital][m], ratio, ratio <= 3.0 ? "" : "  OVER 3");
+    std::vector<std::vector<Timing>> timings(kSizeCount, std::vector<Timing>(ms.size()));
+    for (int round = 0; round < kRounds; ++round)
+        for (size_t m = 0; m < ms.size(); ++m)
+            for (int s = 0; s < kSizeCount; ++s)
+                if (!timeOnce(*dbs[s]->db, ms[m].filter, &timings[size_t(s)][m]))
+                    return false;
+
+    std::printf("%d rounds; ratio = median / median on %d studies; peak memory of the process after the size\n",
+        kRounds, kSizes[0]);
+    std::printf("%-10s %-26s %9s %6s %10s %10s %7s %8s\n", "database", "query", "studies", "rows", "median ms",
+        "worst ms", "ratio", "peak MB");
+    for (size_t m = 0; m < ms.size(); ++m)
+        for (int s = 0; s < kSizeCount; ++s) {
+            const Timing& t = timings[size_t(s)][m];
+            const double ratio = t.median() / timings[0][m].median();
+            std::printf("%-10s %-26s %9d %5d%s %10.3f %10.3f %7.2f %8ld%s\n", kindName, qPrintable(ms[m].name),
+                kSizes[s], t.rows, t.more ? "+" : " ", t.median(), t.worst(), ratio, peakMb[s],
+                ratio <= kTarget ? "" : "  OVER");
         }
-    }
+    std::printf("rows+: more studies match than the list shows\n");
     std::fflush(stdout);
     return true;
 }

@@ -34,9 +34,19 @@ struct GridColumn {
 };
 
 const GridColumn kColumns[] = {
-    {900, "Trans. Id."}, {1200, "Trans. No."}, {700, "Modality"},     {1200, "Patient ID"}, {1200, "HospNum"},
-    {2000, "Last Name"}, {2000, "First Name"}, {2000, "Middle Name"}, {1200, "Birth Date"}, {1700, "Sex"},
-    {1300, "Exam"},      {2200, "StudyDate"},  {1200, "FileNo"},
+    {900, "Trans. Id."},
+    {1200, "Trans. No."},
+    {700, "Modality"},
+    {1200, "Patient ID"},
+    {1200, "HospNum"},
+    {2000, "Last Name"},
+    {2000, "First Name"},
+    {2000, "Middle Name"},
+    {1200, "Birth Date"},
+    {1700, "Sex"},
+    {1300, "Exam"},
+    {2200, "StudyDate"},
+    {1200, "FileNo"},
 };
 constexpr int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
 constexpr int kTransNoColumn = 1;
@@ -117,9 +127,9 @@ void frmMain::buildControls()
     lblSource = named(new QLabel(fraCmd), "lblSource");
     lblSource->setWordWrap(true);
     auto* buttons = new QVBoxLayout(fraCmd);
-    for (QWidget* w : {static_cast<QWidget*>(cmdAcquire), static_cast<QWidget*>(sbtnView),
-                       static_cast<QWidget*>(sbtnPatient), static_cast<QWidget*>(cmdSelectSource),
-                       static_cast<QWidget*>(cmdTest), static_cast<QWidget*>(cmdOptions)})
+    for (QWidget* w :
+        {static_cast<QWidget*>(cmdAcquire), static_cast<QWidget*>(sbtnView), static_cast<QWidget*>(sbtnPatient),
+            static_cast<QWidget*>(cmdSelectSource), static_cast<QWidget*>(cmdTest), static_cast<QWidget*>(cmdOptions)})
         buttons->addWidget(w);
     buttons->addWidget(lblSource);
     buttons->addStretch();
@@ -136,6 +146,8 @@ void frmMain::buildControls()
     setStatusBar(statBar);
     statBarPanel1 = new QLabel(statBar);
     statBar->addWidget(statBarPanel1, 1);
+    statBarPanel2 = new QLabel(statBar);
+    statBar->addPermanentWidget(statBarPanel2);
 
     connect(btnFilter, &QPushButton::clicked, this, &frmMain::Search_Exam);
     connect(txtLastname, &QLineEdit::returnPressed, this, &frmMain::Search_Exam);
@@ -185,13 +197,18 @@ void frmMain::Search_Exam()
 
     fgridPacs->clearContents();
     fgridPacs->setRowCount(0);
+    statBarPanel2->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const platform::SqlResult result = queryStudyList(m_app.db(), filter);
+    const StudyListResult result = queryStudyList(m_app.db(), filter);
     QApplication::restoreOverrideCursor();
     if (!result.ok()) {
         m_app.prompter.message(result.error);
         return;
     }
+    if (result.more)
+        statBarPanel2->setText(QStringLiteral("The newest %1 studies are listed; more match. Narrow the search to "
+                                              "see older ones.")
+                                   .arg(kStudyListLimit));
 
     if (result.empty()) {
         fgridPacs->setRowCount(1);
@@ -238,7 +255,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    const bool onPicker = watched == dtPicker || (watched->isWidgetType() && dtPicker->isAncestorOf(static_cast<QWidget*>(watched)));
+    const bool onPicker =
+        watched == dtPicker || (watched->isWidgetType() && dtPicker->isAncestorOf(static_cast<QWidget*>(watched)));
     if (onPicker && event->type() == QEvent::MouseButtonPress)
         optSpecified->setChecked(true);
     return QMainWindow::eventFilter(watched, event);

@@ -39,6 +39,7 @@ public:
     QLabel* lblSource;
     QStatusBar* statBar;
     QLabel* statBarPanel1;
+    QLabel* statBarPanel2; // says when more studies match than the list shows
 
     void Search_Exam();
     // The trimmed accession number of the grid's current row; empty when the list has no study.

@@ -54,6 +54,23 @@ protected:
         insertTransaction(db(), {"13", "5", "H9", "US", "", kDay});
     }
 
+    // Many rows in few statements, in the order given.
+    void insertRows(const QString& tableAndColumns, const QVector<QVariantList>& rows)
+    {
+        const int perStatement = 100;
+        for (int start = 0; start < rows.size(); start += perStatement) {
+            QStringList tuples;
+            QVariantList values;
+            for (int i = start; i < std::min(int(rows.size()), start + perStatement); ++i) {
+                tuples << "(" + QStringList(int(rows[i].size()), "?").join(", ") + ")";
+                values << rows[i];
+            }
+            const platform::SqlResult r =
+                db().exec("INSERT INTO " + tableAndColumns + " VALUES " + tuples.join(", "), values);
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        }
+    }
+
     QStringList listed(const StudyListFilter& f)
     {
         const platform::SqlResult r = queryStudyList(db(), f);
@@ -147,4 +164,79 @@ TEST_P(StudyListQueryTest, AnExamCodeOfSeveralModalitiesIsNamedByTheStudysModali
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.text(0, "ExamName"), "CT ABDOMEN");
     EXPECT_EQ(datetext::fromValue(r.value(0, "BDate")), QDate(1975, 12, 1));
+}
+
+// Longer answers than the list holds, each under its own name or number: a name of one patient, a name or an
+// accession prefix so common that the newest studies are looked through first, and a day's list.
+TEST_P(StudyListQueryTest, ALongAnswerListsTheNewestStudiesAndSaysMoreMatch)
+{
+    const QDate earlier = kDay.addDays(-30);
+    const int full = kStudyListLimit;
+    StudyListFilter nextDay = filter("", true, false, "US", 0);
+    nextDay.date = kDay.addDays(1);
+    struct LongCase {
+        const char* name;
+        QString patientPrefix; // the patients' last names begin with it
+        int patients;
+        QString numberPrefix; // the studies' accession numbers begin with it
+        int studies;
+        QDate day;
+        StudyListFilter filter;
+        int listed;
+        bool more;
+    };
+    const LongCase cases[] = {
+        {"one patient's history", "LONGHIST", 1, "A", full + 1, earlier, filter("longh", false, false, "US", 0), full,
+            true},
+        {"one patient's history, hospital source", "HOSPHIST", 1, "G", full + 1, earlier,
+            filter("hosph", false, false, "US", 1), full, true},
+        {"exactly a full list", "FULLLIST", 1, "B", full, earlier, filter("fulll", false, false, "US", 0), full, false},
+        {"a common name", "COMMON", 1001, "C", full + 1, earlier, filter("common", false, false, "US", 0), full, true},
+        {"a common name, hospital source", "HOSPCOMMON", 1001, "D", full + 1, earlier,
+            filter("hospcommon", false, false, "US", 1), full, true},
+        {"a common name of few studies", "RARE", 1001, "E", 3, earlier, filter("rare", false, false, "US", 0), 3,
+            false},
+        {"a common accession prefix", "NUMBERED", 1, "Z", 1001, earlier, filter("z", false, false, "US", 0), full,
+            true},
+        {"a day's list", "BUSYDAY", 1, "F", full + 1, nextDay.date, nextDay, full, true},
+    };
+    int patientNo = 100;
+    for (const LongCase& c : cases) {
+        QStringList ids;
+        QVector<QVariantList> patients, masters, studies;
+        for (int p = 0; p < c.patients; ++p) {
+            const QString id = QString::number(patientNo++);
+            ids << id;
+            const QString last = c.patientPrefix + QString::number(p);
+            patients.push_back({id, last});
+            masters.push_back({"H" + id, id, last});
+        }
+        for (int s = 0; s < c.studies; ++s) {
+            const QString id = ids[s % ids.size()];
+            studies.push_back({c.numberPrefix + QString::number(s), id, "H" + id, "US", c.day});
+        }
+        insertRows("pacs.tblPatient (patient_id, name_last)", patients);
+        insertRows("patient_data.tbMaster (HospNum, IdNum, LastName)", masters);
+        insertRows("pacs.tblTransaction (trans_no, patient_id, hospnum, RevenueID, date_trans)", studies);
+
+        const StudyListResult r = queryStudyList(db(), c.filter);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(r.rows.size(), c.listed) << c.name;
+        EXPECT_EQ(r.more, c.more) << c.name;
+        QStringList numbers;
+        for (int i = 0; i < r.rows.size(); ++i)
+            numbers << r.text(i, "TransNo");
+        const QString oldest = c.numberPrefix + "0";
+        const QString newest = c.numberPrefix + QString::number(c.studies - 1);
+        EXPECT_EQ(numbers.contains(oldest), !c.more) << c.name;
+        EXPECT_TRUE(numbers.contains(newest)) << c.name;
+    }
+}
+
+TEST_P(StudyListQueryTest, AShortAnswerSaysNothingMoreMatches)
+{
+    const StudyListResult r = queryStudyList(db(), filter("", false, false, "", 0));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.rows.size(), 6);
+    EXPECT_FALSE(r.more);
 }

@@ -1,4 +1,5 @@
 #include "core/frmMain.h"
+#include "core/ops/StudyListQuery.h"
 #include "support/AppFixture.h"
 #include "support/Dates.h"
 #include "support/DbFixture.h"
@@ -163,3 +164,27 @@ TEST_P(MainWindow, EscInTheLastNameBoxClosesTheWindowAndSavesItsPlacement)
 }
 
 TV_DB_TEST_SUITE(MainWindow);
+
+TEST_P(MainWindow, TheStatusBarSaysWhenMoreStudiesMatchThanTheListShows)
+{
+    QStringList tuples;
+    QVariantList values;
+    for (int i = 0; i <= kStudyListLimit; ++i) {
+        tuples << "(?, 'P1', 'US', ?)";
+        values << QString::number(5000 + i) << QDate::currentDate();
+    }
+    ASSERT_TRUE(db().exec("INSERT INTO pacs.tblTransaction (trans_no, patient_id, RevenueID, date_trans) VALUES "
+                            + tuples.join(", "),
+                        values)
+                    .ok());
+
+    frmMain& w = open();
+    EXPECT_EQ(w.fgridPacs->rowCount(), kStudyListLimit);
+    EXPECT_EQ(
+        w.statBarPanel2->text(), "The newest 500 studies are listed; more match. Narrow the search to see older ones.");
+
+    w.txtLastname->setText("5500");
+    w.btnFilter->click();
+    EXPECT_EQ(column(w, 1), QStringList {"5500"});
+    EXPECT_EQ(w.statBarPanel2->text(), "");
+}
