@@ -67,18 +67,18 @@ platform::SqlResult recordedNames(platform::Database& db, const FileRecord& reco
         {record.transNo, record.serverFolder, paths.strFileDir});
 }
 
-std::optional<Failure> saveOne(platform::PreparedStatement& insert, const FileRecord& record,
-    const clsTransaction& paths, const FileToSave& file, QSet<QString>& recorded)
+std::optional<Failure> saveOne(platform::PreparedStatement& insert, platform::NewFilesFolder& folder,
+    const FileRecord& record, const clsTransaction& paths, const FileToSave& file, QSet<QString>& recorded)
 {
     if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
         return Failure {
             QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.").arg(file.fileName, problem)};
 
-    const QString target = paths.strServerDir + '/' + file.fileName;
-    const platform::CopyOutcome copy = platform::copyToNewFile(file.source, target);
+    const platform::CopyOutcome copy = folder.copyIn(file.source, file.fileName);
     if (copy.kind == platform::CopyOutcome::Kind::Failed)
         return Failure {kCannotWrite + copy.error};
     if (copy.kind == platform::CopyOutcome::Kind::TargetExists) {
+        const QString target = paths.strServerDir + '/' + file.fileName;
         QString error;
         if (!sameContent(file.source, target, &error)) {
             if (!error.isEmpty())
@@ -193,8 +193,9 @@ QString SaveFiles(
         db.rollback();
         return kCannotWrite + error;
     }
+    platform::NewFilesFolder folder(paths.strServerDir);
     for (const FileToSave& file : files) {
-        if (const std::optional<Failure> failure = saveOne(*insert, record, paths, file, recorded)) {
+        if (const std::optional<Failure> failure = saveOne(*insert, folder, record, paths, file, recorded)) {
             if (failure->database) {
                 db.rollback();
                 return failure->message;
