@@ -64,8 +64,8 @@ public:
     static std::shared_ptr<ViewerImage> fromFile(const QString& path, QString* error);
     // Takes over an image object built in memory.
     static std::shared_ptr<ViewerImage> fromImage(std::unique_ptr<platform::DicomImage> image, QString* error);
-    // Takes over a still just made from this colour frame (see DicomImage::importImage) and shows the frame
-    // itself: the toolkit's copy of its pixels is never built. Other frames go the way of fromImage.
+    // Takes over a still just made from this colour frame (DicomImage::importImage or importImageAsJpeg) and shows
+    // the frame itself: the toolkit's copy of its pixels is never built. Other frames go the way of fromImage.
     static std::shared_ptr<ViewerImage> fromCapturedFrame(
         std::unique_ptr<platform::DicomImage> image, const QImage& frame, QString* error);
 
