@@ -77,7 +77,7 @@ double captureOnce(platform::CaptureSession& session, OpenStudy& study, const QS
     QString error = captured.error;
     std::shared_ptr<ViewerImage> shown;
     if (error.isEmpty())
-        shown = ViewerImage::fromImage(std::move(captured.image), &error);
+        shown = ViewerImage::fromCapturedFrame(std::move(captured.image), grab.image, &error);
     if (!shown) {
         std::printf("capture failed: %s\n", qPrintable(error));
         return -1;

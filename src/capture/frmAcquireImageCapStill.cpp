@@ -200,7 +200,7 @@ void frmAcquireImageCapStill::CaptureStill()
     if (!links.addToImageList(row))
         return fail(QStringLiteral("The study's image list is not open."));
     QString error;
-    auto shown = ViewerImage::fromImage(std::move(captured.image), &error);
+    auto shown = ViewerImage::fromCapturedFrame(std::move(captured.image), grab.image, &error);
     if (!shown)
         return fail(error);
     links.viewerImages().Add(std::move(shown));

@@ -89,7 +89,7 @@ void frmAcquire::cmdCaptureBMP_Click()
     auto copy = std::make_unique<platform::DicomImage>();
     copy->fileFormat() = still.fileFormat();
     QString error;
-    auto shown = ViewerImage::fromImage(std::move(copy), &error);
+    auto shown = ViewerImage::fromCapturedFrame(std::move(copy), grab.image, &error);
     if (!shown)
         return fail(error);
     m_app.links().viewerImages().Add(std::move(shown));

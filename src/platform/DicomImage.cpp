@@ -53,6 +53,21 @@ bool isMissing(DcmFileFormat& file, const DcmTagKey& key)
     return text(file, key).trimmed().isEmpty();
 }
 
+QString refusedPicture(const QImage& image)
+{
+    if (image.isNull())
+        return QStringLiteral("The picture is empty");
+    if (image.width() > 0xFFFF || image.height() > 0xFFFF)
+        return QStringLiteral("The picture is too large: %1 x %2").arg(image.width()).arg(image.height());
+    return {};
+}
+
+bool isGreyPicture(const QImage& image)
+{
+    return image.format() == QImage::Format_Grayscale8
+        || (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
+}
+
 }
 
 DicomImage::DicomImage() : m_file(std::make_unique<DcmFileFormat>()) {}
@@ -114,12 +129,9 @@ DicomResult DicomImage::importFile(const QString& path, const QString& format)
 
 DicomResult DicomImage::importImage(const QImage& image)
 {
-    if (image.isNull())
-        return DicomResult::failure(QStringLiteral("The picture is empty"));
-    if (image.width() > 0xFFFF || image.height() > 0xFFFF)
-        return DicomResult::failure(QStringLiteral("The picture is too large: %1 x %2").arg(image.width()).arg(image.height()));
-    const bool grey = image.format() == QImage::Format_Grayscale8
-                      || (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
+    if (const QString refused = refusedPicture(image); !refused.isEmpty())
+        return DicomResult::failure(refused);
+    const bool grey = isGreyPicture(image);
     const QImage pixels = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     const int samples = grey ? 1 : 3;
     const qsizetype rowBytes = qsizetype(pixels.width()) * samples;
@@ -135,22 +147,50 @@ DicomResult DicomImage::importImage(const QImage& image)
         for (int y = 0; y < pixels.height(); ++y)
             std::memcpy(target + rowBytes * y, pixels.constScanLine(y), size_t(rowBytes));
     }
+    return setPicture(std::move(pixelData), pixels.size(), grey);
+}
 
+DicomResult DicomImage::importImageAsJpeg(const QImage& image, int quality)
+{
+    if (const QString refused = refusedPicture(image); !refused.isEmpty())
+        return DicomResult::failure(refused);
+    if (quality < 0 || quality > 100)
+        return DicomResult::failure(QStringLiteral("The JPEG quality must lie between 0 and 100, not %1").arg(quality));
+    const bool grey = isGreyPicture(image);
+    const QImage pixels = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const dicom::PlainPixels plain {
+        pixels.constBits(), pixels.width(), pixels.height(), 1, grey, int(pixels.bytesPerLine())};
+    QString error;
+    double ratio = 0;
+    std::unique_ptr<DcmPixelData> jpeg = dicom::jpegPixelData(plain, quality, &ratio, &error);
+    if (!jpeg)
+        return DicomResult::failure(error);
+    if (const DicomResult set = setPicture(std::move(jpeg), pixels.size(), grey); !set.ok())
+        return set;
+    const OFCondition described = dicom::describeJpeg(dataset(*m_file), grey, ratio);
+    if (described.bad())
+        return DicomResult::failure(
+            QStringLiteral("Cannot describe the JPEG pixels: %1").arg(QString::fromLatin1(described.text())));
+    return {};
+}
+
+DicomResult DicomImage::setPicture(std::unique_ptr<DcmPixelData> pixelData, const QSize& size, bool grey)
+{
     DcmDataset& data = dataset(*m_file);
     // A former picture's coding no longer applies.
     for (const DcmTagKey& key : {DCM_NumberOfFrames, DCM_PlanarConfiguration, DCM_LossyImageCompression,
                                  DCM_LossyImageCompressionRatio, DCM_LossyImageCompressionMethod,
                                  DCM_PixelPaddingValue, DCM_SmallestImagePixelValue, DCM_LargestImagePixelValue})
         data.findAndDeleteElement(key);
-    OFCondition status = data.putAndInsertUint16(DCM_SamplesPerPixel, Uint16(samples));
+    OFCondition status = data.putAndInsertUint16(DCM_SamplesPerPixel, Uint16(grey ? 1 : 3));
     if (status.good())
         status = data.putAndInsertString(DCM_PhotometricInterpretation, grey ? "MONOCHROME2" : "RGB");
     if (status.good() && !grey)
         status = data.putAndInsertUint16(DCM_PlanarConfiguration, 0);
     if (status.good())
-        status = data.putAndInsertUint16(DCM_Rows, Uint16(pixels.height()));
+        status = data.putAndInsertUint16(DCM_Rows, Uint16(size.height()));
     if (status.good())
-        status = data.putAndInsertUint16(DCM_Columns, Uint16(pixels.width()));
+        status = data.putAndInsertUint16(DCM_Columns, Uint16(size.width()));
     if (status.good())
         status = data.putAndInsertUint16(DCM_BitsAllocated, 8);
     if (status.good())

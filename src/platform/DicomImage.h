@@ -7,6 +7,8 @@
 
 class DcmFileFormat;
 class DcmItem;
+class DcmPixelData;
+class QSize;
 class QImage;
 
 namespace platform {
@@ -120,6 +122,9 @@ public:
     DicomResult importFile(const QString& path, const QString& format = {});
     // The same from a frame in memory (capture): no round trip through a file.
     DicomResult importImage(const QImage& image);
+    // The same, with the pixels coded at once as in a JPEG Extended file of that quality (0-100), which write()
+    // then stores as they are: a still that goes only to such a file is neither copied nor coded twice.
+    DicomResult importImageAsJpeg(const QImage& image, int quality);
 
     int width() const;
     int height() const;
@@ -144,6 +149,9 @@ public:
     const DcmFileFormat& fileFormat() const { return *m_file; }
 
 private:
+    // The picture's pixels and their attributes, with those a Secondary Capture image needs.
+    DicomResult setPicture(std::unique_ptr<DcmPixelData> pixelData, const QSize& size, bool grey);
+
     std::unique_ptr<DcmFileFormat> m_file;
 };
 

@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 
 class DcmItem;
+class DcmPixelData;
+class OFCondition;
 
 namespace platform::dicom {
 
@@ -14,5 +17,22 @@ constexpr quint64 kMaxPixelBytes = quint64(512) << 20;
 // the bytes or fragments actually present, within kMaxPixelBytes); "" when it can or there are no pixels. Reads
 // only attributes and lengths: no pixel value is loaded or decoded.
 QString pixelDataProblem(DcmItem& dataset);
+
+// 8-bit pixels, one frame after the other, that libjpeg-turbo can take as they are.
+struct PlainPixels {
+    const quint8* bytes = nullptr;
+    int width = 0;
+    int height = 0;
+    int frames = 1;
+    bool grey = false;
+    int rowBytes = 0; // 0: rows follow each other without padding
+};
+
+// The frames as baseline-coded JPEG (a subset of JPEG extended process 2) from libjpeg-turbo, far faster than the
+// toolkit's own encoder, in an encapsulated pixel data element; colour is stored as YBR_FULL_422 as the standard
+// requires of lossy RGB. Sets ratio to the compression ratio; null with the reason in error when it fails.
+std::unique_ptr<DcmPixelData> jpegPixelData(const PlainPixels& pixels, int quality, double* ratio, QString* error);
+// The photometric interpretation and lossy compression attributes of such pixels.
+OFCondition describeJpeg(DcmItem& data, bool grey, double ratio);
 
 }

@@ -1,5 +1,6 @@
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
+#include "platform/DicomPixels.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -27,16 +28,7 @@ QString conditionText(const OFCondition& status)
     return QString::fromLatin1(status.text());
 }
 
-// 8-bit pixels, one frame after the other, that libjpeg-turbo can take as they are.
-struct PlainPixels {
-    const Uint8* bytes = nullptr;
-    int width = 0;
-    int height = 0;
-    int frames = 1;
-    bool grey = false;
-};
-
-std::optional<PlainPixels> plainPixels(DcmDataset& data)
+std::optional<dicom::PlainPixels> plainPixels(DcmDataset& data)
 {
     DcmElement* element = nullptr;
     if (data.findAndGetElement(DCM_PixelData, element).bad() || !element)
@@ -67,7 +59,7 @@ std::optional<PlainPixels> plainPixels(DcmDataset& data)
     const unsigned long needed = static_cast<unsigned long>(rows) * columns * samples * static_cast<unsigned long>(frames);
     if (pixelData->getLength() < needed)
         return std::nullopt;
-    return PlainPixels{bytes, columns, rows, int(frames), grey};
+    return dicom::PlainPixels {bytes, columns, rows, int(frames), grey};
 }
 
 // Every attribute but the pixels: the target of a re-coded copy.
@@ -84,68 +76,21 @@ std::unique_ptr<DcmFileFormat> copyWithoutPixels(DcmDataset& data)
     return copy;
 }
 
-// Baseline-coded frames (a subset of JPEG extended process 2) from libjpeg-turbo, far faster than DCMTK's own
-// encoder; colour is stored as YBR_FULL_422 as the standard requires of lossy RGB.
-std::unique_ptr<DcmFileFormat> encodeJpeg(DcmDataset& data, const PlainPixels& pixels, int quality, QString* error)
+// Every attribute but the pixels, re-coded as JPEG.
+std::unique_ptr<DcmFileFormat> encodeJpeg(
+    DcmDataset& data, const dicom::PlainPixels& pixels, int quality, QString* error)
 {
-    tjhandle encoder = tjInitCompress();
-    if (!encoder) {
-        *error = QStringLiteral("Cannot start the JPEG encoder");
+    double ratio = 0;
+    std::unique_ptr<DcmPixelData> pixelData = dicom::jpegPixelData(pixels, quality, &ratio, error);
+    if (!pixelData)
         return nullptr;
-    }
-    auto sequence = std::make_unique<DcmPixelSequence>(DcmTag(DCM_PixelData, EVR_OB));
-    sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
-    DcmOffsetList offsets;
-    const int samples = pixels.grey ? 1 : 3;
-    const size_t frameBytes = size_t(pixels.width) * pixels.height * samples;
-    unsigned long compressedTotal = 0;
-    for (int frame = 0; frame < pixels.frames; ++frame) {
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        const int failed = tjCompress2(encoder, pixels.bytes + frameBytes * frame, pixels.width, 0, pixels.height,
-                                       pixels.grey ? TJPF_GRAY : TJPF_RGB, &jpeg, &size,
-                                       pixels.grey ? TJSAMP_GRAY : TJSAMP_422, std::clamp(quality, 1, 100), 0);
-        if (failed) {
-            *error = QStringLiteral("JPEG encoding failed: %1").arg(QString::fromLatin1(tjGetErrorStr2(encoder)));
-            tjFree(jpeg);
-            tjDestroy(encoder);
-            return nullptr;
-        }
-        const OFCondition stored = sequence->storeCompressedFrame(offsets, jpeg, Uint32(size), 0);
-        tjFree(jpeg);
-        if (stored.bad()) {
-            *error = QStringLiteral("Cannot store a JPEG frame: %1").arg(conditionText(stored));
-            tjDestroy(encoder);
-            return nullptr;
-        }
-        compressedTotal += size;
-    }
-    tjDestroy(encoder);
-    if (pixels.frames > 1) {
-        DcmPixelItem* table = nullptr;
-        sequence->getItem(table, 0);
-        table->createOffsetTable(offsets);
-    }
-
     std::unique_ptr<DcmFileFormat> copy = copyWithoutPixels(data);
     DcmDataset* target = copy->getDataset();
-    const double ratio = double(frameBytes) * pixels.frames / double(std::max(compressedTotal, 1ul));
-    OFCondition status = target->putAndInsertString(DCM_PhotometricInterpretation,
-                                                    pixels.grey ? "MONOCHROME2" : "YBR_FULL_422");
-    if (status.good())
-        status = target->putAndInsertString(DCM_LossyImageCompression, "01");
-    if (status.good())
-        status = target->putAndInsertString(DCM_LossyImageCompressionRatio,
-                                            QString::number(ratio, 'f', 2).toLatin1().constData());
-    if (status.good())
-        status = target->putAndInsertString(DCM_LossyImageCompressionMethod, "ISO_10918_1");
+    const OFCondition status = dicom::describeJpeg(*target, pixels.grey, ratio);
     if (status.bad()) {
         *error = QStringLiteral("Cannot describe the JPEG pixels: %1").arg(conditionText(status));
         return nullptr;
     }
-    auto pixelData = std::make_unique<DcmPixelData>(DcmTag(DCM_PixelData, EVR_OB));
-    const DJ_RPLossy parameters(quality);
-    pixelData->putOriginalRepresentation(EXS_JPEGProcess2_4, &parameters, sequence.release());
     target->insert(pixelData.release(), OFTrue);
     return copy;
 }
@@ -191,6 +136,72 @@ DicomResult saveAtomically(DcmFileFormat& file, const QString& path, E_TransferS
 
 }
 
+namespace dicom {
+
+std::unique_ptr<DcmPixelData> jpegPixelData(const PlainPixels& pixels, int quality, double* ratio, QString* error)
+{
+    tjhandle encoder = tjInitCompress();
+    if (!encoder) {
+        *error = QStringLiteral("Cannot start the JPEG encoder");
+        return nullptr;
+    }
+    auto sequence = std::make_unique<DcmPixelSequence>(DcmTag(DCM_PixelData, EVR_OB));
+    sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+    DcmOffsetList offsets;
+    const int samples = pixels.grey ? 1 : 3;
+    const size_t rowBytes = pixels.rowBytes > 0 ? size_t(pixels.rowBytes) : size_t(pixels.width) * samples;
+    const size_t frameBytes = rowBytes * pixels.height;
+    unsigned long compressedTotal = 0;
+    for (int frame = 0; frame < pixels.frames; ++frame) {
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        const int failed = tjCompress2(encoder, pixels.bytes + frameBytes * frame, pixels.width, int(rowBytes),
+            pixels.height, pixels.grey ? TJPF_GRAY : TJPF_RGB, &jpeg, &size, pixels.grey ? TJSAMP_GRAY : TJSAMP_422,
+            std::clamp(quality, 1, 100), 0);
+        if (failed) {
+            *error = QStringLiteral("JPEG encoding failed: %1").arg(QString::fromLatin1(tjGetErrorStr2(encoder)));
+            tjFree(jpeg);
+            tjDestroy(encoder);
+            return nullptr;
+        }
+        const OFCondition stored = sequence->storeCompressedFrame(offsets, jpeg, Uint32(size), 0);
+        tjFree(jpeg);
+        if (stored.bad()) {
+            *error = QStringLiteral("Cannot store a JPEG frame: %1").arg(conditionText(stored));
+            tjDestroy(encoder);
+            return nullptr;
+        }
+        compressedTotal += size;
+    }
+    tjDestroy(encoder);
+    if (pixels.frames > 1) {
+        DcmPixelItem* table = nullptr;
+        sequence->getItem(table, 0);
+        table->createOffsetTable(offsets);
+    }
+    *ratio =
+        double(size_t(pixels.width) * samples * pixels.height) * pixels.frames / double(std::max(compressedTotal, 1ul));
+    auto pixelData = std::make_unique<DcmPixelData>(DcmTag(DCM_PixelData, EVR_OB));
+    const DJ_RPLossy parameters(quality);
+    pixelData->putOriginalRepresentation(EXS_JPEGProcess2_4, &parameters, sequence.release());
+    return pixelData;
+}
+
+OFCondition describeJpeg(DcmItem& data, bool grey, double ratio)
+{
+    OFCondition status = data.putAndInsertString(DCM_PhotometricInterpretation, grey ? "MONOCHROME2" : "YBR_FULL_422");
+    if (status.good())
+        status = data.putAndInsertString(DCM_LossyImageCompression, "01");
+    if (status.good())
+        status = data.putAndInsertString(
+            DCM_LossyImageCompressionRatio, QString::number(ratio, 'f', 2).toLatin1().constData());
+    if (status.good())
+        status = data.putAndInsertString(DCM_LossyImageCompressionMethod, "ISO_10918_1");
+    return status;
+}
+
+}
+
 DicomResult DicomImage::write(const QString& path, const QString& transferSyntax, int quality)
 {
     const DcmXfer xfer(transferSyntax.toLatin1().constData());
@@ -215,7 +226,7 @@ DicomResult DicomImage::write(const QString& path, const QString& transferSyntax
 
     QString error;
     std::unique_ptr<DcmFileFormat> coded;
-    const std::optional<PlainPixels> plain = syntax == EXS_JPEGProcess2_4 ? plainPixels(data) : std::nullopt;
+    const std::optional<dicom::PlainPixels> plain = syntax == EXS_JPEGProcess2_4 ? plainPixels(data) : std::nullopt;
     coded = plain ? encodeJpeg(data, *plain, quality, &error) : recode(*m_file, syntax, quality, &error);
     if (!coded)
         return DicomResult::failure(QStringLiteral("%1 not written: %2").arg(path, error));

@@ -84,46 +84,60 @@ struct Descriptor {
     }
 };
 
+// Links the complete unnamed file under its name. Its descriptor serves directly where the system allows that
+// without special rights (Linux 6.10 and later); else its own name in /proc does, which linkat follows.
+int linkUnnamed(int file, int folder, const char* name, bool& byDescriptor)
+{
+    if (byDescriptor) {
+        if (::linkat(file, "", folder, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return -1;
+        byDescriptor = false;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
+    return ::linkat(AT_FDCWD, self.constData(), folder, name, AT_SYMLINK_FOLLOW);
+}
+
 // Linux: the kernel copies into an unnamed file of the target's folder, which is linked under its name when
 // complete. Nothing when the folder cannot hold an unnamed file, so the caller takes the portable way.
-std::optional<CopyOutcome> copyThroughUnnamedFile(const QString& source, const QString& target)
+std::optional<CopyOutcome> copyThroughUnnamedFile(
+    int folder, const QString& folderPath, const QString& source, const QString& name, bool& linkByDescriptor)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).path());
+    const QByteArray to = QFile::encodeName(name);
+    auto target = [&] { return folderPath + '/' + name; };
     Descriptor in;
-    in.fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0)
         return failed(lastError(), source);
     struct stat status { };
     if (::fstat(in.fd, &status) != 0)
         return failed(lastError(), source);
     Descriptor out;
-    out.fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, status.st_mode & 0777);
+    out.fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, status.st_mode & 0777);
     if (out.fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
             return std::nullopt;
-        return failed(lastError(), QString::fromLocal8Bit(folder));
+        return failed(lastError(), folderPath);
     }
     for (off_t left = status.st_size; left > 0;) {
         const ssize_t copied = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t(left), 0);
         if (copied < 0) {
             if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP)
                 return std::nullopt;
-            return failed(lastError(), target);
+            return failed(lastError(), target());
         }
         if (copied == 0)
             break;
         left -= copied;
     }
-    // The descriptor's own name in /proc links it without special rights; linkat never replaces a file.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0) {
+    // linkat never replaces a file.
+    if (linkUnnamed(out.fd, folder, to.constData(), linkByDescriptor) != 0) {
         if (errno == EEXIST)
             return CopyOutcome {CopyOutcome::Kind::TargetExists, {}};
         if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
             return std::nullopt;
-        return failed(lastError(), target);
+        return failed(lastError(), target());
     }
     return CopyOutcome {};
 }
@@ -134,11 +148,35 @@ std::optional<CopyOutcome> copyThroughUnnamedFile(const QString& source, const Q
 
 CopyOutcome copyToNewFile(const QString& source, const QString& target)
 {
+    const QFileInfo info(target);
+    return NewFilesFolder(info.path()).copyIn(source, info.fileName());
+}
+
+NewFilesFolder::NewFilesFolder(const QString& path) : m_path(path)
+{
 #ifdef __linux__
-    if (std::optional<CopyOutcome> outcome = copyThroughUnnamedFile(source, target))
-        return *outcome;
+    // A folder that cannot be opened here takes the portable way, which says why.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
-    return copyThroughTemporaryName(source, target);
+}
+
+NewFilesFolder::~NewFilesFolder()
+{
+#ifdef __linux__
+    if (m_fd >= 0)
+        ::close(m_fd);
+#endif
+}
+
+CopyOutcome NewFilesFolder::copyIn(const QString& source, const QString& name)
+{
+#ifdef __linux__
+    if (m_fd >= 0) {
+        if (std::optional<CopyOutcome> outcome = copyThroughUnnamedFile(m_fd, m_path, source, name, m_linkByDescriptor))
+            return *outcome;
+    }
+#endif
+    return copyThroughTemporaryName(source, m_path + '/' + name);
 }
 
 }

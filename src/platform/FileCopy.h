@@ -19,4 +19,22 @@ CopyOutcome copyToNewFile(const QString& source, const QString& target);
 // The portable way of the same: a hidden temporary name in the target's folder, renamed once complete.
 CopyOutcome copyThroughTemporaryName(const QString& source, const QString& target);
 
+// A folder that takes many copies, each as copyToNewFile makes it: the folder is looked up once rather than for
+// every file, and the copies are linked into it by their descriptors where the system allows.
+class NewFilesFolder {
+public:
+    explicit NewFilesFolder(const QString& path);
+    ~NewFilesFolder();
+    NewFilesFolder(const NewFilesFolder&) = delete;
+    NewFilesFolder& operator=(const NewFilesFolder&) = delete;
+
+    // Copies source into the folder under name, a plain file name.
+    CopyOutcome copyIn(const QString& source, const QString& name);
+
+private:
+    QString m_path;
+    int m_fd = -1;                  // the open folder (Linux); -1 takes the portable way
+    bool m_linkByDescriptor = true; // false once the system refused it: linked through /proc from then on
+};
+
 }

@@ -80,4 +80,47 @@ TEST_P(ServerSave, NothingIsCopiedOrRecordedWithoutAPreparedFolder)
     EXPECT_TRUE(db().query("SELECT file_id FROM pacs.tblFile").rows.isEmpty());
 }
 
+TEST_P(ServerSave, ALongSaveStopsAtItsFailedFileWithARowForEachFileBeforeIt)
+{
+    // Long enough that the copying runs ahead of the rows; failures at the start, around a batch of copies, at the
+    // end, or none.
+    constexpr int kFiles = 40;
+    for (const int failing : {0, 15, 16, kFiles - 1, -1}) {
+        SCOPED_TRACE(failing);
+        const QString transNo = QStringLiteral("L%1").arg(failing + 1);
+        ServerFolderPlan folderPlan = plan(QDate(2024, 3, 15));
+        folderPlan.transNo = transNo;
+        const PreparedFolder prepared = PrepareServerFolder(folderPlan);
+        ASSERT_TRUE(prepared.refusal.isEmpty() && prepared.failures.isEmpty());
+        QVector<FileToSave> files;
+        QStringList expected;
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("%1-%2.dcm").arg(transNo).arg(i, 2, 10, QLatin1Char('0'));
+            const QString source = i == failing ? disk.filePath("pacstemp/missing.dcm") : local(name, name.toUtf8());
+            files.push_back({source, name});
+            if (failing < 0 || i < failing)
+                expected << name;
+        }
+        FileRecord rowValues = record();
+        rowValues.transNo = transNo;
+
+        const QString failure = SaveFiles(db(), rowValues, prepared.paths, files);
+        if (failing < 0)
+            EXPECT_EQ(failure, "");
+        else
+            EXPECT_TRUE(failure.startsWith(kCannotWrite) && failure.contains("missing.dcm")) << failure.toStdString();
+        EXPECT_EQ(QDir(prepared.paths.strServerDir).entryList(QDir::Files | QDir::Hidden), expected);
+        QStringList recorded;
+        for (const QVariantList& row :
+            db().query("SELECT filename FROM pacs.tblFile WHERE trans_no = ? ORDER BY filename", {transNo}).rows)
+            recorded << row.value(0).toString();
+        EXPECT_EQ(recorded, expected);
+        for (const QString& name : expected) {
+            QFile stored(prepared.paths.strServerDir + '/' + name);
+            ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+            EXPECT_EQ(stored.readAll(), name.toUtf8());
+        }
+    }
+}
+
 TV_DB_TEST_SUITE(ServerSave);

@@ -407,6 +407,73 @@ TEST(DicomImage, JpegFileIsDecodedByDcmtkToTheRightSizeAndColours)
     EXPECT_EQ(metaText(tool, DCM_TransferSyntaxUID), platform::kExplicitVrLittleEndian);
 }
 
+TEST(DicomImage, APictureCodedOnImportIsWrittenAsTheSameJpegAndDecodesBackToIt)
+{
+    QTemporaryDir dir;
+    // Smooth ramps, so 4:2:2 sampling adds little error; an odd width gives padded rows.
+    QImage colour(37, 23, QImage::Format_RGB888);
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < colour.width(); ++x)
+            colour.setPixel(x, y, qRgb(x * 6, y * 10, 128 + x - y));
+    const struct {
+        const char* name;
+        QImage picture;
+        const char* photometric;
+    } cases[] = {
+        {"colour, as captured", colour, "YBR_FULL_422"},
+        {"colour of another layout", colour.convertToFormat(QImage::Format_RGB32), "YBR_FULL_422"},
+        {"grey", colour.convertToFormat(QImage::Format_Grayscale8), "MONOCHROME2"},
+    };
+    // The pixels of a JPEG file as DCMTK decodes them.
+    auto decoded = [](const QString& path) {
+        DicomImage read;
+        const QString plain = path + QStringLiteral(".plain");
+        if (!read.read(path).ok() || !read.write(plain).ok() || !read.read(plain).ok())
+            return QByteArray();
+        const Uint8* pixels = nullptr;
+        const unsigned long samples = read.item(0x0028, 0x0002).value().toUInt();
+        read.fileFormat().getDataset()->findAndGetUint8Array(DCM_PixelData, pixels);
+        return pixels ? QByteArray(reinterpret_cast<const char*>(pixels), int(read.width() * read.height() * samples))
+                      : QByteArray();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DicomImage coded, plain;
+        fillHeader(coded);
+        fillHeader(plain);
+        ASSERT_TRUE(coded.importImageAsJpeg(c.picture, 100).ok());
+        ASSERT_TRUE(plain.importImage(c.picture).ok());
+        EXPECT_EQ(coded.item(0x0028, 0x0004).text(), c.photometric);
+        EXPECT_EQ(coded.item(0x0028, 0x2110).text(), "01");
+        EXPECT_EQ(coded.width(), 37);
+
+        const QString codedPath = dir.filePath(QStringLiteral("coded.dcm"));
+        const QString plainPath = dir.filePath(QStringLiteral("plain.dcm"));
+        ASSERT_TRUE(coded.write(codedPath, platform::kJpegExtended, 100).ok());
+        ASSERT_TRUE(plain.write(plainPath, platform::kJpegExtended, 100).ok());
+        EXPECT_EQ(metaText(codedPath, DCM_TransferSyntaxUID), platform::kJpegExtended);
+        if (!QStandardPaths::findExecutable(QStringLiteral("dciodvfy")).isEmpty())
+            EXPECT_EQ(validatorErrors(codedPath).join(QLatin1Char('\n')).toStdString(), "");
+
+        // The same JPEG as the image coded on writing, within JPEG error of the picture.
+        const QByteArray pixels = decoded(codedPath);
+        EXPECT_EQ(pixels, decoded(plainPath));
+        const bool grey = QByteArray(c.photometric) == "MONOCHROME2";
+        const QImage source = c.picture.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        const int rowBytes = source.width() * (grey ? 1 : 3);
+        ASSERT_EQ(pixels.size(), rowBytes * source.height());
+        int worst = 0;
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < rowBytes; ++x)
+                worst =
+                    std::max(worst, std::abs(int(uchar(pixels[y * rowBytes + x])) - int(source.constScanLine(y)[x])));
+        EXPECT_LE(worst, 8);
+    }
+    DicomImage refused;
+    EXPECT_FALSE(refused.importImageAsJpeg(colour, 101).ok());
+    EXPECT_FALSE(refused.importImageAsJpeg(QImage(), 100).ok());
+}
+
 TEST(DicomImage, GreyJpegStaysMonochrome)
 {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -73,6 +74,50 @@ TEST_P(FileCopyTest, FailuresSayWhatAndWhereAndLeaveNothing)
     EXPECT_EQ(noFolder.kind, CopyOutcome::Kind::Failed);
     EXPECT_TRUE(noFolder.error.contains("nowhere")) << noFolder.error.toStdString();
     EXPECT_TRUE(storeEntries().isEmpty());
+}
+
+// A save copies many files into one folder opened once: each copy stands on its own.
+TEST(NewFilesFolder, EachCopyIntoTheOpenFolderIsWholeAndReplacesNothing)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath("store");
+    ASSERT_TRUE(QDir().mkpath(store));
+    QStringList sources;
+    for (int i = 0; i < 3; ++i) {
+        sources << dir.filePath(QStringLiteral("source%1.dcm").arg(i));
+        QFile file(sources.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(70000 + i, char('a' + i)));
+    }
+    QFile existing(store + "/b.dcm");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("older");
+    existing.close();
+
+    platform::NewFilesFolder folder(store);
+    EXPECT_EQ(folder.copyIn(sources[0], "a.dcm").kind, CopyOutcome::Kind::Copied);
+    EXPECT_EQ(folder.copyIn(sources[1], "b.dcm").kind, CopyOutcome::Kind::TargetExists);
+    EXPECT_EQ(folder.copyIn(sources[2], "c.dcm").kind, CopyOutcome::Kind::Copied);
+    const CopyOutcome missing = folder.copyIn(dir.filePath("gone.dcm"), "d.dcm");
+    EXPECT_EQ(missing.kind, CopyOutcome::Kind::Failed);
+    EXPECT_TRUE(missing.error.contains("gone.dcm")) << missing.error.toStdString();
+    for (const auto& [name, source] : {std::pair {"a.dcm", 0}, std::pair {"c.dcm", 2}}) {
+        QFile copy(store + '/' + name), original(sources[source]);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), original.readAll()) << name;
+    }
+    QFile older(store + "/b.dcm");
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "older");
+    EXPECT_EQ(QDir(store).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList {"a.dcm", "b.dcm", "c.dcm"}));
+
+    // The folder taken away after it was opened: the copy fails naming it.
+    ASSERT_TRUE(QDir(store).removeRecursively());
+    const CopyOutcome gone = folder.copyIn(sources[0], "e.dcm");
+    EXPECT_EQ(gone.kind, CopyOutcome::Kind::Failed);
+    EXPECT_TRUE(gone.error.contains("store")) << gone.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(store));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FileCopyTest,

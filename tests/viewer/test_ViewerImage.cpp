@@ -208,6 +208,55 @@ TEST_F(ViewerImageTest, ReadsCapturedStillsWrittenAsJpeg)
     EXPECT_NEAR(shown.blue(), 90, 6);
 }
 
+TEST_F(ViewerImageTest, AStillShownFromItsFrameLooksAsTheImageBuiltFromItsPixels)
+{
+    // Uneven colours, so a shifted row, swapped channels or a wrong scale shows.
+    QImage colour(37, 23, QImage::Format_RGB888);
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < colour.width(); ++x)
+            colour.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) % 256));
+    const struct {
+        const char* name;
+        QImage frame;
+        bool monochrome;
+    } cases[] = {
+        {"colour frame, as captured", colour, false},
+        {"colour frame of another layout", colour.convertToFormat(QImage::Format_RGB32), false},
+        {"grey frame", colour.convertToFormat(QImage::Format_Grayscale8), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto still = std::make_unique<platform::DicomImage>();
+        auto pixels = std::make_unique<platform::DicomImage>();
+        ASSERT_TRUE(still->importImage(c.frame).ok());
+        ASSERT_TRUE(pixels->importImage(c.frame).ok());
+        QString error;
+        auto fromFrame = ViewerImage::fromCapturedFrame(std::move(still), c.frame, &error);
+        auto built = ViewerImage::fromImage(std::move(pixels), &error);
+        ASSERT_TRUE(fromFrame && built) << error.toStdString();
+        EXPECT_FALSE(fromFrame->isEmpty());
+        EXPECT_EQ(fromFrame->isMonochrome(), c.monochrome);
+        EXPECT_EQ(fromFrame->frameCount(), 1);
+        EXPECT_EQ(QSize(fromFrame->width(), fromFrame->height()), c.frame.size());
+        EXPECT_EQ(fromFrame->display.WindowLevel, built->display.WindowLevel);
+        EXPECT_EQ(fromFrame->display.WindowWidth, built->display.WindowWidth);
+        // Full size, stretched down into a small cell, and zoomed in and panned.
+        for (const bool stretched : {false, true}) {
+            for (ViewerImage* image : {fromFrame.get(), built.get()}) {
+                image->display.StretchToFit = stretched;
+                image->display.Zoom = 2;
+                image->display.ScrollX = 5;
+            }
+            for (const QSize cell : {QSize(74, 46), QSize(13, 9)}) {
+                const ImageRendering shown = fromFrame->render(cell), expected = built->render(cell);
+                EXPECT_EQ(shown.at, expected.at) << stretched << " " << cell.width();
+                EXPECT_EQ(shown.image.convertToFormat(QImage::Format_RGB32), expected.image)
+                    << stretched << " " << cell.width();
+            }
+        }
+    }
+}
+
 TEST_F(ViewerImageTest, UnreadableFilesGiveTheReason)
 {
     QString error;

@@ -8,9 +8,10 @@ CapturedStill CaptureStillFile(
 {
     auto still = std::make_unique<platform::DicomImage>();
     platform::DicomResult r = modMain::FillDicomHeader(study, companyName, *still);
-    // The frame goes from the stream into the image in memory: no picture file is written and read back.
+    // The frame goes from the stream into the image in memory, coded once as the file holds it: no picture file is
+    // written and read back, and no uncompressed copy is made.
     if (r.ok())
-        r = still->importImage(frame);
+        r = still->importImageAsJpeg(frame, kStillJpegQuality);
     if (r.ok())
         r = writeStillFile(*still, files.dcmPath);
     // Only the viewer's image carries it: it links the image to its list row.

@@ -16,5 +16,5 @@ StillFiles::StillFiles(const QString& folder, const QString& transNo, const QStr
 platform::DicomResult writeStillFile(platform::DicomImage& image, const QString& path)
 {
     image.fileFormat().getDataset()->findAndDeleteElement(DCM_ReferencedFileID);
-    return image.write(path, platform::kJpegExtended, 100);
+    return image.write(path, platform::kJpegExtended, kStillJpegQuality);
 }

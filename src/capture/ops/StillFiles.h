@@ -16,7 +16,10 @@ struct StillFiles {
     QString dcmPath;
 };
 
-// Writes the still's PS3.10 file in JPEG Extended at quality 100, complete or not at all. Its Referenced File ID
+// The JPEG quality of every still.
+constexpr int kStillJpegQuality = 100;
+
+// Writes the still's PS3.10 file in JPEG Extended at kStillJpegQuality, complete or not at all. Its Referenced File ID
 // (0004,1500), which links the viewer's image to its list row, stays out of the file: a file name is no valid
 // value for it there.
 platform::DicomResult writeStillFile(platform::DicomImage& image, const QString& path);

@@ -7,10 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,18 +71,18 @@ platform::SqlResult recordedNames(platform::Database& db, const FileRecord& reco
         {record.transNo, record.serverFolder, paths.strFileDir});
 }
 
-std::optional<Failure> saveOne(platform::PreparedStatement& insert, const FileRecord& record,
-    const clsTransaction& paths, const FileToSave& file, QSet<QString>& recorded)
+// Stores one file in the prepared folder: nothing when it is there whole, else the failure.
+std::optional<Failure> storeOne(platform::NewFilesFolder& folder, const clsTransaction& paths, const FileToSave& file)
 {
     if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
         return Failure {
             QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.").arg(file.fileName, problem)};
 
-    const QString target = paths.strServerDir + '/' + file.fileName;
-    const platform::CopyOutcome copy = platform::copyToNewFile(file.source, target);
+    const platform::CopyOutcome copy = folder.copyIn(file.source, file.fileName);
     if (copy.kind == platform::CopyOutcome::Kind::Failed)
         return Failure {kCannotWrite + copy.error};
     if (copy.kind == platform::CopyOutcome::Kind::TargetExists) {
+        const QString target = paths.strServerDir + '/' + file.fileName;
         QString error;
         if (!sameContent(file.source, target, &error)) {
             if (!error.isEmpty())
@@ -88,8 +92,68 @@ std::optional<Failure> saveOne(platform::PreparedStatement& insert, const FileRe
                                 .arg(file.fileName, paths.strServerDir, file.source)};
         }
     }
+    return std::nullopt;
+}
 
-    // The row of an earlier save of the same file serves again.
+// The files of a pass stored in order on a thread of their own, so the caller records the stored ones meanwhile.
+// The copying stops at the first failure, and when the object goes.
+class StoreAhead {
+public:
+    StoreAhead(const clsTransaction& paths, const QVector<FileToSave>& files)
+        : m_outcomes(size_t(files.size())), m_thread([this, &paths, &files] { run(paths, files); })
+    {
+    }
+    ~StoreAhead()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_thread.join();
+    }
+    StoreAhead(const StoreAhead&) = delete;
+    StoreAhead& operator=(const StoreAhead&) = delete;
+
+    // How storing file i ended, once it has.
+    std::optional<Failure> outcome(int i)
+    {
+        std::unique_lock lock(m_mutex);
+        m_stored.wait(lock, [this, i] { return m_done > i; });
+        return m_outcomes[size_t(i)];
+    }
+
+private:
+    // Waking the caller costs a system call: it is woken for a batch of files, or at the end.
+    static constexpr int kBatch = 16;
+
+    void run(const clsTransaction& paths, const QVector<FileToSave>& files)
+    {
+        platform::NewFilesFolder folder(paths.strServerDir);
+        for (int i = 0; i < files.size(); ++i) {
+            std::optional<Failure> failure = storeOne(folder, paths, files[i]);
+            const std::lock_guard lock(m_mutex);
+            m_outcomes[size_t(i)] = std::move(failure);
+            m_done = i + 1;
+            const bool last = m_outcomes[size_t(i)] || m_done == files.size() || m_stop;
+            if (last || m_done % kBatch == 0)
+                m_stored.notify_one();
+            if (last)
+                return;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_stored;
+    std::vector<std::optional<Failure>> m_outcomes;
+    int m_done = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// Records a stored file; the row of an earlier save of the same file serves again.
+std::optional<Failure> recordOne(platform::PreparedStatement& insert, const FileRecord& record,
+    const clsTransaction& paths, const FileToSave& file, QSet<QString>& recorded)
+{
     if (recorded.contains(file.fileName))
         return std::nullopt;
     const platform::SqlResult inserted = insert.exec({record.transNo, record.serverName, record.serverFolder,
@@ -193,8 +257,12 @@ QString SaveFiles(
         db.rollback();
         return kCannotWrite + error;
     }
-    for (const FileToSave& file : files) {
-        if (const std::optional<Failure> failure = saveOne(*insert, record, paths, file, recorded)) {
+    StoreAhead stored(paths, files);
+    for (int i = 0; i < files.size(); ++i) {
+        std::optional<Failure> failure = stored.outcome(i);
+        if (!failure)
+            failure = recordOne(*insert, record, paths, files[i], recorded);
+        if (failure) {
             if (failure->database) {
                 db.rollback();
                 return failure->message;

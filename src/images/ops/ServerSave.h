@@ -63,7 +63,8 @@ struct FileToSave {
 // under an image's name. A file of that name already there is taken when its content is the same and refused
 // otherwise. A row is inserted only once its stored file is complete, and an existing row of the same study, folder
 // and file name serves again, so a repeated save records no file twice. The rows go in one transaction: kept when
-// a copy fails, undone when the database fails (their files stay, and the next save records them).
+// a copy fails, undone when the database fails (their files stay, with any copied ahead of the failed row, and the
+// next save records them). The copying runs on a thread of its own while the rows are written.
 QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTransaction& paths,
                   const QVector<FileToSave>& files);
 

@@ -81,19 +81,34 @@ std::shared_ptr<ViewerImage> ViewerImage::fromImage(std::unique_ptr<platform::Di
     return image;
 }
 
+std::shared_ptr<ViewerImage> ViewerImage::fromCapturedFrame(
+    std::unique_ptr<platform::DicomImage> dicom, const QImage& frame, QString* error)
+{
+    const bool sameColourPixels = frame.format() == QImage::Format_RGB888 && dicom->frameCount() == 1
+        && frame.size() == QSize(dicom->width(), dicom->height());
+    if (!sameColourPixels)
+        return fromImage(std::move(dicom), error);
+    auto image = std::make_shared<ViewerImage>();
+    image->display.WindowLevel = 128;
+    image->display.WindowWidth = 256;
+    image->m_dicom = std::move(dicom);
+    image->m_frame = frame;
+    return image;
+}
+
 int ViewerImage::width() const
 {
-    return m_pixels ? int(m_pixels->getWidth()) : 0;
+    return m_pixels ? int(m_pixels->getWidth()) : m_frame.width();
 }
 
 int ViewerImage::height() const
 {
-    return m_pixels ? int(m_pixels->getHeight()) : 0;
+    return m_pixels ? int(m_pixels->getHeight()) : m_frame.height();
 }
 
 int ViewerImage::frameCount() const
 {
-    return m_pixels ? int(m_pixels->getFrameCount()) : 0;
+    return m_pixels ? int(m_pixels->getFrameCount()) : int(!m_frame.isNull());
 }
 
 bool ViewerImage::isMonochrome() const
@@ -277,7 +292,8 @@ QImage ViewerImage::colourOutput(const Region& region)
     // A colour picture does not change with the window: the whole frame is rendered once, and each cell size
     // is cut and scaled from it.
     if (m_whole.isNull() || m_wholeFrame != region.frame) {
-        m_whole = renderOutput(*m_pixels, unsigned(region.frame), QImage());
+        m_whole = m_frame.isNull() ? renderOutput(*m_pixels, unsigned(region.frame), QImage())
+                                   : m_frame.convertToFormat(QImage::Format_RGB32);
         m_wholeFrame = region.frame;
     }
     if (m_whole.isNull())
@@ -292,9 +308,9 @@ ImageRendering ViewerImage::render(const QSize& cell)
 {
     Region region;
     QPoint at;
-    if (!m_pixels || !place(cell, region, at))
+    if (isEmpty() || !place(cell, region, at))
         return {};
-    const bool windowed = m_pixels->isMonochrome();
+    const bool windowed = isMonochrome();
     const bool cached = !m_output.isNull() && region == m_outputRegion
         && (!windowed || (m_outputLevel == display.WindowLevel && m_outputWidth == display.WindowWidth));
     if (!cached && !windowed) {

@@ -49,7 +49,7 @@ struct ImageRendering {
 };
 
 // One image of the viewer: its DICOM image object, the toolkit's pixel representation made from it when the image
-// is made, and how it is displayed.
+// is made (a captured colour still shows its frame instead), and how it is displayed.
 // Rendering is cached, so repainting an unchanged image only draws the picture it already has.
 // User-interface thread only.
 class ViewerImage {
@@ -64,8 +64,12 @@ public:
     static std::shared_ptr<ViewerImage> fromFile(const QString& path, QString* error);
     // Takes over an image object built in memory.
     static std::shared_ptr<ViewerImage> fromImage(std::unique_ptr<platform::DicomImage> image, QString* error);
+    // Takes over a still just made from this colour frame (DicomImage::importImage or importImageAsJpeg) and shows
+    // the frame itself: the toolkit's copy of its pixels is never built. Other frames go the way of fromImage.
+    static std::shared_ptr<ViewerImage> fromCapturedFrame(
+        std::unique_ptr<platform::DicomImage> image, const QImage& frame, QString* error);
 
-    bool isEmpty() const { return !m_pixels; }
+    bool isEmpty() const { return !m_pixels && m_frame.isNull(); }
     platform::DicomImage& dicom() const { return *m_dicom; }
     QString path() const { return m_path; }
     int width() const;
@@ -118,6 +122,8 @@ private:
 
     std::unique_ptr<platform::DicomImage> m_dicom;
     std::unique_ptr<DicomImage> m_pixels;
+    // A captured colour still's own frame, in place of m_pixels.
+    QImage m_frame;
     QString m_path;
 
     // The clipped and scaled copy of the last region of a monochrome image, so a new window only re-renders it.
