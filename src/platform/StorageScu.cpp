@@ -7,6 +7,8 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/diutil.h>
@@ -24,13 +26,11 @@ namespace {
 // A presentation context ID is an odd number from 1 to 255.
 constexpr size_t kMaxContexts = 128;
 
-const E_TransferSyntax kUncompressed[] = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit,
-                                          EXS_BigEndianExplicit};
+const E_TransferSyntax kUncompressed[] = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit, EXS_BigEndianExplicit};
 
 bool isUncompressed(E_TransferSyntax syntax)
 {
-    return syntax == EXS_LittleEndianExplicit || syntax == EXS_LittleEndianImplicit ||
-           syntax == EXS_BigEndianExplicit;
+    return syntax == EXS_LittleEndianExplicit || syntax == EXS_LittleEndianImplicit || syntax == EXS_BigEndianExplicit;
 }
 
 std::string uidOf(E_TransferSyntax syntax)
@@ -50,11 +50,46 @@ QString readError(const OFCondition& condition)
     return QStringLiteral("Cannot read the file: %1").arg(dicom::text(condition));
 }
 
-// Loads a file; values larger than a few kilobytes stay in the file until they are written to the network.
-OFCondition loadFile(DcmFileFormat& file, const QString& path, Uint32 maxReadLength)
+// A file's values are read with it in one pass up to this size; in a larger file the values over a few kilobytes
+// stay in the file until they are written to the network, so memory stays small whatever the file holds.
+constexpr Uint32 kReadWholeUpTo = 4 << 20;
+
+QString unopenedError(const QString& path)
 {
-    return file.loadFile(OFFilename(QFile::encodeName(path).constData()), EXS_Unknown, EGL_noChange,
-                         maxReadLength, ERM_autoDetect);
+    return QFileInfo(path).isFile() ? readError(EC_InvalidStream) : QStringLiteral("The file does not exist.");
+}
+
+// Reads the file header, refuses a deflated data set before any of it is read (the toolkit would trust and
+// allocate every length it claims), then reads the data set in the same pass. Values longer than maxReadLength
+// stay in the file; 0 reads every value of a file up to kReadWholeUpTo.
+OFCondition readFile(const QString& path, DcmMetaInfo& meta, DcmDataset& dataset, Uint32 maxReadLength, QString& error)
+{
+    DcmInputFileStream stream(OFFilename(QFile::encodeName(path).constData()));
+    if (stream.status().bad()) {
+        error = unopenedError(path);
+        return stream.status();
+    }
+    if (maxReadLength == 0)
+        maxReadLength = stream.avail() <= kReadWholeUpTo ? Uint32(stream.avail()) : DCM_MaxReadLength;
+    meta.transferInit();
+    OFCondition status = meta.read(stream, EXS_Unknown, EGL_noChange, maxReadLength);
+    meta.transferEnd();
+    E_TransferSyntax syntax = EXS_Unknown;
+    OFString syntaxUid;
+    if (status.good() && meta.findAndGetOFString(DCM_TransferSyntaxUID, syntaxUid).good())
+        syntax = DcmXfer(syntaxUid.c_str()).getXfer();
+    if (status.good() && syntax == EXS_DeflatedLittleEndianExplicit) {
+        error = deflatedRefusal(path);
+        return EC_UnsupportedEncoding;
+    }
+    if (status.good()) {
+        dataset.transferInit();
+        status = dataset.read(stream, syntax, EGL_noChange, maxReadLength);
+        dataset.transferEnd();
+    }
+    if (status.bad())
+        error = readError(status);
+    return status;
 }
 
 E_TransferSyntax syntaxOf(const DcmDataset& dataset)
@@ -68,26 +103,15 @@ E_TransferSyntax syntaxOf(const DcmDataset& dataset)
 Scanned scan(const StoreItem& item, StoreItemResult& result)
 {
     Scanned scanned;
-    DcmFileFormat file;
+    DcmMetaInfo meta;
+    DcmDataset header;
     const DcmDataset* dataset = item.dataset;
     if (!dataset) {
-        if (!QFileInfo(item.path).isFile()) {
+        if (readFile(item.path, meta, header, 256, result.description).bad()) {
             result.outcome = StoreOutcome::Unreadable;
-            result.description = QStringLiteral("The file does not exist.");
             return scanned;
         }
-        if (const QString refused = refusedDataSet(item.path); !refused.isEmpty()) {
-            result.outcome = StoreOutcome::Unreadable;
-            result.description = refused;
-            return scanned;
-        }
-        const OFCondition loaded = loadFile(file, item.path, 256);
-        if (loaded.bad()) {
-            result.outcome = StoreOutcome::Unreadable;
-            result.description = readError(loaded);
-            return scanned;
-        }
-        dataset = file.getDataset();
+        dataset = &header;
     }
     OFString sopClass;
     OFString sopInstance;
@@ -130,8 +154,8 @@ public:
         if (!isUncompressed(item.syntax)) {
             if (syntaxes.compressed.insert(item.syntax).second)
                 syntaxes.compressedOrder.push_back(item.syntax);
-        } else if (std::find(syntaxes.uncompressed.begin(), syntaxes.uncompressed.end(), item.syntax) ==
-                   syntaxes.uncompressed.end()) {
+        } else if (std::find(syntaxes.uncompressed.begin(), syntaxes.uncompressed.end(), item.syntax)
+            == syntaxes.uncompressed.end()) {
             syntaxes.uncompressed.push_back(item.syntax);
         }
     }
@@ -197,20 +221,16 @@ public:
     // Stores one item; "" while the association is still usable, else why it ended.
     QString store(const StoreItem& item, const Scanned& scanned, StoreItemResult& result)
     {
-        DcmFileFormat file;
-        std::unique_ptr<DcmDataset> copy;
-        DcmDataset* dataset = nullptr;
+        DcmMetaInfo meta;
+        std::unique_ptr<DcmDataset> dataset;
         if (item.dataset) {
-            copy = std::make_unique<DcmDataset>(*item.dataset);
-            dataset = copy.get();
+            dataset = std::make_unique<DcmDataset>(*item.dataset);
         } else {
-            const OFCondition loaded = loadFile(file, item.path, DCM_MaxReadLength);
-            if (loaded.bad()) {
+            dataset = std::make_unique<DcmDataset>();
+            if (readFile(item.path, meta, *dataset, 0, result.description).bad()) {
                 result.outcome = StoreOutcome::Unreadable;
-                result.description = readError(loaded);
                 return {};
             }
-            dataset = file.getDataset();
         }
         // Pixels that do not match their description are neither decoded nor sent.
         if (const QString problem = dicom::pixelDataProblem(*dataset); !problem.isEmpty()) {
@@ -223,12 +243,12 @@ public:
             return {};
 
         Uint16 status = 0;
-        const OFCondition sent = m_scu.sendSTORERequest(context, OFFilename(), dataset, status);
+        const OFCondition sent = m_scu.sendSTORERequest(context, OFFilename(), dataset.get(), status);
         if (sent.bad()) {
             // An A-ABORT would wait for a silent node to close its end; dropping the connection ends it at once.
             m_scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
-            const QString why = QStringLiteral("The association with the node %1 ended: %2")
-                                    .arg(m_node.describe(), dicom::text(sent));
+            const QString why =
+                QStringLiteral("The association with the node %1 ended: %2").arg(m_node.describe(), dicom::text(sent));
             result.description = why;
             return why;
         }
@@ -293,8 +313,7 @@ int StoreResult::storedCount() const
     return static_cast<int>(std::count_if(items.begin(), items.end(), [](auto& r) { return r.stored(); }));
 }
 
-StorageScu::StorageScu(DicomNode node, DicomTimeouts timeouts)
-    : m_node(std::move(node)), m_timeouts(timeouts)
+StorageScu::StorageScu(DicomNode node, DicomTimeouts timeouts) : m_node(std::move(node)), m_timeouts(timeouts)
 {
 }
 

@@ -72,6 +72,17 @@ protected:
         out.write(bytes);
     }
 
+    // An uncompressed 8-bit image of the variants, and the same image deflated.
+    static QByteArray goodBytes() { return variant(QLatin1String(UID_LittleEndianExplicitTransferSyntax)); }
+    static QByteArray deflated() { return variant(QLatin1String(UID_DeflatedExplicitVRLittleEndianTransferSyntax)); }
+    static QByteArray variant(const QString& syntax)
+    {
+        for (const auto& good : variants::goodFiles())
+            if (good.name == QStringLiteral("mono8_") + syntax)
+                return good.bytes;
+        return {};
+    }
+
     QTemporaryDir dir;
     QStringList uids;
 };
@@ -186,6 +197,47 @@ TEST_F(StorageScuTest, ImageObjectWithoutUidsGetsThemAndKeepsThem)
     EXPECT_EQ(arrived[0].sopInstanceUid, image.instanceUid());
 }
 
+TEST_F(StorageScuTest, FilesOfEveryReadableKindArriveWithTheirPixels)
+{
+    // Every syntax but the deflated one, and a data set written without the file header.
+    QStringList files;
+    for (const auto& good : variants::goodFiles()) {
+        if (good.name.endsWith(QLatin1String(UID_DeflatedExplicitVRLittleEndianTransferSyntax)))
+            continue;
+        files << dir.filePath(good.name + QStringLiteral(".dcm"));
+        writeBytes(files.last(), good.bytes);
+    }
+    const QString bare = image("bare.dcm");
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(QFile::encodeName(bare).constData()).good());
+    ASSERT_TRUE(file.getDataset()->saveFile(QFile::encodeName(bare).constData(), EXS_LittleEndianImplicit).good());
+    files << bare;
+    auto peer = storescp({QStringLiteral("+xa")});
+    ASSERT_TRUE(peer);
+
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
+
+    EXPECT_TRUE(result.allStored()) << result.error.toStdString();
+    for (size_t i = 0; i < result.items.size(); ++i)
+        EXPECT_TRUE(result.items[i].stored())
+            << files[int(i)].toStdString() << ": " << result.items[i].description.toStdString();
+    std::map<QString, QByteArray> pixelsOf;
+    for (const QString& sent : files) {
+        DcmFileFormat read;
+        ASSERT_TRUE(read.loadFile(QFile::encodeName(sent).constData()).good());
+        OFString uid;
+        read.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
+        pixelsOf[QString::fromLatin1(uid.c_str())] = peers::pixelBytes(sent);
+    }
+    const auto arrived = peers::readFolder(received());
+    EXPECT_EQ(arrived.size(), size_t(files.size()));
+    for (const auto& received : arrived) {
+        ASSERT_EQ(pixelsOf.count(received.sopInstanceUid), 1u) << received.path.toStdString();
+        EXPECT_FALSE(pixelsOf[received.sopInstanceUid].isEmpty());
+        EXPECT_EQ(peers::pixelBytes(received.path), pixelsOf[received.sopInstanceUid]) << received.path.toStdString();
+    }
+}
+
 TEST_F(StorageScuTest, UnreadableFilesAreReportedAndTheOthersStillSent)
 {
     const QString missing = dir.filePath(QStringLiteral("missing.dcm"));
@@ -208,6 +260,43 @@ TEST_F(StorageScuTest, UnreadableFilesAreReportedAndTheOthersStillSent)
     EXPECT_EQ(result.items[1].name, missing);
     EXPECT_EQ(result.items[2].outcome, StoreOutcome::Unreadable);
     EXPECT_FALSE(result.items[2].description.isEmpty());
+    EXPECT_EQ(peers::readFolder(received()).size(), 2u);
+}
+
+TEST_F(StorageScuTest, DeflatedAndTruncatedFilesAreRefusedAndTheOthersStillSent)
+{
+    const QByteArray good = goodBytes();
+    const struct {
+        QString name;
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {
+        {"deflated", deflated(), "deflated"},
+        // Cut in the file header, in the data set before the UIDs, and in the pixels.
+        {"header", good.left(150), "Cannot read"},
+        {"before uids", good.left(good.indexOf("1.2.840.10008.5.1.4.1.1.7", 200) + 4), "Cannot read"},
+        {"pixels", good.left(good.size() - 10), "Cannot read"},
+    };
+    QStringList files {image("first.dcm")};
+    for (const auto& c : cases) {
+        files << dir.filePath(c.name + QStringLiteral(".dcm"));
+        writeBytes(files.last(), c.bytes);
+    }
+    files << image("last.dcm");
+    auto peer = storescp();
+    ASSERT_TRUE(peer);
+
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
+
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_TRUE(result.items.front().stored());
+    EXPECT_TRUE(result.items.back().stored());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name.toStdString());
+        EXPECT_EQ(result.items[i + 1].outcome, StoreOutcome::Unreadable);
+        EXPECT_TRUE(result.items[i + 1].description.contains(QLatin1String(cases[i].why)))
+            << result.items[i + 1].description.toStdString();
+    }
     EXPECT_EQ(peers::readFolder(received()).size(), 2u);
 }
 
