@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace platform {
@@ -42,6 +43,7 @@ std::string uidOf(E_TransferSyntax syntax)
 struct Scanned {
     bool readable = false;
     std::string sopClass;
+    std::string sopInstance;
     E_TransferSyntax syntax = EXS_Unknown;
 };
 
@@ -60,9 +62,9 @@ QString unopenedError(const QString& path)
 }
 
 // Reads the file header, refuses a deflated data set before any of it is read (the toolkit would trust and
-// allocate every length it claims), then reads the data set in the same pass. Values longer than maxReadLength
-// stay in the file; 0 reads every value of a file up to kReadWholeUpTo.
-OFCondition readFile(const QString& path, DcmMetaInfo& meta, DcmDataset& dataset, Uint32 maxReadLength, QString& error)
+// allocate every length it claims), then reads the data set (when asked for) in the same pass. Values longer than
+// maxReadLength stay in the file; 0 reads every value of a file up to kReadWholeUpTo.
+OFCondition readFile(const QString& path, DcmMetaInfo& meta, DcmDataset* dataset, Uint32 maxReadLength, QString& error)
 {
     DcmInputFileStream stream(OFFilename(QFile::encodeName(path).constData()));
     if (stream.status().bad()) {
@@ -82,10 +84,10 @@ OFCondition readFile(const QString& path, DcmMetaInfo& meta, DcmDataset& dataset
         error = deflatedRefusal(path);
         return EC_UnsupportedEncoding;
     }
-    if (status.good()) {
-        dataset.transferInit();
-        status = dataset.read(stream, syntax, EGL_noChange, maxReadLength);
-        dataset.transferEnd();
+    if (status.good() && dataset) {
+        dataset->transferInit();
+        status = dataset->read(stream, syntax, EGL_noChange, maxReadLength);
+        dataset->transferEnd();
     }
     if (status.bad())
         error = readError(status);
@@ -100,24 +102,16 @@ E_TransferSyntax syntaxOf(const DcmDataset& dataset)
     return syntax == EXS_Unknown ? EXS_LittleEndianExplicit : syntax;
 }
 
-Scanned scan(const StoreItem& item, StoreItemResult& result)
+// What a data set says of itself: its SOP class and syntax (and instance UID into result); unreadable, and why in
+// result, when it names no SOP class or instance.
+Scanned describe(const DcmDataset& dataset, StoreItemResult& result)
 {
     Scanned scanned;
-    DcmMetaInfo meta;
-    DcmDataset header;
-    const DcmDataset* dataset = item.dataset;
-    if (!dataset) {
-        if (readFile(item.path, meta, header, 256, result.description).bad()) {
-            result.outcome = StoreOutcome::Unreadable;
-            return scanned;
-        }
-        dataset = &header;
-    }
     OFString sopClass;
     OFString sopInstance;
-    auto* readable = const_cast<DcmDataset*>(dataset);
-    readable->findAndGetOFString(DCM_SOPClassUID, sopClass);
-    readable->findAndGetOFString(DCM_SOPInstanceUID, sopInstance);
+    auto& readable = const_cast<DcmDataset&>(dataset);
+    readable.findAndGetOFString(DCM_SOPClassUID, sopClass);
+    readable.findAndGetOFString(DCM_SOPInstanceUID, sopInstance);
     result.sopInstanceUid = dicom::text(sopInstance);
     if (sopClass.empty() || sopInstance.empty()) {
         result.outcome = StoreOutcome::Unreadable;
@@ -126,9 +120,119 @@ Scanned scan(const StoreItem& item, StoreItemResult& result)
     }
     scanned.readable = true;
     scanned.sopClass = sopClass.c_str();
-    scanned.syntax = syntaxOf(*dataset);
+    scanned.sopInstance = sopInstance.c_str();
+    scanned.syntax = syntaxOf(dataset);
     return scanned;
 }
+
+// The same from a file header that names the SOP class and instance and the syntax; false when it does not.
+bool describeHeader(DcmMetaInfo& meta, Scanned& scanned, StoreItemResult& result)
+{
+    OFString sopClass;
+    OFString sopInstance;
+    OFString syntax;
+    meta.findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass);
+    meta.findAndGetOFString(DCM_MediaStorageSOPInstanceUID, sopInstance);
+    meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax);
+    const E_TransferSyntax xfer = DcmXfer(syntax.c_str()).getXfer();
+    if (sopClass.empty() || sopInstance.empty() || xfer == EXS_Unknown)
+        return false;
+    result.sopInstanceUid = dicom::text(sopInstance);
+    scanned.readable = true;
+    scanned.sopClass = sopClass.c_str();
+    scanned.sopInstance = sopInstance.c_str();
+    scanned.syntax = xfer;
+    return true;
+}
+
+// What the association must propose for an item. A file's header says it, so its data set is read here only when
+// the header does not; the store reads the data set and sends it by what the data set itself says.
+Scanned scan(const StoreItem& item, StoreItemResult& result)
+{
+    if (item.dataset)
+        return describe(*item.dataset, result);
+    DcmMetaInfo meta;
+    if (readFile(item.path, meta, nullptr, 256, result.description).bad()) {
+        result.outcome = StoreOutcome::Unreadable;
+        return {};
+    }
+    Scanned scanned;
+    if (describeHeader(meta, scanned, result))
+        return scanned;
+    DcmMetaInfo none;
+    DcmDataset dataset;
+    if (readFile(item.path, none, &dataset, 256, result.description).bad()) {
+        result.outcome = StoreOutcome::Unreadable;
+        return {};
+    }
+    return describe(dataset, result);
+}
+
+// An item read whole and checked, ready to go out: its data set and what the data set says of itself.
+struct Ready {
+    std::unique_ptr<DcmDataset> dataset;
+    Scanned own;
+};
+
+// Reads an item and checks it; nothing, and why in result, when it cannot go out.
+std::optional<Ready> prepare(const StoreItem& item, StoreItemResult& result)
+{
+    Ready ready;
+    if (item.dataset) {
+        ready.dataset = std::make_unique<DcmDataset>(*item.dataset);
+    } else {
+        ready.dataset = std::make_unique<DcmDataset>();
+        DcmMetaInfo meta;
+        if (readFile(item.path, meta, ready.dataset.get(), 0, result.description).bad()) {
+            result.outcome = StoreOutcome::Unreadable;
+            return std::nullopt;
+        }
+    }
+    // Pixels that do not match their description are neither decoded nor sent.
+    if (const QString problem = dicom::pixelDataProblem(*ready.dataset); !problem.isEmpty()) {
+        result.outcome = StoreOutcome::Unreadable;
+        result.description = QStringLiteral("The image does not hold the pixels it describes: %1.").arg(problem);
+        return std::nullopt;
+    }
+    ready.own = describe(*ready.dataset, result);
+    if (!ready.own.readable)
+        return std::nullopt;
+    return ready;
+}
+
+// DcmSCU's C-STORE in its two halves, so that the next item is read while the node stores one.
+class TwoStepStoreScu : public DcmSCU {
+public:
+    OFCondition sendStoreRequest(T_ASC_PresentationContextID context, DcmDataset& dataset, const Scanned& own)
+    {
+        T_DIMSE_Message message {};
+        message.CommandField = DIMSE_C_STORE_RQ;
+        T_DIMSE_C_StoreRQ& request = message.msg.CStoreRQ;
+        request.MessageID = ++m_messageId;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, own.sopClass.c_str(), sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(
+            request.AffectedSOPInstanceUID, own.sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        request.Priority = DIMSE_PRIORITY_MEDIUM;
+        return sendDIMSEMessage(context, &message, &dataset);
+    }
+
+    OFCondition receiveStoreResponse(Uint16& status)
+    {
+        T_ASC_PresentationContextID context = 0;
+        T_DIMSE_Message message {};
+        const OFCondition received = receiveDIMSECommand(&context, &message, nullptr);
+        if (received.bad())
+            return received;
+        if (message.CommandField != DIMSE_C_STORE_RSP || message.msg.CStoreRSP.MessageIDBeingRespondedTo != m_messageId)
+            return DIMSE_BADCOMMANDTYPE;
+        status = message.msg.CStoreRSP.DimseStatus;
+        return EC_Normal;
+    }
+
+private:
+    Uint16 m_messageId = 0;
+};
 
 // The presentation contexts of one association: per SOP class each compressed syntax on its own, and one
 // context with the uncompressed syntaxes, the ones the items use first.
@@ -218,40 +322,35 @@ public:
         return result.good() ? QString() : dicom::associationError(result, m_node);
     }
 
-    // Stores one item; "" while the association is still usable, else why it ended.
-    QString store(const StoreItem& item, const Scanned& scanned, StoreItemResult& result)
+    // Sends the C-STORE request of a ready item; sent tells whether an answer is awaited. "" while the association
+    // is still usable, else why it ended.
+    QString request(Ready& ready, const Scanned& scanned, StoreItemResult& result, bool& sent)
     {
-        DcmMetaInfo meta;
-        std::unique_ptr<DcmDataset> dataset;
-        if (item.dataset) {
-            dataset = std::make_unique<DcmDataset>(*item.dataset);
-        } else {
-            dataset = std::make_unique<DcmDataset>();
-            if (readFile(item.path, meta, *dataset, 0, result.description).bad()) {
-                result.outcome = StoreOutcome::Unreadable;
-                return {};
-            }
-        }
-        // Pixels that do not match their description are neither decoded nor sent.
-        if (const QString problem = dicom::pixelDataProblem(*dataset); !problem.isEmpty()) {
-            result.outcome = StoreOutcome::Unreadable;
-            result.description = QStringLiteral("The image does not hold the pixels it describes: %1.").arg(problem);
+        sent = false;
+        const T_ASC_PresentationContextID context = writableContext(*ready.dataset, ready.own, result);
+        if (!context) {
+            if (ready.own.sopClass != scanned.sopClass)
+                result.description =
+                    QStringLiteral("Its file header names the SOP class %1 but its data set %2, for "
+                                   "which the node accepted no transfer syntax.")
+                        .arg(QString::fromStdString(scanned.sopClass), QString::fromStdString(ready.own.sopClass));
             return {};
         }
-        const T_ASC_PresentationContextID context = writableContext(*dataset, scanned, result);
-        if (!context)
-            return {};
+        const OFCondition condition = m_scu.sendStoreRequest(context, *ready.dataset, ready.own);
+        if (condition.bad())
+            return ended(condition, result);
+        sent = true;
+        return {};
+    }
 
+    // Waits for the node's answer to the request sent; "" while the association is still usable, else why it
+    // ended.
+    QString answer(StoreItemResult& result)
+    {
         Uint16 status = 0;
-        const OFCondition sent = m_scu.sendSTORERequest(context, OFFilename(), dataset.get(), status);
-        if (sent.bad()) {
-            // An A-ABORT would wait for a silent node to close its end; dropping the connection ends it at once.
-            m_scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
-            const QString why =
-                QStringLiteral("The association with the node %1 ended: %2").arg(m_node.describe(), dicom::text(sent));
-            result.description = why;
-            return why;
-        }
+        const OFCondition condition = m_scu.receiveStoreResponse(status);
+        if (condition.bad())
+            return ended(condition, result);
         result.status = status;
         if (StorageScu::isStoredStatus(status)) {
             result.outcome = StoreOutcome::Stored;
@@ -296,8 +395,18 @@ private:
         return 0;
     }
 
+    QString ended(const OFCondition& condition, StoreItemResult& result)
+    {
+        // An A-ABORT would wait for a silent node to close its end; dropping the connection ends it at once.
+        m_scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+        const QString why =
+            QStringLiteral("The association with the node %1 ended: %2").arg(m_node.describe(), dicom::text(condition));
+        result.description = why;
+        return why;
+    }
+
     const DicomNode& m_node;
-    DcmSCU m_scu;
+    TwoStepStoreScu m_scu;
 };
 
 }
@@ -362,12 +471,36 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
         openBatch = batch;
         result.error = association->open();
     };
+    // The next item is read and checked while the node stores the current one.
+    std::optional<Ready> next;
+    size_t nextIndex = items.size();
+    auto readyItem = [&](size_t i) {
+        std::optional<Ready> ready = i == nextIndex ? std::move(next) : prepare(items[i], result.items[i]);
+        next.reset();
+        nextIndex = items.size();
+        return ready;
+    };
+    auto readNext = [&](size_t i) {
+        if (i + 1 < items.size() && scanned[i + 1].readable) {
+            nextIndex = i + 1;
+            next = prepare(items[nextIndex], result.items[nextIndex]);
+        }
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         StoreItemResult& item = result.items[i];
         if (scanned[i].readable && result.error.isEmpty() && batchOf[i] != openBatch)
             openAssociation(batchOf[i]);
         if (scanned[i].readable && result.error.isEmpty()) {
-            const QString ended = association->store(items[i], scanned[i], item);
+            std::optional<Ready> ready = readyItem(i);
+            QString ended;
+            bool sent = false;
+            if (ready)
+                ended = association->request(*ready, scanned[i], item, sent);
+            if (sent) {
+                ready.reset();
+                readNext(i);
+                ended = association->answer(item);
+            }
             // An association lost mid-study is opened again once for the rest; the item it was lost on is
             // not sent again, since it may be what the node could not take.
             if (!ended.isEmpty() && !reopened && i + 1 < items.size()) {

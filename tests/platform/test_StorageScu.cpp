@@ -9,6 +9,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <QDir>
@@ -277,9 +278,10 @@ TEST_F(StorageScuTest, DeflatedAndTruncatedFilesAreRefusedAndTheOthersStillSent)
         {"before uids", good.left(good.indexOf("1.2.840.10008.5.1.4.1.1.7", 200) + 4), "Cannot read"},
         {"pixels", good.left(good.size() - 10), "Cannot read"},
     };
-    QStringList files {image("first.dcm")};
+    // Each after an image that goes out, so it is read while the node stores that one.
+    QStringList files;
     for (const auto& c : cases) {
-        files << dir.filePath(c.name + QStringLiteral(".dcm"));
+        files << image(c.name + QStringLiteral("-before.dcm")) << dir.filePath(c.name + QStringLiteral(".dcm"));
         writeBytes(files.last(), c.bytes);
     }
     files << image("last.dcm");
@@ -289,15 +291,58 @@ TEST_F(StorageScuTest, DeflatedAndTruncatedFilesAreRefusedAndTheOthersStillSent)
     const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
 
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
-    EXPECT_TRUE(result.items.front().stored());
-    EXPECT_TRUE(result.items.back().stored());
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name.toStdString());
-        EXPECT_EQ(result.items[i + 1].outcome, StoreOutcome::Unreadable);
-        EXPECT_TRUE(result.items[i + 1].description.contains(QLatin1String(cases[i].why)))
-            << result.items[i + 1].description.toStdString();
+        EXPECT_TRUE(result.items[2 * i].stored());
+        EXPECT_EQ(result.items[2 * i + 1].outcome, StoreOutcome::Unreadable);
+        EXPECT_TRUE(result.items[2 * i + 1].description.contains(QLatin1String(cases[i].why)))
+            << result.items[2 * i + 1].description.toStdString();
     }
-    EXPECT_EQ(peers::readFolder(received()).size(), 2u);
+    EXPECT_TRUE(result.items.back().stored());
+    EXPECT_EQ(peers::readFolder(received()).size(), std::size(cases) + 1);
+}
+
+TEST_F(StorageScuTest, AFileGoesOutAsItsDataSetSaysWhenItsHeaderNamesAnotherSopClass)
+{
+    // The association is proposed from the file headers; the data set's own SOP class is what is sent.
+    const struct {
+        const char* name;
+        bool withAnotherImage; // one whose header names the data set's SOP class
+        bool stored;
+    } cases[] = {
+        {"the data set's class proposed for another file", true, true},
+        {"the data set's class proposed for no file", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(received()).removeRecursively();
+        QDir().mkpath(received());
+        uids.clear();
+        const QString mixed = image("mixed.dcm");
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(QFile::encodeName(mixed).constData()).good());
+        file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPClassUID, UID_CTImageStorage);
+        ASSERT_TRUE(file.saveFile(QFile::encodeName(mixed).constData(), EXS_LittleEndianExplicit, EET_UndefinedLength,
+                            EGL_recalcGL, EPD_noChange, 0, 0, EWM_dontUpdateMeta)
+                        .good());
+        QStringList files {mixed};
+        if (c.withAnotherImage)
+            files << image("other.dcm");
+        auto peer = storescp();
+        ASSERT_TRUE(peer);
+
+        const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
+
+        EXPECT_EQ(result.items[0].stored(), c.stored) << result.items[0].description.toStdString();
+        EXPECT_EQ(result.items[0].sopInstanceUid, uids[0]);
+        if (!c.stored)
+            EXPECT_TRUE(result.items[0].description.contains(UID_SecondaryCaptureImageStorage))
+                << result.items[0].description.toStdString();
+        const auto arrived = peers::readFolder(received());
+        EXPECT_EQ(arrived.size(), size_t(files.size() - (c.stored ? 0 : 1)));
+        EXPECT_EQ(std::count_if(arrived.begin(), arrived.end(), [&](auto& a) { return a.sopInstanceUid == uids[0]; }),
+            c.stored ? 1 : 0);
+    }
 }
 
 TEST_F(StorageScuTest, FailureStatusNamesTheFileAndTheOthersAreStored)
