@@ -3,24 +3,23 @@
 #include "platform/DicomAssociation.h"
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
-#include "platform/DicomPixels.h"
+#include "platform/StoreItemRead.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcistrmf.h>
-#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/diutil.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 namespace platform {
+
+using storeitems::Ready;
+using storeitems::Scanned;
 
 namespace {
 
@@ -37,167 +36,6 @@ bool isUncompressed(E_TransferSyntax syntax)
 std::string uidOf(E_TransferSyntax syntax)
 {
     return DcmXfer(syntax).getXferID();
-}
-
-// What the first reading of an item tells: enough to propose its presentation context.
-struct Scanned {
-    bool readable = false;
-    std::string sopClass;
-    std::string sopInstance;
-    E_TransferSyntax syntax = EXS_Unknown;
-};
-
-QString readError(const OFCondition& condition)
-{
-    return QStringLiteral("Cannot read the file: %1").arg(dicom::text(condition));
-}
-
-// A file's values are read with it in one pass up to this size; in a larger file the values over a few kilobytes
-// stay in the file until they are written to the network, so memory stays small whatever the file holds.
-constexpr Uint32 kReadWholeUpTo = 4 << 20;
-
-QString unopenedError(const QString& path)
-{
-    return QFileInfo(path).isFile() ? readError(EC_InvalidStream) : QStringLiteral("The file does not exist.");
-}
-
-// Reads the file header, refuses a deflated data set before any of it is read (the toolkit would trust and
-// allocate every length it claims), then reads the data set (when asked for) in the same pass. Values longer than
-// maxReadLength stay in the file; 0 reads every value of a file up to kReadWholeUpTo.
-OFCondition readFile(const QString& path, DcmMetaInfo& meta, DcmDataset* dataset, Uint32 maxReadLength, QString& error)
-{
-    DcmInputFileStream stream(OFFilename(QFile::encodeName(path).constData()));
-    if (stream.status().bad()) {
-        error = unopenedError(path);
-        return stream.status();
-    }
-    if (maxReadLength == 0)
-        maxReadLength = stream.avail() <= kReadWholeUpTo ? Uint32(stream.avail()) : DCM_MaxReadLength;
-    meta.transferInit();
-    OFCondition status = meta.read(stream, EXS_Unknown, EGL_noChange, maxReadLength);
-    meta.transferEnd();
-    E_TransferSyntax syntax = EXS_Unknown;
-    OFString syntaxUid;
-    if (status.good() && meta.findAndGetOFString(DCM_TransferSyntaxUID, syntaxUid).good())
-        syntax = DcmXfer(syntaxUid.c_str()).getXfer();
-    if (status.good() && syntax == EXS_DeflatedLittleEndianExplicit) {
-        error = deflatedRefusal(path);
-        return EC_UnsupportedEncoding;
-    }
-    if (status.good() && dataset) {
-        dataset->transferInit();
-        status = dataset->read(stream, syntax, EGL_noChange, maxReadLength);
-        dataset->transferEnd();
-    }
-    if (status.bad())
-        error = readError(status);
-    return status;
-}
-
-E_TransferSyntax syntaxOf(const DcmDataset& dataset)
-{
-    E_TransferSyntax syntax = dataset.getCurrentXfer();
-    if (syntax == EXS_Unknown)
-        syntax = dataset.getOriginalXfer();
-    return syntax == EXS_Unknown ? EXS_LittleEndianExplicit : syntax;
-}
-
-// What a data set says of itself: its SOP class and syntax (and instance UID into result); unreadable, and why in
-// result, when it names no SOP class or instance.
-Scanned describe(const DcmDataset& dataset, StoreItemResult& result)
-{
-    Scanned scanned;
-    OFString sopClass;
-    OFString sopInstance;
-    auto& readable = const_cast<DcmDataset&>(dataset);
-    readable.findAndGetOFString(DCM_SOPClassUID, sopClass);
-    readable.findAndGetOFString(DCM_SOPInstanceUID, sopInstance);
-    result.sopInstanceUid = dicom::text(sopInstance);
-    if (sopClass.empty() || sopInstance.empty()) {
-        result.outcome = StoreOutcome::Unreadable;
-        result.description = QStringLiteral("It holds no SOP class or SOP instance UID.");
-        return scanned;
-    }
-    scanned.readable = true;
-    scanned.sopClass = sopClass.c_str();
-    scanned.sopInstance = sopInstance.c_str();
-    scanned.syntax = syntaxOf(dataset);
-    return scanned;
-}
-
-// The same from a file header that names the SOP class and instance and the syntax; false when it does not.
-bool describeHeader(DcmMetaInfo& meta, Scanned& scanned, StoreItemResult& result)
-{
-    OFString sopClass;
-    OFString sopInstance;
-    OFString syntax;
-    meta.findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass);
-    meta.findAndGetOFString(DCM_MediaStorageSOPInstanceUID, sopInstance);
-    meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax);
-    const E_TransferSyntax xfer = DcmXfer(syntax.c_str()).getXfer();
-    if (sopClass.empty() || sopInstance.empty() || xfer == EXS_Unknown)
-        return false;
-    result.sopInstanceUid = dicom::text(sopInstance);
-    scanned.readable = true;
-    scanned.sopClass = sopClass.c_str();
-    scanned.sopInstance = sopInstance.c_str();
-    scanned.syntax = xfer;
-    return true;
-}
-
-// What the association must propose for an item. A file's header says it, so its data set is read here only when
-// the header does not; the store reads the data set and sends it by what the data set itself says.
-Scanned scan(const StoreItem& item, StoreItemResult& result)
-{
-    if (item.dataset)
-        return describe(*item.dataset, result);
-    DcmMetaInfo meta;
-    if (readFile(item.path, meta, nullptr, 256, result.description).bad()) {
-        result.outcome = StoreOutcome::Unreadable;
-        return {};
-    }
-    Scanned scanned;
-    if (describeHeader(meta, scanned, result))
-        return scanned;
-    DcmMetaInfo none;
-    DcmDataset dataset;
-    if (readFile(item.path, none, &dataset, 256, result.description).bad()) {
-        result.outcome = StoreOutcome::Unreadable;
-        return {};
-    }
-    return describe(dataset, result);
-}
-
-// An item read whole and checked, ready to go out: its data set and what the data set says of itself.
-struct Ready {
-    std::unique_ptr<DcmDataset> dataset;
-    Scanned own;
-};
-
-// Reads an item and checks it; nothing, and why in result, when it cannot go out.
-std::optional<Ready> prepare(const StoreItem& item, StoreItemResult& result)
-{
-    Ready ready;
-    if (item.dataset) {
-        ready.dataset = std::make_unique<DcmDataset>(*item.dataset);
-    } else {
-        ready.dataset = std::make_unique<DcmDataset>();
-        DcmMetaInfo meta;
-        if (readFile(item.path, meta, ready.dataset.get(), 0, result.description).bad()) {
-            result.outcome = StoreOutcome::Unreadable;
-            return std::nullopt;
-        }
-    }
-    // Pixels that do not match their description are neither decoded nor sent.
-    if (const QString problem = dicom::pixelDataProblem(*ready.dataset); !problem.isEmpty()) {
-        result.outcome = StoreOutcome::Unreadable;
-        result.description = QStringLiteral("The image does not hold the pixels it describes: %1.").arg(problem);
-        return std::nullopt;
-    }
-    ready.own = describe(*ready.dataset, result);
-    if (!ready.own.readable)
-        return std::nullopt;
-    return ready;
 }
 
 // DcmSCU's C-STORE in its two halves, so that the next item is read while the node stores one.
@@ -453,7 +291,7 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
     std::vector<ContextPlan> plans(1);
     for (size_t i = 0; i < items.size(); ++i) {
         result.items[i].name = items[i].dataset ? items[i].label : items[i].path;
-        scanned[i] = scan(items[i], result.items[i]);
+        scanned[i] = storeitems::scan(items[i], result.items[i]);
         if (!scanned[i].readable)
             continue;
         if (plans.back().countWith(scanned[i]) > kMaxContexts)
@@ -475,7 +313,7 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
     std::optional<Ready> next;
     size_t nextIndex = items.size();
     auto readyItem = [&](size_t i) {
-        std::optional<Ready> ready = i == nextIndex ? std::move(next) : prepare(items[i], result.items[i]);
+        std::optional<Ready> ready = i == nextIndex ? std::move(next) : storeitems::prepare(items[i], result.items[i]);
         next.reset();
         nextIndex = items.size();
         return ready;
@@ -483,7 +321,7 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
     auto readNext = [&](size_t i) {
         if (i + 1 < items.size() && scanned[i + 1].readable) {
             nextIndex = i + 1;
-            next = prepare(items[nextIndex], result.items[nextIndex]);
+            next = storeitems::prepare(items[nextIndex], result.items[nextIndex]);
         }
     };
     for (size_t i = 0; i < items.size(); ++i) {
