@@ -1,89 +1,240 @@
-// Sends the same 500 small Secondary Capture images to storescp on loopback twice: once with our storage
-// client and once with DCMTK's storescu (Nagle off, proposing the files' own syntax), and compares images/s.
-#include "platform/StorageScu.h"
+// Sends the same small Secondary Capture images to storescp on loopback with the image list's send (SendStudy, run
+// in a child process of this program) and with DCMTK's storescu, and compares images/s. Both are timed the same
+// way, as whole processes from start to exit, in alternating rounds; each gets its own storescp per round.
+#include "core/ops/Log.h"
+#include "core/ops/OpenStudy.h"
+#include "images/ops/StudySend.h"
 #include "support/DicomPeers.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kImages = 500;
-// Disk writes of the receiving storescp vary from run to run: each sender gets a few alternating rounds and
-// its best one counts.
-constexpr int kRounds = 3;
+// The child's mode: send the files that follow to the node and exit 0 when every one was stored.
+constexpr const char* kSendMode = "--send-child";
+constexpr int kSizes[] = {50, 500, 2000};
+constexpr int kRounds = 7;
+const char* const kCallingAe = "LOCAL";
+const char* const kCalledAe = "STORESCP";
+
+// The log window's part: lines the user would read; the last one tells whether the send completed.
+class LastLine : public Log {
+public:
+    void LogMessage(const QString& text) override
+    {
+        last = text;
+        if (text != QLatin1String("Send Complete.") && !text.startsWith(QLatin1String("Sending to:")))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    QString last;
+};
+
+// argv: kSendMode host port file...
+int sendAsTheImageListDoes(int argc, char** argv)
+{
+    const platform::DicomNode node {QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+        QString::fromLatin1(kCallingAe), QString::fromLatin1(kCalledAe)};
+    std::vector<ImageListFile> rows;
+    for (int i = 4; i < argc; ++i) {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        rows.push_back({QStringLiteral("Image"), path.section(QLatin1Char('/'), -1), path});
+    }
+    std::optional<OpenStudy> study = OpenStudy {};
+    study->transNo = QStringLiteral("1");
+    study->studyUid = QStringLiteral("1.2.3.4");
+    study->seriesUid = QStringLiteral("1.2.3.4.1");
+    study->seriesNumber = QStringLiteral("1");
+    LastLine log;
+    SendStudy(node, rows, study, QStringLiteral("Bench Imaging"), log);
+    return log.last == QLatin1String("Send Complete.") ? 0 : 1;
+}
 
 struct Run {
     double seconds = 0;
-    int arrived = 0;
+    long peakKb = 0;
+    bool ok = false;
 };
 
-// One storescp per sender, so each run's arrivals can be counted.
-std::unique_ptr<peers::PeerProcess> storescp(const QString& folder)
+// Starts the timed programs: a process forked before this one grew, since Linux counts the memory of the process
+// that calls exec into the new program's peak. Each request is the program and its arguments, NUL-separated; each
+// answer a Run.
+class Launcher {
+public:
+    bool start()
+    {
+        int requests[2], answers[2];
+        if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0)
+            return false;
+        m_pid = fork();
+        if (m_pid < 0)
+            return false;
+        if (m_pid == 0) {
+            close(requests[1]);
+            close(answers[0]);
+            serve(requests[0], answers[1]);
+            _exit(0);
+        }
+        close(requests[0]);
+        close(answers[1]);
+        m_requests = requests[1];
+        m_answers = answers[0];
+        return true;
+    }
+
+    ~Launcher()
+    {
+        if (m_pid <= 0)
+            return;
+        close(m_requests);
+        close(m_answers);
+        waitpid(m_pid, nullptr, 0);
+    }
+
+    Run run(const std::vector<std::string>& arguments) const
+    {
+        std::string request;
+        for (const std::string& argument : arguments)
+            request.append(argument).push_back('\0');
+        const auto size = static_cast<uint32_t>(request.size());
+        Run run;
+        if (!writeAll(m_requests, &size, sizeof size) || !writeAll(m_requests, request.data(), size)
+            || !readAll(m_answers, &run, sizeof run))
+            std::fprintf(stderr, "the launcher is gone\n");
+        return run;
+    }
+
+private:
+    static bool writeAll(int fd, const void* data, size_t size)
+    {
+        for (auto* bytes = static_cast<const char*>(data); size > 0;) {
+            const ssize_t written = write(fd, bytes, size);
+            if (written <= 0)
+                return false;
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+        return true;
+    }
+
+    static bool readAll(int fd, void* data, size_t size)
+    {
+        for (auto* bytes = static_cast<char*>(data); size > 0;) {
+            const ssize_t got = read(fd, bytes, size);
+            if (got <= 0)
+                return false;
+            bytes += got;
+            size -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+    // Runs each requested program to its end: wall time from fork to exit, and its peak memory.
+    static void serve(int requests, int answers)
+    {
+        uint32_t size = 0;
+        while (readAll(requests, &size, sizeof size)) {
+            std::string request(size, '\0');
+            if (!readAll(requests, request.data(), size))
+                return;
+            std::vector<char*> argv;
+            for (size_t at = 0; at < request.size(); at = request.find('\0', at) + 1)
+                argv.push_back(&request[at]);
+            argv.push_back(nullptr);
+            Run run;
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execvp(argv[0], argv.data());
+                _exit(127);
+            }
+            int status = 0;
+            rusage usage {};
+            if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+                run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                run.peakKb = usage.ru_maxrss;
+                run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                if (!run.ok)
+                    std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
+            }
+            if (!writeAll(answers, &run, sizeof run))
+                return;
+        }
+    }
+
+    pid_t m_pid = 0;
+    int m_requests = -1;
+    int m_answers = -1;
+};
+
+enum class Sender { Ours, Storescu };
+
+// One send of files to a storescp of its own; fails the run unless every file arrived.
+Run sendOnce(
+    const Launcher& launcher, Sender sender, const std::string& self, const QStringList& files, const QString& folder)
 {
     QDir().mkpath(folder);
     QString error;
-    auto peer = peers::startStorescp(folder, {}, &error);
-    if (!peer)
+    const auto peer = peers::startStorescp(folder, {}, &error);
+    if (!peer) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-    return peer;
-}
-
-Run ourSend(const QStringList& files, const QString& folder)
-{
-    auto peer = storescp(folder);
-    if (!peer)
         return {};
-    const platform::DicomNode node{QStringLiteral("127.0.0.1"), QString::number(peer->port()),
-                                   QStringLiteral("LOCAL"), QStringLiteral("STORESCP")};
-    QElapsedTimer timer;
-    timer.start();
-    const platform::StoreResult result = platform::StorageScu(node).send(files);
-    Run run{timer.nsecsElapsed() / 1e9, static_cast<int>(QDir(folder).entryList(QDir::Files).size())};
-    if (!result.allStored())
-        std::fprintf(stderr, "our send: %d of %d not stored %s\n", result.failedCount(), kImages,
-                     qPrintable(result.error));
+    }
+    const std::string port = std::to_string(peer->port());
+    std::vector<std::string> arguments;
+    if (sender == Sender::Ours)
+        arguments = {self, kSendMode, "127.0.0.1", port};
+    else
+        arguments = {"storescu", "--required", "-aet", kCallingAe, "-aec", kCalledAe, "127.0.0.1", port};
+    for (const QString& file : files)
+        arguments.push_back(file.toStdString());
+    Run run = launcher.run(arguments);
+    const auto arrived = QDir(folder).entryList(QDir::Files).size();
+    if (arrived != files.size()) {
+        std::fprintf(stderr, "%s: %lld of %lld files arrived\n", sender == Sender::Ours ? "ours" : "storescu",
+            static_cast<long long>(arrived), static_cast<long long>(files.size()));
+        run.ok = false;
+    }
+    QDir(folder).removeRecursively();
     return run;
 }
 
-Run storescuSend(const QStringList& files, const QString& folder)
+double median(std::vector<double> values)
 {
-    auto peer = storescp(folder);
-    if (!peer)
-        return {};
-    QProcess storescu;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
-    storescu.setProcessEnvironment(environment);
-    storescu.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    storescu.start(QStringLiteral("storescu"),
-                   QStringList{QStringLiteral("--required"), QStringLiteral("-aet"), QStringLiteral("LOCAL"),
-                               QStringLiteral("-aec"), QStringLiteral("STORESCP"), QStringLiteral("127.0.0.1"),
-                               QString::number(peer->port())} +
-                       files);
-    storescu.waitForFinished(-1);
-    Run run{timer.nsecsElapsed() / 1e9, static_cast<int>(QDir(folder).entryList(QDir::Files).size())};
-    if (storescu.exitCode() != 0)
-        std::fprintf(stderr, "storescu: %s\n", storescu.readAll().constData());
-    return run;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], kSendMode) == 0)
+        return sendAsTheImageListDoes(argc, argv);
+
+    // storescu turns Nagle's algorithm off through this variable; our send turns it off itself.
+    setenv("TCP_NODELAY", "1", 1);
+    Launcher launcher;
+    if (!launcher.start())
+        return 1;
     QCoreApplication app(argc, argv);
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
     QTemporaryDir dir;
     QStringList files;
-    for (int i = 0; i < kImages; ++i) {
-        const QString path = dir.filePath(QStringLiteral("sc%1.dcm").arg(i, 3, 10, QLatin1Char('0')));
+    for (int i = 0; i < *std::max_element(std::begin(kSizes), std::end(kSizes)); ++i) {
+        const QString path = dir.filePath(QStringLiteral("sc%1.dcm").arg(i, 4, 10, QLatin1Char('0')));
         if (peers::writeSecondaryCapture(path, peers::ImageSyntax::ExplicitLittle, i, 256).isEmpty()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
@@ -91,22 +242,38 @@ int main(int argc, char** argv)
         files << path;
     }
 
-    double oursRate = 0;
-    double theirRate = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const QString suffix = QString::number(round);
-        const Run ours = ourSend(files, dir.filePath(QStringLiteral("ours") + suffix));
-        const Run theirs = storescuSend(files, dir.filePath(QStringLiteral("storescu") + suffix));
-        if (ours.arrived != kImages || theirs.arrived != kImages) {
-            std::fprintf(stderr, "arrived: ours %d, storescu %d of %d\n", ours.arrived, theirs.arrived, kImages);
-            return 1;
+    std::printf("Secondary Capture images (256x256, 8 bit) to storescp on loopback, one association, both senders\n"
+                "timed as processes from start to exit; ratio = our images/s / storescu's, %d alternating rounds\n",
+        kRounds);
+    const QString received = dir.filePath(QStringLiteral("received"));
+    for (const int size : kSizes) {
+        const QStringList sent = files.mid(0, size);
+        std::vector<double> ours, theirs, ratios;
+        long oursPeak = 0, theirPeak = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            Run our, their;
+            // The first of a pair may find the disk cache or the machine in another state: take turns.
+            if (round % 2 == 0) {
+                our = sendOnce(launcher, Sender::Ours, self, sent, received);
+                their = sendOnce(launcher, Sender::Storescu, self, sent, received);
+            } else {
+                their = sendOnce(launcher, Sender::Storescu, self, sent, received);
+                our = sendOnce(launcher, Sender::Ours, self, sent, received);
+            }
+            if (!our.ok || !their.ok)
+                return 1;
+            ours.push_back(size / our.seconds);
+            theirs.push_back(size / their.seconds);
+            ratios.push_back(their.seconds / our.seconds);
+            oursPeak = std::max(oursPeak, our.peakKb);
+            theirPeak = std::max(theirPeak, their.peakKb);
         }
-        oursRate = std::max(oursRate, kImages / ours.seconds);
-        theirRate = std::max(theirRate, kImages / theirs.seconds);
+        std::printf("%5d files: ratio median %.2f worst %.2f | ours %7.1f images/s, peak %6.1f MB | storescu %7.1f "
+                    "images/s, peak %6.1f MB\n",
+            size, median(ratios), *std::min_element(ratios.begin(), ratios.end()), median(ours), oursPeak / 1024.0,
+            median(theirs), theirPeak / 1024.0);
+        std::fflush(stdout);
     }
-    std::printf("%d Secondary Capture images (256x256, 8 bit) to storescp on loopback\n", kImages);
-    std::printf("StorageScu: %8.1f images/s (best of %d)\n", oursRate, kRounds);
-    std::printf("storescu:   %8.1f images/s (best of %d)\n", theirRate, kRounds);
-    std::printf("ratio:      %8.2f (target >= 0.90)\n", oursRate / theirRate);
+    std::printf("target: median ratio >= 1.00 at 500 and 2000 files\n");
     return 0;
 }

@@ -278,9 +278,13 @@ QString refusedDataSet(const QString& path)
             .good()
         && header.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax).good()
         && DcmXfer(syntax.c_str()).getXfer() == EXS_DeflatedLittleEndianExplicit)
-        return QStringLiteral("Cannot read %1: its data set is deflated, which this workstation does not read.")
-            .arg(path);
+        return deflatedRefusal(path);
     return {};
+}
+
+QString deflatedRefusal(const QString& path)
+{
+    return QStringLiteral("Cannot read %1: its data set is deflated, which this workstation does not read.").arg(path);
 }
 
 DicomResult DicomImage::read(const QString& path)

@@ -27,6 +27,8 @@ QString newUid();
 // Why the file's data set is not read at all ("" when it may be): a deflated one, whose lengths the toolkit cannot
 // check before it allocates them.
 QString refusedDataSet(const QString& path);
+// The refusal of refusedDataSet for a file whose header names the deflated syntax.
+QString deflatedRefusal(const QString& path);
 
 // Transfer syntaxes the workstation writes.
 inline const QString kExplicitVrLittleEndian = QStringLiteral("1.2.840.10008.1.2.1");

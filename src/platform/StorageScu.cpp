@@ -3,7 +3,7 @@
 #include "platform/DicomAssociation.h"
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
-#include "platform/DicomPixels.h"
+#include "platform/StoreItemRead.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -11,26 +11,26 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/diutil.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace platform {
+
+using storeitems::Ready;
+using storeitems::Scanned;
 
 namespace {
 
 // A presentation context ID is an odd number from 1 to 255.
 constexpr size_t kMaxContexts = 128;
 
-const E_TransferSyntax kUncompressed[] = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit,
-                                          EXS_BigEndianExplicit};
+const E_TransferSyntax kUncompressed[] = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit, EXS_BigEndianExplicit};
 
 bool isUncompressed(E_TransferSyntax syntax)
 {
-    return syntax == EXS_LittleEndianExplicit || syntax == EXS_LittleEndianImplicit ||
-           syntax == EXS_BigEndianExplicit;
+    return syntax == EXS_LittleEndianExplicit || syntax == EXS_LittleEndianImplicit || syntax == EXS_BigEndianExplicit;
 }
 
 std::string uidOf(E_TransferSyntax syntax)
@@ -38,73 +38,39 @@ std::string uidOf(E_TransferSyntax syntax)
     return DcmXfer(syntax).getXferID();
 }
 
-// What the first reading of an item tells: enough to propose its presentation context.
-struct Scanned {
-    bool readable = false;
-    std::string sopClass;
-    E_TransferSyntax syntax = EXS_Unknown;
+// DcmSCU's C-STORE in its two halves, so that the next item is read while the node stores one.
+class TwoStepStoreScu : public DcmSCU {
+public:
+    OFCondition sendStoreRequest(T_ASC_PresentationContextID context, DcmDataset& dataset, const Scanned& own)
+    {
+        T_DIMSE_Message message {};
+        message.CommandField = DIMSE_C_STORE_RQ;
+        T_DIMSE_C_StoreRQ& request = message.msg.CStoreRQ;
+        request.MessageID = ++m_messageId;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, own.sopClass.c_str(), sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(
+            request.AffectedSOPInstanceUID, own.sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        request.Priority = DIMSE_PRIORITY_MEDIUM;
+        return sendDIMSEMessage(context, &message, &dataset);
+    }
+
+    OFCondition receiveStoreResponse(Uint16& status)
+    {
+        T_ASC_PresentationContextID context = 0;
+        T_DIMSE_Message message {};
+        const OFCondition received = receiveDIMSECommand(&context, &message, nullptr);
+        if (received.bad())
+            return received;
+        if (message.CommandField != DIMSE_C_STORE_RSP || message.msg.CStoreRSP.MessageIDBeingRespondedTo != m_messageId)
+            return DIMSE_BADCOMMANDTYPE;
+        status = message.msg.CStoreRSP.DimseStatus;
+        return EC_Normal;
+    }
+
+private:
+    Uint16 m_messageId = 0;
 };
-
-QString readError(const OFCondition& condition)
-{
-    return QStringLiteral("Cannot read the file: %1").arg(dicom::text(condition));
-}
-
-// Loads a file; values larger than a few kilobytes stay in the file until they are written to the network.
-OFCondition loadFile(DcmFileFormat& file, const QString& path, Uint32 maxReadLength)
-{
-    return file.loadFile(OFFilename(QFile::encodeName(path).constData()), EXS_Unknown, EGL_noChange,
-                         maxReadLength, ERM_autoDetect);
-}
-
-E_TransferSyntax syntaxOf(const DcmDataset& dataset)
-{
-    E_TransferSyntax syntax = dataset.getCurrentXfer();
-    if (syntax == EXS_Unknown)
-        syntax = dataset.getOriginalXfer();
-    return syntax == EXS_Unknown ? EXS_LittleEndianExplicit : syntax;
-}
-
-Scanned scan(const StoreItem& item, StoreItemResult& result)
-{
-    Scanned scanned;
-    DcmFileFormat file;
-    const DcmDataset* dataset = item.dataset;
-    if (!dataset) {
-        if (!QFileInfo(item.path).isFile()) {
-            result.outcome = StoreOutcome::Unreadable;
-            result.description = QStringLiteral("The file does not exist.");
-            return scanned;
-        }
-        if (const QString refused = refusedDataSet(item.path); !refused.isEmpty()) {
-            result.outcome = StoreOutcome::Unreadable;
-            result.description = refused;
-            return scanned;
-        }
-        const OFCondition loaded = loadFile(file, item.path, 256);
-        if (loaded.bad()) {
-            result.outcome = StoreOutcome::Unreadable;
-            result.description = readError(loaded);
-            return scanned;
-        }
-        dataset = file.getDataset();
-    }
-    OFString sopClass;
-    OFString sopInstance;
-    auto* readable = const_cast<DcmDataset*>(dataset);
-    readable->findAndGetOFString(DCM_SOPClassUID, sopClass);
-    readable->findAndGetOFString(DCM_SOPInstanceUID, sopInstance);
-    result.sopInstanceUid = dicom::text(sopInstance);
-    if (sopClass.empty() || sopInstance.empty()) {
-        result.outcome = StoreOutcome::Unreadable;
-        result.description = QStringLiteral("It holds no SOP class or SOP instance UID.");
-        return scanned;
-    }
-    scanned.readable = true;
-    scanned.sopClass = sopClass.c_str();
-    scanned.syntax = syntaxOf(*dataset);
-    return scanned;
-}
 
 // The presentation contexts of one association: per SOP class each compressed syntax on its own, and one
 // context with the uncompressed syntaxes, the ones the items use first.
@@ -130,8 +96,8 @@ public:
         if (!isUncompressed(item.syntax)) {
             if (syntaxes.compressed.insert(item.syntax).second)
                 syntaxes.compressedOrder.push_back(item.syntax);
-        } else if (std::find(syntaxes.uncompressed.begin(), syntaxes.uncompressed.end(), item.syntax) ==
-                   syntaxes.uncompressed.end()) {
+        } else if (std::find(syntaxes.uncompressed.begin(), syntaxes.uncompressed.end(), item.syntax)
+            == syntaxes.uncompressed.end()) {
             syntaxes.uncompressed.push_back(item.syntax);
         }
     }
@@ -194,44 +160,35 @@ public:
         return result.good() ? QString() : dicom::associationError(result, m_node);
     }
 
-    // Stores one item; "" while the association is still usable, else why it ended.
-    QString store(const StoreItem& item, const Scanned& scanned, StoreItemResult& result)
+    // Sends the C-STORE request of a ready item; sent tells whether an answer is awaited. "" while the association
+    // is still usable, else why it ended.
+    QString request(Ready& ready, const Scanned& scanned, StoreItemResult& result, bool& sent)
     {
-        DcmFileFormat file;
-        std::unique_ptr<DcmDataset> copy;
-        DcmDataset* dataset = nullptr;
-        if (item.dataset) {
-            copy = std::make_unique<DcmDataset>(*item.dataset);
-            dataset = copy.get();
-        } else {
-            const OFCondition loaded = loadFile(file, item.path, DCM_MaxReadLength);
-            if (loaded.bad()) {
-                result.outcome = StoreOutcome::Unreadable;
-                result.description = readError(loaded);
-                return {};
-            }
-            dataset = file.getDataset();
-        }
-        // Pixels that do not match their description are neither decoded nor sent.
-        if (const QString problem = dicom::pixelDataProblem(*dataset); !problem.isEmpty()) {
-            result.outcome = StoreOutcome::Unreadable;
-            result.description = QStringLiteral("The image does not hold the pixels it describes: %1.").arg(problem);
+        sent = false;
+        const T_ASC_PresentationContextID context = writableContext(*ready.dataset, ready.own, result);
+        if (!context) {
+            if (ready.own.sopClass != scanned.sopClass)
+                result.description =
+                    QStringLiteral("Its file header names the SOP class %1 but its data set %2, for "
+                                   "which the node accepted no transfer syntax.")
+                        .arg(QString::fromStdString(scanned.sopClass), QString::fromStdString(ready.own.sopClass));
             return {};
         }
-        const T_ASC_PresentationContextID context = writableContext(*dataset, scanned, result);
-        if (!context)
-            return {};
+        const OFCondition condition = m_scu.sendStoreRequest(context, *ready.dataset, ready.own);
+        if (condition.bad())
+            return ended(condition, result);
+        sent = true;
+        return {};
+    }
 
+    // Waits for the node's answer to the request sent; "" while the association is still usable, else why it
+    // ended.
+    QString answer(StoreItemResult& result)
+    {
         Uint16 status = 0;
-        const OFCondition sent = m_scu.sendSTORERequest(context, OFFilename(), dataset, status);
-        if (sent.bad()) {
-            // An A-ABORT would wait for a silent node to close its end; dropping the connection ends it at once.
-            m_scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
-            const QString why = QStringLiteral("The association with the node %1 ended: %2")
-                                    .arg(m_node.describe(), dicom::text(sent));
-            result.description = why;
-            return why;
-        }
+        const OFCondition condition = m_scu.receiveStoreResponse(status);
+        if (condition.bad())
+            return ended(condition, result);
         result.status = status;
         if (StorageScu::isStoredStatus(status)) {
             result.outcome = StoreOutcome::Stored;
@@ -276,8 +233,18 @@ private:
         return 0;
     }
 
+    QString ended(const OFCondition& condition, StoreItemResult& result)
+    {
+        // An A-ABORT would wait for a silent node to close its end; dropping the connection ends it at once.
+        m_scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+        const QString why =
+            QStringLiteral("The association with the node %1 ended: %2").arg(m_node.describe(), dicom::text(condition));
+        result.description = why;
+        return why;
+    }
+
     const DicomNode& m_node;
-    DcmSCU m_scu;
+    TwoStepStoreScu m_scu;
 };
 
 }
@@ -293,8 +260,7 @@ int StoreResult::storedCount() const
     return static_cast<int>(std::count_if(items.begin(), items.end(), [](auto& r) { return r.stored(); }));
 }
 
-StorageScu::StorageScu(DicomNode node, DicomTimeouts timeouts)
-    : m_node(std::move(node)), m_timeouts(timeouts)
+StorageScu::StorageScu(DicomNode node, DicomTimeouts timeouts) : m_node(std::move(node)), m_timeouts(timeouts)
 {
 }
 
@@ -325,7 +291,7 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
     std::vector<ContextPlan> plans(1);
     for (size_t i = 0; i < items.size(); ++i) {
         result.items[i].name = items[i].dataset ? items[i].label : items[i].path;
-        scanned[i] = scan(items[i], result.items[i]);
+        scanned[i] = storeitems::scan(items[i], result.items[i]);
         if (!scanned[i].readable)
             continue;
         if (plans.back().countWith(scanned[i]) > kMaxContexts)
@@ -343,12 +309,36 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
         openBatch = batch;
         result.error = association->open();
     };
+    // The next item is read and checked while the node stores the current one.
+    std::optional<Ready> next;
+    size_t nextIndex = items.size();
+    auto readyItem = [&](size_t i) {
+        std::optional<Ready> ready = i == nextIndex ? std::move(next) : storeitems::prepare(items[i], result.items[i]);
+        next.reset();
+        nextIndex = items.size();
+        return ready;
+    };
+    auto readNext = [&](size_t i) {
+        if (i + 1 < items.size() && scanned[i + 1].readable) {
+            nextIndex = i + 1;
+            next = storeitems::prepare(items[nextIndex], result.items[nextIndex]);
+        }
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         StoreItemResult& item = result.items[i];
         if (scanned[i].readable && result.error.isEmpty() && batchOf[i] != openBatch)
             openAssociation(batchOf[i]);
         if (scanned[i].readable && result.error.isEmpty()) {
-            const QString ended = association->store(items[i], scanned[i], item);
+            std::optional<Ready> ready = readyItem(i);
+            QString ended;
+            bool sent = false;
+            if (ready)
+                ended = association->request(*ready, scanned[i], item, sent);
+            if (sent) {
+                ready.reset();
+                readNext(i);
+                ended = association->answer(item);
+            }
             // An association lost mid-study is opened again once for the rest; the item it was lost on is
             // not sent again, since it may be what the node could not take.
             if (!ended.isEmpty() && !reopened && i + 1 < items.size()) {

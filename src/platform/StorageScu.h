@@ -55,11 +55,13 @@ struct StoreResult {
 
 // C-STORE client for a storage node. One send proposes, per SOP class found in the items, each item's own
 // transfer syntax and the uncompressed ones, on one association; an item whose compressed syntax the node
-// refuses is decompressed (JPEG, JPEG-LS, RLE) and sent uncompressed. Each item is checked against the accepted
-// contexts (and its pixels against their description) before any of it is sent, and skipped with its reason when
-// it cannot go out. A failure of one item does not stop the others; an association lost mid-send is opened again
-// once for the rest. Blocking: call from one thread; the progress callback runs on it after each item's outcome
-// is known.
+// refuses is decompressed (JPEG, JPEG-LS, RLE) and sent uncompressed. A file's SOP class and syntax for the
+// proposal are read from its file header (from its data set when it has none); the file goes out as its data set
+// says, so one whose data set names a class the node did not accept is skipped with that reason. Each item is
+// checked against the accepted contexts (and its pixels against their description) before any of it is sent, and
+// skipped with its reason when it cannot go out; the next item is read and checked while the node stores one. A
+// failure of one item does not stop the others; an association lost mid-send is opened again once for the rest.
+// Blocking: call from one thread; the progress callback runs on it after each item's outcome is known.
 class StorageScu {
 public:
     using Progress = std::function<void(int index, const StoreItemResult& result)>;

@@ -9,6 +9,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <QDir>
@@ -70,6 +71,17 @@ protected:
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
+    }
+
+    // An uncompressed 8-bit image of the variants, and the same image deflated.
+    static QByteArray goodBytes() { return variant(QLatin1String(UID_LittleEndianExplicitTransferSyntax)); }
+    static QByteArray deflated() { return variant(QLatin1String(UID_DeflatedExplicitVRLittleEndianTransferSyntax)); }
+    static QByteArray variant(const QString& syntax)
+    {
+        for (const auto& good : variants::goodFiles())
+            if (good.name == QStringLiteral("mono8_") + syntax)
+                return good.bytes;
+        return {};
     }
 
     QTemporaryDir dir;
@@ -186,6 +198,47 @@ TEST_F(StorageScuTest, ImageObjectWithoutUidsGetsThemAndKeepsThem)
     EXPECT_EQ(arrived[0].sopInstanceUid, image.instanceUid());
 }
 
+TEST_F(StorageScuTest, FilesOfEveryReadableKindArriveWithTheirPixels)
+{
+    // Every syntax but the deflated one, and a data set written without the file header.
+    QStringList files;
+    for (const auto& good : variants::goodFiles()) {
+        if (good.name.endsWith(QLatin1String(UID_DeflatedExplicitVRLittleEndianTransferSyntax)))
+            continue;
+        files << dir.filePath(good.name + QStringLiteral(".dcm"));
+        writeBytes(files.last(), good.bytes);
+    }
+    const QString bare = image("bare.dcm");
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(QFile::encodeName(bare).constData()).good());
+    ASSERT_TRUE(file.getDataset()->saveFile(QFile::encodeName(bare).constData(), EXS_LittleEndianImplicit).good());
+    files << bare;
+    auto peer = storescp({QStringLiteral("+xa")});
+    ASSERT_TRUE(peer);
+
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
+
+    EXPECT_TRUE(result.allStored()) << result.error.toStdString();
+    for (size_t i = 0; i < result.items.size(); ++i)
+        EXPECT_TRUE(result.items[i].stored())
+            << files[int(i)].toStdString() << ": " << result.items[i].description.toStdString();
+    std::map<QString, QByteArray> pixelsOf;
+    for (const QString& sent : files) {
+        DcmFileFormat read;
+        ASSERT_TRUE(read.loadFile(QFile::encodeName(sent).constData()).good());
+        OFString uid;
+        read.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
+        pixelsOf[QString::fromLatin1(uid.c_str())] = peers::pixelBytes(sent);
+    }
+    const auto arrived = peers::readFolder(received());
+    EXPECT_EQ(arrived.size(), size_t(files.size()));
+    for (const auto& received : arrived) {
+        ASSERT_EQ(pixelsOf.count(received.sopInstanceUid), 1u) << received.path.toStdString();
+        EXPECT_FALSE(pixelsOf[received.sopInstanceUid].isEmpty());
+        EXPECT_EQ(peers::pixelBytes(received.path), pixelsOf[received.sopInstanceUid]) << received.path.toStdString();
+    }
+}
+
 TEST_F(StorageScuTest, UnreadableFilesAreReportedAndTheOthersStillSent)
 {
     const QString missing = dir.filePath(QStringLiteral("missing.dcm"));
@@ -209,6 +262,87 @@ TEST_F(StorageScuTest, UnreadableFilesAreReportedAndTheOthersStillSent)
     EXPECT_EQ(result.items[2].outcome, StoreOutcome::Unreadable);
     EXPECT_FALSE(result.items[2].description.isEmpty());
     EXPECT_EQ(peers::readFolder(received()).size(), 2u);
+}
+
+TEST_F(StorageScuTest, DeflatedAndTruncatedFilesAreRefusedAndTheOthersStillSent)
+{
+    const QByteArray good = goodBytes();
+    const struct {
+        QString name;
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {
+        {"deflated", deflated(), "deflated"},
+        // Cut in the file header, in the data set before the UIDs, and in the pixels.
+        {"header", good.left(150), "Cannot read"},
+        {"before uids", good.left(good.indexOf("1.2.840.10008.5.1.4.1.1.7", 200) + 4), "Cannot read"},
+        {"pixels", good.left(good.size() - 10), "Cannot read"},
+    };
+    // Each after an image that goes out, so it is read while the node stores that one.
+    QStringList files;
+    for (const auto& c : cases) {
+        files << image(c.name + QStringLiteral("-before.dcm")) << dir.filePath(c.name + QStringLiteral(".dcm"));
+        writeBytes(files.last(), c.bytes);
+    }
+    files << image("last.dcm");
+    auto peer = storescp();
+    ASSERT_TRUE(peer);
+
+    const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
+
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name.toStdString());
+        EXPECT_TRUE(result.items[2 * i].stored());
+        EXPECT_EQ(result.items[2 * i + 1].outcome, StoreOutcome::Unreadable);
+        EXPECT_TRUE(result.items[2 * i + 1].description.contains(QLatin1String(cases[i].why)))
+            << result.items[2 * i + 1].description.toStdString();
+    }
+    EXPECT_TRUE(result.items.back().stored());
+    EXPECT_EQ(peers::readFolder(received()).size(), std::size(cases) + 1);
+}
+
+TEST_F(StorageScuTest, AFileGoesOutAsItsDataSetSaysWhenItsHeaderNamesAnotherSopClass)
+{
+    // The association is proposed from the file headers; the data set's own SOP class is what is sent.
+    const struct {
+        const char* name;
+        bool withAnotherImage; // one whose header names the data set's SOP class
+        bool stored;
+    } cases[] = {
+        {"the data set's class proposed for another file", true, true},
+        {"the data set's class proposed for no file", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(received()).removeRecursively();
+        QDir().mkpath(received());
+        uids.clear();
+        const QString mixed = image("mixed.dcm");
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(QFile::encodeName(mixed).constData()).good());
+        file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPClassUID, UID_CTImageStorage);
+        ASSERT_TRUE(file.saveFile(QFile::encodeName(mixed).constData(), EXS_LittleEndianExplicit, EET_UndefinedLength,
+                            EGL_recalcGL, EPD_noChange, 0, 0, EWM_dontUpdateMeta)
+                        .good());
+        QStringList files {mixed};
+        if (c.withAnotherImage)
+            files << image("other.dcm");
+        auto peer = storescp();
+        ASSERT_TRUE(peer);
+
+        const StoreResult result = StorageScu(nodeAt(peer->port())).send(files);
+
+        EXPECT_EQ(result.items[0].stored(), c.stored) << result.items[0].description.toStdString();
+        EXPECT_EQ(result.items[0].sopInstanceUid, uids[0]);
+        if (!c.stored)
+            EXPECT_TRUE(result.items[0].description.contains(UID_SecondaryCaptureImageStorage))
+                << result.items[0].description.toStdString();
+        const auto arrived = peers::readFolder(received());
+        EXPECT_EQ(arrived.size(), size_t(files.size() - (c.stored ? 0 : 1)));
+        EXPECT_EQ(std::count_if(arrived.begin(), arrived.end(), [&](auto& a) { return a.sopInstanceUid == uids[0]; }),
+            c.stored ? 1 : 0);
+    }
 }
 
 TEST_F(StorageScuTest, FailureStatusNamesTheFileAndTheOthersAreStored)
