@@ -81,7 +81,6 @@ public:
     // without pixels.
     ImagePlacement placement(const QSize& cell) const;
 
-private:
     // The part of the image a cell shows and the size it is drawn at.
     struct Region {
         QRect source;
@@ -92,7 +91,10 @@ private:
             return source == o.source && output == o.output && frame == o.frame;
         }
     };
+    // The region a cell of that size shows and where its top left corner goes; false when none of it shows.
     bool place(const QSize& cell, Region& region, QPoint& at) const;
+
+private:
     DicomImage* pixelsFor(const Region& region, unsigned long& frame);
     // Renders into out, reusing its memory when it has the right size.
     QImage renderOutput(DicomImage& pixels, unsigned long frame, QImage out);
