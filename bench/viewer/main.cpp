@@ -112,13 +112,13 @@ public:
     ToolkitPart(DicomImage& whole, const ViewerImage::Region& region) : m_image(&whole)
     {
         if (region.source != QRect(0, 0, int(whole.getWidth()), int(whole.getHeight())))
-            take(m_image->createClippedImage(region.source.x(), region.source.y(), ulong(region.source.width()),
-                                             ulong(region.source.height())));
+            take(m_image->createClippedImage(
+                region.source.x(), region.source.y(), ulong(region.source.width()), ulong(region.source.height())));
         if (region.output != region.source.size()) {
-            const bool magnified = region.output.width() > region.source.width()
-                && region.output.height() > region.source.height();
-            take(m_image->createScaledImage(ulong(region.output.width()), ulong(region.output.height()),
-                                            magnified ? 3 : 1));
+            const bool magnified =
+                region.output.width() > region.source.width() && region.output.height() > region.source.height();
+            take(m_image->createScaledImage(
+                ulong(region.output.width()), ulong(region.output.height()), magnified ? 3 : 1));
         }
     }
 
@@ -157,7 +157,7 @@ double median(std::vector<double> values)
 
 long peakMegabytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
@@ -183,8 +183,8 @@ Comparison compare(int rounds, const std::function<void(int)>& ours, const std::
 
 void printLine(const char* what, const Comparison& c, const char* target)
 {
-    std::printf("  %-24s %8.3f ms, DCMTK %8.3f ms, ratio %5.2f, worst %5.2f%s, peak %ld MB\n", what, c.ours,
-                c.toolkit, c.ratio, c.worst, target, peakMegabytes());
+    std::printf("  %-24s %8.3f ms, DCMTK %8.3f ms, ratio %5.2f, worst %5.2f%s, peak %ld MB\n", what, c.ours, c.toolkit,
+        c.ratio, c.worst, target, peakMegabytes());
 }
 
 // A window change and a cell resize of a 3 x 3 page, at zoom 1 and stretched to fit.
@@ -236,7 +236,7 @@ void redraws(const Kind& kind, QSize size, bool stretch)
         });
 
     std::printf("%s, 3x3 in a %dx%d viewer, %s:\n", kind.name, size.width(), size.height(),
-                stretch ? "stretched to fit" : "zoom 1");
+        stretch ? "stretched to fit" : "zoom 1");
     printLine("redraw, window change", windowChange, " (target <= 1.0)");
     printLine("redraw, cell resize", resized, stretch ? " (target <= 2.0)" : "");
 }
@@ -255,7 +255,7 @@ void dragLine(const char* what, const std::function<void(int)>& ours, const std:
     const double oursRate = kDragSteps * 1000 / c.ours, toolkitRate = kDragSteps * 1000 / c.toolkit;
     std::printf("  %s drag of %d steps: %8.1f redraws/s, DCMTK %8.1f/s, ratio %.2f, worst %.2f (target >= 1.0), "
                 "peak %ld MB\n",
-                what, kDragSteps, oursRate, toolkitRate, 1 / c.ratio, 1 / c.worst, peakMegabytes());
+        what, kDragSteps, oursRate, toolkitRate, 1 / c.ratio, 1 / c.worst, peakMegabytes());
 }
 
 // The window-level drag over a 3 x 3 page and the zoom drag on its first image, in a viewer of the window's size.
@@ -306,8 +306,9 @@ void drags(const Kind& kind)
             viewer.render(&target, QPoint(), QRegion(viewer.cellRect(0)));
         },
         [&](int step) {
-            sink = sink + ToolkitPart(*page.dcmtk[0], zoomed[size_t(step)]).render(first.display.WindowLevel,
-                                                                                   first.display.WindowWidth);
+            sink = sink
+                + ToolkitPart(*page.dcmtk[0], zoomed[size_t(step)])
+                      .render(first.display.WindowLevel, first.display.WindowWidth);
         });
 }
 
@@ -317,9 +318,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const Kind rgb{"RGB 1024x768, 8 bit", 1024, 768, true, 8, 128, 256};
-    const Kind grey16{"MONOCHROME2 512x512, 16 bit", 512, 512, false, 16, 2048, 4000};
-    const Kind grey8{"MONOCHROME2 1024x768, 8 bit", 1024, 768, false, 8, 128, 128};
+    const Kind rgb {"RGB 1024x768, 8 bit", 1024, 768, true, 8, 128, 256};
+    const Kind grey16 {"MONOCHROME2 512x512, 16 bit", 512, 512, false, 16, 2048, 4000};
+    const Kind grey8 {"MONOCHROME2 1024x768, 8 bit", 1024, 768, false, 8, 128, 128};
     for (const Kind& kind : {rgb, grey16, grey8})
         for (QSize size : {QSize(601, 728), QSize(1536, 1152)})
             for (bool stretch : {false, true})
