@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12 takes the deliberately undefined start of its own widening intrinsics for an uninitialised value.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #define TV_GATHER 1
 #endif
@@ -92,9 +94,9 @@ template <class T> __attribute__((target("avx2"))) inline __m256i eightIndexes(c
         return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values)));
 }
 
-// Eight table entries fetched at once: about twice the pixels per second of one by one.
+// Table entries fetched eight or sixteen at once: about twice the pixels per second of one by one.
 template <class T>
-__attribute__((target("avx2"))) void mapGathered(const T* values, int count, const QRgb* table, QRgb* out)
+__attribute__((target("avx2"))) void mapGathered8(const T* values, int count, const QRgb* table, QRgb* out)
 {
     const auto* entries = reinterpret_cast<const int*>(table);
     int i = 0;
@@ -103,14 +105,38 @@ __attribute__((target("avx2"))) void mapGathered(const T* values, int count, con
             reinterpret_cast<__m256i*>(out + i), _mm256_i32gather_epi32(entries, eightIndexes(values + i), 4));
     mapEach(values + i, count - i, table, out + i);
 }
+
+// Sixteen values widened to 32-bit indexes.
+template <class T> __attribute__((target("avx512f"))) inline __m512i sixteenIndexes(const T* values)
+{
+    if constexpr (std::is_same_v<T, std::uint8_t>)
+        return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values)));
+    else if constexpr (std::is_same_v<T, std::int8_t>)
+        return _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values)));
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)));
+    else
+        return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)));
+}
+
+template <class T>
+__attribute__((target("avx512f"))) void mapGathered16(const T* values, int count, const QRgb* table, QRgb* out)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        _mm512_storeu_si512(out + i, _mm512_i32gather_epi32(sixteenIndexes(values + i), table, 4));
+    mapEach(values + i, count - i, table, out + i);
+}
 #endif
 
 template <class T> void map(const T* values, int count, const QRgb* table, QRgb* out)
 {
 #ifdef TV_GATHER
-    static const bool gather = __builtin_cpu_supports("avx2");
-    if (gather)
-        return mapGathered(values, count, table, out);
+    static const int lanes = __builtin_cpu_supports("avx512f") ? 16 : __builtin_cpu_supports("avx2") ? 8 : 1;
+    if (lanes == 16)
+        return mapGathered16(values, count, table, out);
+    if (lanes == 8)
+        return mapGathered8(values, count, table, out);
 #endif
     mapEach(values, count, table, out);
 }
