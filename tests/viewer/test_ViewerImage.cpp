@@ -135,6 +135,13 @@ TEST_F(ViewerImageTest, ChoosesTheFrameToShow)
     // Stretched, the second frame is scaled on its own.
     image->display.StretchToFit = true;
     EXPECT_NEAR(qGray(image->render(QSize(8, 8)).image.pixel(4, 4)), 200, 1);
+    // Drawn straight into a picture, unscaled and scaled.
+    for (const bool stretch : {false, true}) {
+        image->display.StretchToFit = stretch;
+        QImage picture(8, 8, QImage::Format_RGB32);
+        ASSERT_TRUE(image->drawInto(picture, picture.rect(), picture.rect()));
+        EXPECT_NEAR(qGray(picture.pixel(4, 4)), 200, 1) << (stretch ? "stretched" : "zoom 1");
+    }
 }
 
 TEST_F(ViewerImageTest, PlacesTheImageInItsCell)
@@ -329,11 +336,13 @@ TEST(ViewerImageWindow, DrawingIntoAPictureEqualsTheRenderedPicture)
         bool stretch;
         double zoom;
         int scrollX;
-    } cases[] = {{"zoomed in and panned", false, 2.5, 7}, {"stretched", true, 1, 0}, {"zoom 1", false, 1, 0}};
-    const QRect cell(10, 20, 60, 50);
+    } cases[] = {{"zoomed in and panned", false, 2.5, 7}, {"stretched up", true, 1, 0}, {"zoom 1", false, 1, 0},
+        {"zoomed out", false, 0.6, 0}, {"zoomed out and cut", false, 0.8, 0}, {"stretched down", true, 1, 0}};
     const QRegion clip = QRegion(QRect(0, 0, 45, 200)) + QRect(50, 40, 100, 10);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool small = std::string(c.name) == "stretched down" || std::string(c.name) == "zoomed out and cut";
+        const QRect cell = small ? QRect(10, 20, 30, 22) : QRect(10, 20, 60, 50);
         image->display.StretchToFit = c.stretch;
         image->display.Zoom = c.zoom;
         image->display.ScrollX = c.scrollX;

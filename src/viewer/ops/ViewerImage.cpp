@@ -9,7 +9,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmimgle/dimopx.h>
 #include <dcmtk/dcmimgle/dipixel.h>
+#include <dcmtk/dcmimgle/discalet.h>
 #include <limits>
 #include <optional>
 
@@ -81,10 +83,54 @@ void mapThroughWindow(
     }
 }
 
+// The part of the whole frame's values a cell shows, scaled to its drawn size by the toolkit's own scaling, into
+// buffer.
+template <class T>
+void scaledValues(const GreyValues& whole, const QSize& wholeSize, const QRect& source, const QSize& output,
+                        int interpolate, int bits, std::vector<uchar>& buffer)
+{
+    const T* from = static_cast<const T*>(whole.data);
+    std::vector<T> part;
+    if (source.size() != wholeSize) {
+        // The toolkit's averaging scales whole pictures only: the part is cut out first, as the toolkit would.
+        part.resize(size_t(source.width()) * source.height());
+        for (int y = 0; y < source.height(); ++y) {
+            const T* row = from + size_t(source.y() + y) * whole.width + source.x();
+            std::copy(row, row + source.width(), part.begin() + ptrdiff_t(y) * source.width());
+        }
+        from = part.data();
+    }
+    buffer.resize(size_t(output.width()) * output.height() * sizeof(T));
+    T* to = reinterpret_cast<T*>(buffer.data());
+    if (output == source.size()) {
+        std::copy(from, from + size_t(output.width()) * output.height(), to);
+    } else {
+        DiScaleTemplate<T> scale(1, Uint16(source.width()), Uint16(source.height()), Uint16(output.width()),
+                                 Uint16(output.height()), 1, bits);
+        scale.scaleData(&from, &to, interpolate);
+    }
+}
+
 // Downscaling averages the source pixels; magnifying interpolates bilinearly.
 int interpolationFor(const QSize& from, const QSize& to)
 {
     return (to.width() > from.width() && to.height() > from.height()) ? 3 : 1;
+}
+
+void scaleRegionValues(const GreyValues& whole, const QSize& wholeSize, const ViewerImage::Region& region, int bits,
+                       std::vector<uchar>& buffer)
+{
+    const int interpolate = interpolationFor(region.source.size(), region.output);
+    switch (whole.type) {
+    case EPR_Uint8:
+        return scaledValues<Uint8>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
+    case EPR_Sint8:
+        return scaledValues<Sint8>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
+    case EPR_Uint16:
+        return scaledValues<Uint16>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
+    default:
+        return scaledValues<Sint16>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
+    }
 }
 
 }
@@ -307,15 +353,20 @@ std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, co
         return QRect();
     if (!m_pixels->isMonochrome())
         return std::nullopt;
-    unsigned long frame = 0;
-    DicomImage* pixels = pixelsFor(region, frame);
-    if (!pixels)
-        return QRect();
-    const auto values = greyValues(*pixels, frame);
+    auto values = greyValues(*m_pixels, unsigned(region.frame));
     if (!values)
         return std::nullopt;
+    const QSize wholeSize(width(), height());
+    if (region.source.size() != wholeSize || region.output != wholeSize) {
+        if (!(m_valuesRegion && *m_valuesRegion == region)) {
+            const int bits = int(static_cast<const DiMonoPixel*>(m_pixels->getInterData())->getBits());
+            scaleRegionValues(*values, wholeSize, region, bits, m_regionValues);
+            m_valuesRegion = region;
+        }
+        values = GreyValues{m_regionValues.data(), values->type, region.output.width(), values->invert};
+    }
     const QPoint origin = cell.topLeft() + at;
-    const QRect drawn = QRect(origin, QSize(int(pixels->getWidth()), int(pixels->getHeight()))) & cell;
+    const QRect drawn = QRect(origin, region.output) & cell;
     for (const QRect& part : clip.intersected(drawn & device.rect()))
         mapThroughWindow(*values, display, part.translated(-origin), device, part.topLeft());
     return drawn;

@@ -111,6 +111,10 @@ private:
     // The clipped and scaled copy of the last region of a monochrome image, so a new window only re-renders it.
     std::unique_ptr<DicomImage> m_scaled;
     Region m_scaledRegion;
+    // The values of the region last drawn straight into a picture, clipped and scaled as the toolkit would, so
+    // a new window only maps them again.
+    std::vector<unsigned char> m_regionValues;
+    std::optional<Region> m_valuesRegion;
     // A colour image's whole frame, rendered once.
     QImage m_whole;
     int m_wholeFrame = 0;
