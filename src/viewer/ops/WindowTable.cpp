@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
+#if !defined(__clang__)
 // GCC 12 takes the deliberately undefined start of its own widening intrinsics for an uninitialised value.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #define TV_GATHER 1
 #endif
