@@ -1,8 +1,10 @@
-// Redraw of a 3 x 3 page of the viewer after a window change, against DCMTK rendering the same images itself
-// (DicomImage::getOutputData) in the same run. Rounds of the two alternate and medians are compared, so that a
-// busy machine slows both alike. Also shows a redraw after the cells change size, which rescales every image, and
-// drags of 60 steps: a window-level drag over the whole page and a zoom drag on one image, as redraws per second
-// against DCMTK rendering the same area (setWindow, or createScaledImage of the cell's part, then getOutputData).
+// Redraws of a 3 x 3 page of the viewer against DCMTK doing the same work in the same run: for each cell, the
+// part of the image the cell shows, at the size the viewer draws it (createClippedImage, createScaledImage with
+// the viewer's interpolation), windowed and rendered to 8 bits (setWindow, getOutputData). After a window change
+// DCMTK keeps those parts, as the viewer keeps its scaled copies; after a cell resize both make them anew. Rounds
+// alternate, so a busy machine slows both alike; each line gives the median times, the median and worst ratio of
+// the rounds and the peak memory so far. Drags of 60 steps (window level over the page, zoom on one image) are
+// given as redraws per second against DCMTK over the same areas.
 #include "platform/DicomImage.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/ops/ViewerImage.h"
@@ -18,33 +20,45 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 constexpr int kPage = 9;
 constexpr int kRounds = 101;
+constexpr int kDragSteps = 60;
+constexpr int kDrags = 7;
 
-std::unique_ptr<platform::DicomImage> makeImage(int columns, int rows, bool colour, int seed, int bits = 16)
+struct Kind {
+    const char* name;
+    int columns, rows;
+    bool colour;
+    int bits;
+    double level, width; // the window the rounds move from
+};
+
+std::unique_ptr<platform::DicomImage> makeImage(const Kind& kind, int seed)
 {
+    const int columns = kind.columns, rows = kind.rows;
     auto image = std::make_unique<platform::DicomImage>();
     DcmDataset* ds = image->fileFormat().getDataset();
     ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
     ds->putAndInsertUint16(DCM_Rows, Uint16(rows));
     ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
-    ds->putAndInsertUint16(DCM_SamplesPerPixel, colour ? 3 : 1);
-    ds->putAndInsertString(DCM_PhotometricInterpretation, colour ? "RGB" : "MONOCHROME2");
-    const bool bytes = colour || bits == 8;
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, kind.colour ? 3 : 1);
+    ds->putAndInsertString(DCM_PhotometricInterpretation, kind.colour ? "RGB" : "MONOCHROME2");
+    const bool bytes = kind.colour || kind.bits == 8;
     ds->putAndInsertUint16(DCM_BitsAllocated, bytes ? 8 : 16);
     ds->putAndInsertUint16(DCM_BitsStored, bytes ? 8 : 12);
     ds->putAndInsertUint16(DCM_HighBit, bytes ? 7 : 11);
     ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    if (bytes && !colour) {
+    if (bytes && !kind.colour) {
         std::vector<Uint8> px(size_t(columns) * rows);
         for (size_t i = 0; i < px.size(); ++i)
             px[i] = Uint8((i * 5 + size_t(seed) * 97 + i / 1021) & 0xff);
         ds->putAndInsertUint8Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
-    } else if (colour) {
+    } else if (kind.colour) {
         ds->putAndInsertUint16(DCM_PlanarConfiguration, 0);
         std::vector<Uint8> px(size_t(columns) * rows * 3);
         for (size_t i = 0; i < px.size(); ++i)
@@ -60,6 +74,73 @@ std::unique_ptr<platform::DicomImage> makeImage(int columns, int rows, bool colo
     return image;
 }
 
+// A page of images, held twice: by the viewer, and as DCMTK images of their own.
+struct Page {
+    std::vector<std::unique_ptr<platform::DicomImage>> files;
+    std::vector<std::unique_ptr<DicomImage>> dcmtk;
+    DicomViewer viewer;
+
+    explicit Page(const Kind& kind)
+    {
+        viewer.setTiling(3, 3);
+        for (int i = 0; i < kPage; ++i) {
+            files.push_back(makeImage(kind, i));
+            dcmtk.push_back(std::make_unique<DicomImage>(&files.back()->fileFormat(), EXS_LittleEndianExplicit));
+            QString error;
+            viewer.Images().Add(ViewerImage::fromImage(makeImage(kind, i), &error));
+        }
+    }
+
+    // What the cell of each image shows at the viewer's present size and display values.
+    std::vector<ViewerImage::Region> regions() const
+    {
+        std::vector<ViewerImage::Region> shown;
+        for (int i = 0; i < kPage; ++i) {
+            ViewerImage::Region region;
+            QPoint at;
+            if (viewer.Images().Item(i + 1)->place(viewer.cellRect(i).size(), region, at))
+                shown.push_back(region);
+        }
+        return shown;
+    }
+};
+
+// DCMTK's picture of what a cell shows: the part, then its drawn size, with the viewer's interpolation (averaging
+// down, bilinear up). The whole image unscaled is drawn from the image itself.
+class ToolkitPart {
+public:
+    ToolkitPart(DicomImage& whole, const ViewerImage::Region& region) : m_image(&whole)
+    {
+        if (region.source != QRect(0, 0, int(whole.getWidth()), int(whole.getHeight())))
+            take(m_image->createClippedImage(
+                region.source.x(), region.source.y(), ulong(region.source.width()), ulong(region.source.height())));
+        if (region.output != region.source.size()) {
+            const bool magnified =
+                region.output.width() > region.source.width() && region.output.height() > region.source.height();
+            take(m_image->createScaledImage(
+                ulong(region.output.width()), ulong(region.output.height()), magnified ? 3 : 1));
+        }
+    }
+
+    // The window applied to a grey picture, then its 8-bit rendering.
+    unsigned render(double level, double width) const
+    {
+        if (m_image->isMonochrome())
+            m_image->setWindow(level, width);
+        return static_cast<const Uint8*>(m_image->getOutputData(8))[0];
+    }
+
+private:
+    void take(DicomImage* next)
+    {
+        m_owned.reset(next);
+        m_image = next;
+    }
+
+    std::unique_ptr<DicomImage> m_owned;
+    DicomImage* m_image;
+};
+
 double millis(const std::function<void()>& work)
 {
     QElapsedTimer timer;
@@ -74,155 +155,161 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Median times of the two, measured in alternating rounds after one round to warm up.
-std::pair<double, double> compare(const std::function<void(int)>& ours, const std::function<void(int)>& toolkit)
+long peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+struct Comparison {
+    double ours = 0, toolkit = 0; // medians, ms
+    double ratio = 0, worst = 0;  // median and worst of the rounds' ratios
+};
+
+// Rounds of ours and DCMTK in turn, after one of each to warm up.
+Comparison compare(int rounds, const std::function<void(int)>& ours, const std::function<void(int)>& toolkit)
 {
     ours(-1);
     toolkit(-1);
-    std::vector<double> a, b;
-    for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> a, b, ratios;
+    for (int round = 0; round < rounds; ++round) {
         a.push_back(millis([&] { ours(round); }));
         b.push_back(millis([&] { toolkit(round); }));
+        ratios.push_back(a.back() / b.back());
     }
-    return {median(a), median(b)};
+    return {median(a), median(b), median(ratios), *std::max_element(ratios.begin(), ratios.end())};
 }
 
-constexpr int kDragSteps = 60;
+void printLine(const char* what, const Comparison& c, const char* target)
+{
+    std::printf("  %-24s %8.3f ms, DCMTK %8.3f ms, ratio %5.2f, worst %5.2f%s, peak %ld MB\n", what, c.ours, c.toolkit,
+        c.ratio, c.worst, target, peakMegabytes());
+}
 
-// Redraws per second of ours and of DCMTK over a drag, taking for each the median of alternating rounds.
+// A window change and a cell resize of a 3 x 3 page, at zoom 1 and stretched to fit.
+void redraws(const Kind& kind, QSize size, bool stretch)
+{
+    Page page(kind);
+    DicomViewer& viewer = page.viewer;
+    viewer.resize(size);
+    for (const auto& image : viewer.Images())
+        image->display.StretchToFit = stretch;
+    QImage target(size, QImage::Format_RGB32);
+    viewer.render(&target);
+    volatile unsigned sink = 0;
+    const auto levelAt = [&](int round) { return kind.level + round; };
+
+    // The viewer's scaled copies are made by the first drawing; DCMTK's parts likewise before the rounds.
+    std::vector<ToolkitPart> parts;
+    const auto shown = page.regions();
+    for (size_t i = 0; i < shown.size(); ++i)
+        parts.emplace_back(*page.dcmtk[i], shown[i]);
+    const Comparison windowChange = compare(
+        kRounds,
+        [&](int round) {
+            for (const auto& image : viewer.Images())
+                image->display.WindowLevel = levelAt(round);
+            viewer.render(&target);
+        },
+        [&](int round) {
+            for (const ToolkitPart& part : parts)
+                sink = sink + part.render(levelAt(round), kind.width);
+        });
+
+    // Each round the cells change size, and both make every picture anew for its new cell.
+    std::vector<ViewerImage::Region> regionsAt[2];
+    for (int odd : {0, 1}) {
+        viewer.resize(odd ? size : size - QSize(6, 6));
+        regionsAt[odd] = page.regions();
+    }
+    const Comparison resized = compare(
+        kRounds,
+        [&](int round) {
+            viewer.resize(round % 2 ? size : size - QSize(6, 6));
+            viewer.render(&target);
+        },
+        [&](int round) {
+            const auto& regions = regionsAt[round % 2 != 0];
+            for (size_t i = 0; i < regions.size(); ++i)
+                sink = sink + ToolkitPart(*page.dcmtk[i], regions[i]).render(levelAt(round), kind.width);
+        });
+
+    std::printf("%s, 3x3 in a %dx%d viewer, %s:\n", kind.name, size.width(), size.height(),
+        stretch ? "stretched to fit" : "zoom 1");
+    printLine("redraw, window change", windowChange, " (target <= 1.0)");
+    printLine("redraw, cell resize", resized, stretch ? " (target <= 2.0)" : "");
+}
+
+// Redraws per second of ours and of DCMTK over drags, from the median of alternating drags.
 void dragLine(const char* what, const std::function<void(int)>& ours, const std::function<void(int)>& toolkit)
 {
-    constexpr int kDrags = 7;
-    const auto times = [&] {
-        std::vector<double> a, b;
-        for (int drag = 0; drag <= kDrags; ++drag) {
-            const double oursMs = millis([&] {
-                for (int step = 0; step < kDragSteps; ++step)
-                    ours(step);
-            });
-            const double toolkitMs = millis([&] {
-                for (int step = 0; step < kDragSteps; ++step)
-                    toolkit(step);
-            });
-            if (drag > 0) { // the first drag warms up
-                a.push_back(oursMs);
-                b.push_back(toolkitMs);
-            }
-        }
-        return std::pair(median(a), median(b));
-    }();
-    const double oursRate = kDragSteps * 1000 / times.first, toolkitRate = kDragSteps * 1000 / times.second;
-    std::printf("  %s drag of %d steps: %8.1f redraws/s, DCMTK %8.1f/s, ratio %.2f (target >= 1.0)\n", what,
-                kDragSteps, oursRate, toolkitRate, oursRate / toolkitRate);
+    const auto wholeDrag = [](const std::function<void(int)>& redraw) {
+        return [&redraw](int) {
+            for (int step = 0; step < kDragSteps; ++step)
+                redraw(step);
+        };
+    };
+    // The first drag of each warms up.
+    const Comparison c = compare(kDrags, wholeDrag(ours), wholeDrag(toolkit));
+    const double oursRate = kDragSteps * 1000 / c.ours, toolkitRate = kDragSteps * 1000 / c.toolkit;
+    std::printf("  %s drag of %d steps: %8.1f redraws/s, DCMTK %8.1f/s, ratio %.2f, worst %.2f (target >= 1.0), "
+                "peak %ld MB\n",
+        what, kDragSteps, oursRate, toolkitRate, 1 / c.ratio, 1 / c.worst, peakMegabytes());
 }
 
 // The window-level drag over a 3 x 3 page and the zoom drag on its first image, in a viewer of the window's size.
-void drags(const char* name, int columns, int rows, int bits)
+void drags(const Kind& kind)
 {
-    std::vector<std::unique_ptr<platform::DicomImage>> files;
-    std::vector<std::unique_ptr<DicomImage>> dcmtk;
-    DicomViewer viewer;
-    viewer.setTiling(3, 3);
+    Page page(kind);
+    DicomViewer& viewer = page.viewer;
     viewer.resize(601, 728);
-    for (int i = 0; i < kPage; ++i) {
-        files.push_back(makeImage(columns, rows, false, i, bits));
-        dcmtk.push_back(std::make_unique<DicomImage>(&files.back()->fileFormat(), EXS_LittleEndianExplicit));
-        QString error;
-        viewer.Images().Add(ViewerImage::fromImage(makeImage(columns, rows, false, i, bits), &error));
-    }
     QImage target(viewer.size(), QImage::Format_RGB32);
-    const double base = bits == 8 ? 128 : 2048;
-    std::printf("%s, 3x3 in a 601x728 viewer:\n", name);
+    viewer.render(&target);
+    std::printf("%s, 3x3 in a 601x728 viewer:\n", kind.name);
 
     // Each step of the level drag windows every image of the page anew.
     volatile unsigned sink = 0;
+    std::vector<ToolkitPart> parts;
+    const auto shown = page.regions();
+    for (size_t i = 0; i < shown.size(); ++i)
+        parts.emplace_back(*page.dcmtk[i], shown[i]);
     dragLine(
-        "window level", [&](int step) {
+        "window level",
+        [&](int step) {
             for (const auto& image : viewer.Images())
-                image->display.WindowLevel = base + step;
+                image->display.WindowLevel = kind.level + step;
             viewer.render(&target);
         },
         [&](int step) {
-            for (auto& image : dcmtk) {
-                image->setWindow(base + step, base);
-                sink = sink + static_cast<const Uint8*>(image->getOutputData(8))[0];
-            }
+            for (const ToolkitPart& part : parts)
+                sink = sink + part.render(kind.level + step, kind.width);
         });
 
-    // Each step of the zoom drag draws the first image at a new zoom in its cell; DCMTK scales the part the cell
-    // shows.
+    // Each step of the zoom drag draws the first image at a new zoom in its cell: the viewer repaints that cell,
+    // DCMTK makes the part it shows at its drawn size.
+    ViewerImage& first = *viewer.Images().Item(1);
     const QSize cell = viewer.cellRect(0).size();
     const auto zoomAt = [](int step) { return std::pow(2.0, (step - 20) / 10.0); };
+    std::vector<ViewerImage::Region> zoomed;
+    for (int step = 0; step < kDragSteps; ++step) {
+        ViewerImage::Region region;
+        QPoint at;
+        first.display.Zoom = zoomAt(step);
+        first.place(cell, region, at);
+        zoomed.push_back(region);
+    }
     dragLine(
-        "zoom", [&](int step) {
-            // A zoom changes one image: the viewer repaints its cell.
-            viewer.Images().Item(1)->display.Zoom = zoomAt(step);
+        "zoom",
+        [&](int step) {
+            first.display.Zoom = zoomAt(step);
             viewer.render(&target, QPoint(), QRegion(viewer.cellRect(0)));
         },
         [&](int step) {
-            const double zoom = zoomAt(step);
-            const double shownW = std::min(double(columns), cell.width() / zoom);
-            const double shownH = std::min(double(rows), cell.height() / zoom);
-            const auto left = long((columns - shownW) / 2), top = long((rows - shownH) / 2);
-            // DCMTK cannot clip and interpolate in one call: the part first, then its scaling.
-            std::unique_ptr<DicomImage> part(dcmtk[0]->createClippedImage(left, top, ulong(shownW), ulong(shownH)));
-            std::unique_ptr<DicomImage> scaled(part->createScaledImage(
-                ulong(std::max(1.0, shownW * zoom)), ulong(std::max(1.0, shownH * zoom)), zoom > 1 ? 3 : 1));
-            scaled->setWindow(base, base);
-            sink = sink + static_cast<const Uint8*>(scaled->getOutputData(8))[0];
+            sink = sink
+                + ToolkitPart(*page.dcmtk[0], zoomed[size_t(step)])
+                      .render(first.display.WindowLevel, first.display.WindowWidth);
         });
-}
-
-void run(const char* name, int columns, int rows, bool colour)
-{
-    std::vector<std::unique_ptr<platform::DicomImage>> files;
-    std::vector<std::unique_ptr<DicomImage>> dcmtk;
-    DicomViewer viewer;
-    viewer.setTiling(3, 3);
-    for (int i = 0; i < kPage; ++i) {
-        files.push_back(makeImage(columns, rows, colour, i));
-        dcmtk.push_back(std::make_unique<DicomImage>(&files.back()->fileFormat(), EXS_LittleEndianExplicit));
-        QString error;
-        viewer.Images().Add(ViewerImage::fromImage(makeImage(columns, rows, colour, i), &error));
-    }
-    // DCMTK on its own: a window change, then every image of the page rendered to 8 bits.
-    volatile unsigned sink = 0;
-    auto toolkit = [&](int round) {
-        for (auto& image : dcmtk) {
-            if (image->isMonochrome())
-                image->setWindow(2048 + round, 4000);
-            sink = sink + static_cast<const Uint8*>(image->getOutputData(8))[0];
-        }
-    };
-
-    // The viewer at the window's designed size, and a large one that shows the images nearly pixel for pixel.
-    for (QSize size : {QSize(601, 728), QSize(1536, 1152)}) {
-        for (bool stretch : {false, true}) {
-            viewer.resize(size);
-            QImage target(size, QImage::Format_RGB32);
-            for (const auto& image : viewer.Images())
-                image->display.StretchToFit = stretch;
-            const auto windowChange = compare(
-                [&](int round) {
-                    for (const auto& image : viewer.Images())
-                        image->display.WindowLevel = 2048 + round;
-                    viewer.render(&target);
-                },
-                toolkit);
-            const auto resized = compare(
-                [&](int round) {
-                    viewer.resize(round % 2 ? size : size - QSize(6, 6));
-                    viewer.render(&target);
-                },
-                toolkit);
-            std::printf("%s, 3x3 in a %dx%d viewer, %s:\n", name, size.width(), size.height(),
-                        stretch ? "stretched to fit" : "zoom 1");
-            std::printf("  redraw after a window change %8.3f ms, DCMTK getOutputData %8.3f ms, ratio %.2f\n",
-                        windowChange.first, windowChange.second, windowChange.first / windowChange.second);
-            std::printf("  redraw after a cell resize   %8.3f ms, DCMTK getOutputData %8.3f ms, ratio %.2f\n",
-                        resized.first, resized.second, resized.first / resized.second);
-        }
-    }
 }
 
 }
@@ -231,9 +318,14 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    run("RGB 1024x768, 8 bit", 1024, 768, true);
-    run("MONOCHROME2 512x512, 16 bit", 512, 512, false);
-    drags("MONOCHROME2 512x512, 16 bit", 512, 512, 16);
-    drags("MONOCHROME2 1024x768, 8 bit", 1024, 768, 8);
+    const Kind rgb {"RGB 1024x768, 8 bit", 1024, 768, true, 8, 128, 256};
+    const Kind grey16 {"MONOCHROME2 512x512, 16 bit", 512, 512, false, 16, 2048, 4000};
+    const Kind grey8 {"MONOCHROME2 1024x768, 8 bit", 1024, 768, false, 8, 128, 128};
+    for (const Kind& kind : {rgb, grey16, grey8})
+        for (QSize size : {QSize(601, 728), QSize(1536, 1152)})
+            for (bool stretch : {false, true})
+                redraws(kind, size, stretch);
+    drags(grey16);
+    drags(grey8);
     return 0;
 }

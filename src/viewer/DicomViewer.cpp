@@ -4,8 +4,36 @@
 #include "viewer/ops/ViewerImage.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The picture the painter draws on, when grey cells can be written into it pixel for pixel: a raster picture of
+// 32-bit opaque-capable pixels, only moved from the viewer's coordinates, held by the painter alone.
+QImage* directTarget(const QPainter& painter, QPoint& offset)
+{
+    QPaintEngine* const engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    auto* const image = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform& toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxTranslate || toDevice.dx() != std::floor(toDevice.dx())
+        || toDevice.dy() != std::floor(toDevice.dy()) || painter.opacity() < 1 || painter.hasClipping()
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || !image->isDetached())
+        return nullptr;
+    offset = QPoint(int(toDevice.dx()), int(toDevice.dy()));
+    return image;
+}
+
+}
 
 DicomViewer::DicomViewer(QWidget* parent) : QWidget(parent)
 {
@@ -132,6 +160,8 @@ void DicomViewer::paintLabels(QPainter& painter, int cell, ViewerImage& image)
 void DicomViewer::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    QPoint deviceOffset;
+    QImage* const device = directTarget(painter, deviceOffset);
     // Only what no image covers is cleared, so each pixel is written once.
     QRegion background = event->region();
     const int first = std::max(1, m_currentIndex);
@@ -142,6 +172,13 @@ void DicomViewer::paintEvent(QPaintEvent* event)
         const QRect rect = cellRect(cell);
         if (!event->region().intersects(rect))
             continue;
+        if (device) {
+            const QRect cellOnDevice = rect.translated(deviceOffset);
+            if (const auto drawn = image->drawInto(*device, cellOnDevice, event->region().translated(deviceOffset))) {
+                background -= drawn->translated(-deviceOffset);
+                continue;
+            }
+        }
         const ImageRendering shown = image->render(rect.size());
         if (shown.image.isNull())
             continue;

@@ -3,9 +3,15 @@
 #include "viewer/ops/ViewerImage.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -36,7 +42,7 @@ protected:
     // A grey ramp: sample i of the image is first + i * step.
     static TestImageSpec ramp(int columns, int rows, int bits, int first, int step)
     {
-        TestImageSpec spec{columns, rows, "MONOCHROME2", bits};
+        TestImageSpec spec {columns, rows, "MONOCHROME2", bits};
         for (int i = 0; i < columns * rows; ++i)
             spec.samples.push_back(first + i * step);
         return spec;
@@ -47,7 +53,7 @@ protected:
 
 TEST_F(ViewerImageTest, RgbImageRendersItsOwnColoursAtFullSize)
 {
-    TestImageSpec spec{5, 3, "RGB", 8};
+    TestImageSpec spec {5, 3, "RGB", 8};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
             spec.samples << x * 60 << y * 100 << 200 - x * 10;
@@ -117,7 +123,7 @@ TEST_F(ViewerImageTest, TheWindowStoredWithTheImageIsTheStartingWindow)
 
 TEST_F(ViewerImageTest, ChoosesTheFrameToShow)
 {
-    TestImageSpec spec{2, 2, "MONOCHROME2", 8, 2, {10, 10, 10, 10, 200, 200, 200, 200}};
+    TestImageSpec spec {2, 2, "MONOCHROME2", 8, 2, {10, 10, 10, 10, 200, 200, 200, 200}};
     auto image = load(spec);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->frameCount(), 2);
@@ -129,6 +135,13 @@ TEST_F(ViewerImageTest, ChoosesTheFrameToShow)
     // Stretched, the second frame is scaled on its own.
     image->display.StretchToFit = true;
     EXPECT_NEAR(qGray(image->render(QSize(8, 8)).image.pixel(4, 4)), 200, 1);
+    // Drawn straight into a picture, unscaled and scaled.
+    for (const bool stretch : {false, true}) {
+        image->display.StretchToFit = stretch;
+        QImage picture(8, 8, QImage::Format_RGB32);
+        ASSERT_TRUE(image->drawInto(picture, picture.rect(), picture.rect()));
+        EXPECT_NEAR(qGray(picture.pixel(4, 4)), 200, 1) << (stretch ? "stretched" : "zoom 1");
+    }
 }
 
 TEST_F(ViewerImageTest, PlacesTheImageInItsCell)
@@ -180,7 +193,7 @@ TEST_F(ViewerImageTest, ARepaintReusesTheRenderedPicture)
     EXPECT_EQ(rewindowed.size(), QSize(20, 20));
 
     // A colour picture does not depend on the window.
-    TestImageSpec rgb{4, 4, "RGB", 8};
+    TestImageSpec rgb {4, 4, "RGB", 8};
     rgb.samples.fill(90, 48);
     auto colour = load(rgb, "rgb.dcm");
     ASSERT_TRUE(colour);
@@ -270,6 +283,132 @@ TEST_F(ViewerImageTest, UnreadableFilesGiveTheReason)
     error.clear();
     EXPECT_FALSE(ViewerImage::fromFile(junk.fileName(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+// A 16-bit grey image built in memory: its stored values, how they are read, and its modality rescale.
+struct GreyImage {
+    const char* name;
+    const char* photometric;
+    bool isSigned;
+    int bitsStored;
+    std::vector<int> stored;
+    const char* slope;
+    const char* intercept;
+};
+
+std::unique_ptr<platform::DicomImage> makeGrey(const GreyImage& spec, int columns)
+{
+    auto image = std::make_unique<platform::DicomImage>();
+    DcmDataset* ds = image->fileFormat().getDataset();
+    ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    ds->putAndInsertUint16(DCM_Rows, Uint16(spec.stored.size() / size_t(columns)));
+    ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    ds->putAndInsertString(DCM_PhotometricInterpretation, spec.photometric);
+    ds->putAndInsertUint16(DCM_BitsAllocated, 16);
+    ds->putAndInsertUint16(DCM_BitsStored, Uint16(spec.bitsStored));
+    ds->putAndInsertUint16(DCM_HighBit, Uint16(spec.bitsStored - 1));
+    ds->putAndInsertUint16(DCM_PixelRepresentation, spec.isSigned ? 1 : 0);
+    if (*spec.slope) {
+        ds->putAndInsertString(DCM_RescaleSlope, spec.slope);
+        ds->putAndInsertString(DCM_RescaleIntercept, spec.intercept);
+    }
+    std::vector<Uint16> words;
+    for (int value : spec.stored)
+        words.push_back(Uint16(value & ((1 << spec.bitsStored) - 1)));
+    ds->putAndInsertUint16Array(DCM_PixelData, words.data(), static_cast<unsigned long>(words.size()));
+    return image;
+}
+
+}
+
+// The viewer windows grey images through its own table; what it shows must be what the toolkit renders itself,
+// value for value, at the window's edges too.
+TEST(ViewerImageWindow, EqualsTheToolkitsOwnRendering)
+{
+    constexpr int columns = 16;
+    std::vector<int> ramp12, rampSigned;
+    for (int i = 0; i < 64; ++i) {
+        ramp12.push_back(i * 65);            // 0 to 4095
+        rampSigned.push_back(i * 61 - 1950); // -1950 to 1893
+    }
+    const GreyImage images[] = {
+        {"12-bit MONOCHROME2", "MONOCHROME2", false, 12, ramp12, "", ""},
+        {"12-bit MONOCHROME1, shown inverted", "MONOCHROME1", false, 12, ramp12, "", ""},
+        {"signed 16-bit", "MONOCHROME2", true, 16, rampSigned, "", ""},
+        {"signed 12-bit MONOCHROME1", "MONOCHROME1", true, 12, rampSigned, "", ""},
+        {"rescaled to Hounsfield units", "MONOCHROME2", false, 12, ramp12, "1", "-1024"},
+        {"rescaled with a slope", "MONOCHROME2", false, 12, ramp12, "0.5", "-100"},
+    };
+    const struct {
+        double centre, width;
+    } windows[] = {{40, 400}, {-600, 1500}, {1000, 200}, {2048, 4096}, {100.5, 1}, {0, 0.5}, {301.25, 77.5}};
+    for (const GreyImage& spec : images) {
+        SCOPED_TRACE(spec.name);
+        QString error;
+        auto image = ViewerImage::fromImage(makeGrey(spec, columns), &error);
+        ASSERT_TRUE(image) << error.toStdString();
+        DicomImage toolkit(&image->dicom().fileFormat(), EXS_LittleEndianExplicit);
+        const QSize size(image->width(), image->height());
+        for (const auto& window : windows) {
+            SCOPED_TRACE(testing::Message() << "window " << window.centre << "/" << window.width);
+            image->display.WindowLevel = window.centre;
+            image->display.WindowWidth = window.width;
+            const QImage shown = image->render(size).image;
+            ASSERT_EQ(shown.size(), size);
+            toolkit.setWindow(window.centre, std::max(1.0, window.width));
+            const auto* expected = static_cast<const Uint8*>(toolkit.getOutputData(8));
+            ASSERT_TRUE(expected);
+            for (int i = 0; i < size.width() * size.height(); ++i)
+                ASSERT_EQ(shown.pixel(i % columns, i / columns), qRgb(expected[i], expected[i], expected[i]))
+                    << "stored value " << spec.stored[size_t(i)];
+        }
+    }
+}
+
+// Drawn straight into a screen picture, a grey image shows what its rendered picture shows, and nothing is
+// written outside the clip.
+TEST(ViewerImageWindow, DrawingIntoAPictureEqualsTheRenderedPicture)
+{
+    std::vector<int> ramp;
+    for (int i = 0; i < 48 * 32; ++i)
+        ramp.push_back((i * 37) % 4096);
+    QString error;
+    auto image = ViewerImage::fromImage(makeGrey({"", "MONOCHROME2", false, 12, ramp, "", ""}, 48), &error);
+    ASSERT_TRUE(image) << error.toStdString();
+    image->display.WindowLevel = 1500;
+    image->display.WindowWidth = 2500;
+    const struct {
+        const char* name;
+        bool stretch;
+        double zoom;
+        int scrollX;
+    } cases[] = {{"zoomed in and panned", false, 2.5, 7}, {"stretched up", true, 1, 0}, {"zoom 1", false, 1, 0},
+        {"zoomed out", false, 0.6, 0}, {"zoomed out and cut", false, 0.8, 0}, {"stretched down", true, 1, 0}};
+    const QRegion clip = QRegion(QRect(0, 0, 45, 200)) + QRect(50, 40, 100, 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool small = std::string(c.name) == "stretched down" || std::string(c.name) == "zoomed out and cut";
+        const QRect cell = small ? QRect(10, 20, 30, 22) : QRect(10, 20, 60, 50);
+        image->display.StretchToFit = c.stretch;
+        image->display.Zoom = c.zoom;
+        image->display.ScrollX = c.scrollX;
+        QImage expected(100, 100, QImage::Format_RGB32);
+        expected.fill(Qt::blue);
+        QImage direct = expected;
+        const ImageRendering shown = image->render(cell.size());
+        {
+            QPainter painter(&expected);
+            painter.setClipRegion(clip & cell);
+            painter.drawImage(cell.topLeft() + shown.at, shown.image);
+        }
+        const auto drawn = image->drawInto(direct, cell, clip);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(*drawn, QRect(cell.topLeft() + shown.at, shown.image.size()) & cell);
+        EXPECT_EQ(direct, expected);
+    }
 }
 
 TEST(ViewerImageEmpty, AnEmptyImageDrawsNothing)

@@ -2,14 +2,18 @@
 
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
+#include "viewer/ops/WindowTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmimgle/dimopx.h>
 #include <dcmtk/dcmimgle/dipixel.h>
+#include <dcmtk/dcmimgle/discalet.h>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -18,10 +22,115 @@ QRgb greyPixel(uint level)
     return 0xff000000u | (level * 0x010101u);
 }
 
+// The toolkit's values of one frame of a grey picture, after its modality transform, when the window can be
+// applied to them through a table.
+struct GreyValues {
+    const void* data = nullptr;
+    EP_Representation type = EPR_Uint8;
+    int width = 0;
+    bool invert = false;
+};
+
+std::optional<GreyValues> greyValues(const DicomImage& pixels, unsigned long frame)
+{
+    // Overlays and value types wider than 16 bits are left to the toolkit's own rendering.
+    const DiPixel* values = pixels.getInterData();
+    if (!values || pixels.getOverlayCount() > 0)
+        return std::nullopt;
+    const size_t perFrame = size_t(pixels.getWidth()) * pixels.getHeight();
+    if ((frame + 1) * perFrame > values->getCount())
+        return std::nullopt;
+    const EP_Representation type = values->getRepresentation();
+    if (type != EPR_Uint8 && type != EPR_Sint8 && type != EPR_Uint16 && type != EPR_Sint16)
+        return std::nullopt;
+    const size_t bytes = type == EPR_Uint8 || type == EPR_Sint8 ? 1 : 2;
+    return GreyValues {static_cast<const uchar*>(values->getData()) + frame * perFrame * bytes, type,
+        int(pixels.getWidth()), pixels.getPhotometricInterpretation() == EPI_Monochrome1};
+}
+
+template <class T>
+void mapRows(const T* values, int stride, const QRect& source, const QRgb* table, QImage& out, QPoint to)
+{
+    const int width = source.width(), height = source.height();
+    for (int y = 0; y < height; ++y) {
+        const T* from = values + size_t(source.y() + y) * stride + source.x();
+        mapThroughTable(from, width, table, reinterpret_cast<QRgb*>(out.scanLine(to.y() + y)) + to.x());
+    }
+}
+
+template <class T>
+void mapThroughWindow(
+    const GreyValues& values, const ImageDisplay& display, const QRect& source, QImage& out, QPoint to)
+{
+    const QRgb* table = windowTable(std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), display.WindowLevel,
+        display.WindowWidth, values.invert);
+    mapRows(static_cast<const T*>(values.data), values.width, source, table, out, to);
+}
+
+// Maps the source rectangle of the values through the display's window into out, from the point to.
+void mapThroughWindow(
+    const GreyValues& values, const ImageDisplay& display, const QRect& source, QImage& out, QPoint to)
+{
+    switch (values.type) {
+    case EPR_Uint8:
+        return mapThroughWindow<Uint8>(values, display, source, out, to);
+    case EPR_Sint8:
+        return mapThroughWindow<Sint8>(values, display, source, out, to);
+    case EPR_Uint16:
+        return mapThroughWindow<Uint16>(values, display, source, out, to);
+    default:
+        return mapThroughWindow<Sint16>(values, display, source, out, to);
+    }
+}
+
+// The part of the whole frame's values a cell shows, scaled to its drawn size by the toolkit's own scaling, into
+// buffer.
+template <class T>
+void scaledValues(const GreyValues& whole, const QSize& wholeSize, const QRect& source, const QSize& output,
+                        int interpolate, int bits, std::vector<uchar>& buffer)
+{
+    const T* from = static_cast<const T*>(whole.data);
+    std::vector<T> part;
+    if (source.size() != wholeSize) {
+        // The toolkit's averaging scales whole pictures only: the part is cut out first, as the toolkit would.
+        part.resize(size_t(source.width()) * source.height());
+        for (int y = 0; y < source.height(); ++y) {
+            const T* row = from + size_t(source.y() + y) * whole.width + source.x();
+            std::copy(row, row + source.width(), part.begin() + ptrdiff_t(y) * source.width());
+        }
+        from = part.data();
+    }
+    buffer.resize(size_t(output.width()) * output.height() * sizeof(T));
+    T* to = reinterpret_cast<T*>(buffer.data());
+    if (output == source.size()) {
+        std::copy(from, from + size_t(output.width()) * output.height(), to);
+    } else {
+        DiScaleTemplate<T> scale(1, Uint16(source.width()), Uint16(source.height()), Uint16(output.width()),
+                                 Uint16(output.height()), 1, bits);
+        scale.scaleData(&from, &to, interpolate);
+    }
+}
+
 // Downscaling averages the source pixels; magnifying interpolates bilinearly.
 int interpolationFor(const QSize& from, const QSize& to)
 {
     return (to.width() > from.width() && to.height() > from.height()) ? 3 : 1;
+}
+
+void scaleRegionValues(const GreyValues& whole, const QSize& wholeSize, const ViewerImage::Region& region, int bits,
+                       std::vector<uchar>& buffer)
+{
+    const int interpolate = interpolationFor(region.source.size(), region.output);
+    switch (whole.type) {
+    case EPR_Uint8:
+        return scaledValues<Uint8>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
+    case EPR_Sint8:
+        return scaledValues<Sint8>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
+    case EPR_Uint16:
+        return scaledValues<Uint16>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
+    default:
+        return scaledValues<Sint16>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
+    }
 }
 
 }
@@ -187,8 +296,10 @@ QImage ViewerImage::renderOutput(DicomImage& pixels, unsigned long frame, QImage
     if (out.size() != QSize(w, h))
         out = QImage(w, h, QImage::Format_RGB32);
     const bool mono = pixels.isMonochrome();
-    if (mono && windowThroughTable(pixels, frame, out))
+    if (const auto values = mono ? greyValues(pixels, frame) : std::nullopt) {
+        mapThroughWindow(*values, display, QRect(0, 0, w, h), out, QPoint());
         return out;
+    }
     if (mono)
         pixels.setWindow(display.WindowLevel, std::max(1.0, display.WindowWidth));
     const auto* data = static_cast<const uchar*>(pixels.getOutputData(8, frame));
@@ -207,84 +318,6 @@ QImage ViewerImage::renderOutput(DicomImage& pixels, unsigned long frame, QImage
         }
     }
     return out;
-}
-
-bool ViewerImage::windowThroughTable(const DicomImage& pixels, unsigned long frame, QImage& out)
-{
-    const DiPixel* values = pixels.getInterData();
-    double lowest = 0, highest = 0;
-    if (!values || pixels.getOverlayCount() > 0 || !pixels.getMinMaxValues(lowest, highest))
-        return false;
-    const size_t perFrame = size_t(out.width()) * out.height();
-    if ((frame + 1) * perFrame > values->getCount())
-        return false;
-    if (highest < lowest)
-        return false;
-    const WindowTable key{0, int(lowest), int(highest), display.WindowLevel, display.WindowWidth,
-                          pixels.getPhotometricInterpretation() == EPI_Monochrome1};
-    switch (values->getRepresentation()) {
-    case EPR_Uint8:
-        mapThroughWindow(static_cast<const Uint8*>(values->getData()) + frame * perFrame, key, out);
-        return true;
-    case EPR_Sint8:
-        mapThroughWindow(static_cast<const Sint8*>(values->getData()) + frame * perFrame, key, out);
-        return true;
-    case EPR_Uint16:
-        mapThroughWindow(static_cast<const Uint16*>(values->getData()) + frame * perFrame, key, out);
-        return true;
-    case EPR_Sint16:
-        mapThroughWindow(static_cast<const Sint16*>(values->getData()) + frame * perFrame, key, out);
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <class T> void ViewerImage::mapThroughWindow(const T* values, WindowTable key, QImage& out)
-{
-    // The table has a place for every value of the type, so no value can reach outside it; only the values
-    // the image uses are filled for each window.
-    constexpr int typeLowest = std::numeric_limits<T>::min();
-    constexpr int typeHighest = std::numeric_limits<T>::max();
-    key.base = typeLowest;
-    key.lowest = std::max(key.lowest, typeLowest);
-    key.highest = std::min(key.highest, typeHighest);
-    const size_t size = size_t(typeHighest - typeLowest + 1);
-    if (m_table.size() != size || m_tableKey.base != key.base) {
-        m_table.assign(size, greyPixel(0));
-        m_tableKey = {};
-    }
-    if (!(m_tableKey == key)) {
-        fillWindowTable(key);
-        m_tableKey = key;
-    }
-    const QRgb* table = m_table.data() - typeLowest;
-    const int w = out.width();
-    for (int y = 0; y < out.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const T* row = values + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            line[x] = table[row[x]];
-    }
-}
-
-void ViewerImage::fillWindowTable(const WindowTable& key)
-{
-    // The linear window: values up to the window's lower edge are black, above its upper edge white, and a ramp
-    // between; only the ramp is computed value by value.
-    QRgb* table = m_table.data() - key.base;
-    const double c = key.level - 0.5;
-    const double span = std::max(1.0, key.width) - 1;
-    const QRgb black = greyPixel(key.invert ? 255 : 0), white = greyPixel(key.invert ? 0 : 255);
-    const int rampStart = int(std::clamp(std::floor(c - span / 2) + 1, double(key.lowest), key.highest + 1.0));
-    const int rampEnd = int(std::clamp(std::floor(c + span / 2) + 1, double(rampStart), key.highest + 1.0));
-    std::fill(table + key.lowest, table + rampStart, black);
-    for (int value = rampStart; value < rampEnd; ++value) {
-        const double grey = ((value - c) / span + 0.5) * 255;
-        const int level = int(std::clamp(grey, 0.0, 255.0) + 0.5);
-        table[value] = greyPixel(uint(key.invert ? 255 - level : level));
-    }
-    std::fill(table + rampEnd, table + key.highest + 1, white);
 }
 
 QImage ViewerImage::colourOutput(const Region& region)
@@ -326,4 +359,31 @@ ImageRendering ViewerImage::render(const QSize& cell)
         m_outputWidth = display.WindowWidth;
     }
     return {m_output, at};
+}
+
+std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, const QRegion& clip)
+{
+    Region region;
+    QPoint at;
+    if (!m_pixels || !place(cell.size(), region, at))
+        return QRect();
+    if (!m_pixels->isMonochrome())
+        return std::nullopt;
+    auto values = greyValues(*m_pixels, unsigned(region.frame));
+    if (!values)
+        return std::nullopt;
+    const QSize wholeSize(width(), height());
+    if (region.source.size() != wholeSize || region.output != wholeSize) {
+        if (!(m_valuesRegion && *m_valuesRegion == region)) {
+            const int bits = int(static_cast<const DiMonoPixel*>(m_pixels->getInterData())->getBits());
+            scaleRegionValues(*values, wholeSize, region, bits, m_regionValues);
+            m_valuesRegion = region;
+        }
+        values = GreyValues{m_regionValues.data(), values->type, region.output.width(), values->invert};
+    }
+    const QPoint origin = cell.topLeft() + at;
+    const QRect drawn = QRect(origin, region.output) & cell;
+    for (const QRect& part : clip.intersected(drawn & device.rect()))
+        mapThroughWindow(*values, display, part.translated(-origin), device, part.topLeft());
+    return drawn;
 }

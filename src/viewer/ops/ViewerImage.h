@@ -7,9 +7,11 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DicomImage;
@@ -81,44 +83,30 @@ public:
 
     // The picture for a cell of the given size under the current display values.
     ImageRendering render(const QSize& cell);
+    // Draws the grey picture for a cell straight into a picture of 32-bit screen pixels, the cell placed at
+    // cell's position in it, writing only inside clip; this spares the copy render() keeps and its drawing.
+    // Gives the part of the picture the image covers (empty when none of it shows), or nothing, having drawn
+    // nothing, for the images only render() draws (colour, overlays, wide value types).
+    std::optional<QRect> drawInto(QImage& device, const QRect& cell, const QRegion& clip);
     // Where the image lies in a cell of that size: zoomed and panned, or stretched to fit; invalid for an image
     // without pixels.
     ImagePlacement placement(const QSize& cell) const;
 
-private:
     // The part of the image a cell shows and the size it is drawn at.
     struct Region {
         QRect source;
         QSize output;
         int frame = 0;
-        bool operator==(const Region& o) const
-        {
-            return source == o.source && output == o.output && frame == o.frame;
-        }
+        bool operator==(const Region& o) const { return source == o.source && output == o.output && frame == o.frame; }
     };
+    // The region a cell of that size shows and where its top left corner goes; false when none of it shows.
     bool place(const QSize& cell, Region& region, QPoint& at) const;
+
+private:
     DicomImage* pixelsFor(const Region& region, unsigned long& frame);
     // Renders into out, reusing its memory when it has the right size.
     QImage renderOutput(DicomImage& pixels, unsigned long frame, QImage out);
     QImage colourOutput(const Region& region);
-    // The window table: screen pixels for the values of a value type, indexed from the type's lowest value
-    // (base); the values from lowest to highest, those the image uses, follow the window.
-    struct WindowTable {
-        int base = 0;
-        int lowest = 0, highest = -1;
-        double level = 0, width = 0;
-        bool invert = false;
-        bool operator==(const WindowTable& o) const
-        {
-            return base == o.base && lowest == o.lowest && highest == o.highest && level == o.level
-                && width == o.width && invert == o.invert;
-        }
-    };
-    // The window applied through a table from the toolkit's values straight to screen pixels, in one pass;
-    // false for the cases left to the toolkit's own rendering (overlays, wide value types).
-    bool windowThroughTable(const DicomImage& pixels, unsigned long frame, QImage& out);
-    template <class T> void mapThroughWindow(const T* values, WindowTable key, QImage& out);
-    void fillWindowTable(const WindowTable& key);
 
     std::unique_ptr<platform::DicomImage> m_dicom;
     std::unique_ptr<DicomImage> m_pixels;
@@ -129,8 +117,10 @@ private:
     // The clipped and scaled copy of the last region of a monochrome image, so a new window only re-renders it.
     std::unique_ptr<DicomImage> m_scaled;
     Region m_scaledRegion;
-    std::vector<QRgb> m_table;
-    WindowTable m_tableKey;
+    // The values of the region last drawn straight into a picture, clipped and scaled as the toolkit would, so
+    // a new window only maps them again.
+    std::vector<unsigned char> m_regionValues;
+    std::optional<Region> m_valuesRegion;
     // A colour image's whole frame, rendered once.
     QImage m_whole;
     int m_wholeFrame = 0;
