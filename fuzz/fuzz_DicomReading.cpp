@@ -1,11 +1,11 @@
 // libFuzzer target over the reading path: a file is parsed, its pixels checked against their description,
-// decoded and rendered as the viewer shows it, and converted as a send converts it for a node that takes only
-// uncompressed images.
+// decoded and rendered as the viewer shows it, read as the send reads it (its header for the proposal, then whole
+// and checked) and converted as a send converts it for a node that takes only uncompressed images.
 #include "platform/DicomCodecs.h"
-#include "platform/DicomImage.h"
+#include "platform/StoreItemRead.h"
 #include "viewer/ops/ViewerImage.h"
 
-#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/oflog/oflog.h>
 
 #include <QDir>
@@ -42,12 +42,16 @@ void view(const QString& path)
 
 void convertForSending(const QString& path)
 {
-    platform::DicomImage dicom;
-    if (!dicom.read(path).ok() || !dicom.checkPixels().ok())
+    const platform::StoreItem item = platform::StoreItem::file(path);
+    platform::StoreItemResult result;
+    if (!platform::storeitems::scan(item, result).readable)
         return;
-    DcmDataset copy(*dicom.fileFormat().getDataset());
-    if (copy.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good())
-        copy.canWriteXfer(EXS_LittleEndianExplicit, copy.getOriginalXfer());
+    const std::optional<platform::storeitems::Ready> ready = platform::storeitems::prepare(item, result);
+    if (!ready)
+        return;
+    DcmDataset& dataset = *ready->dataset;
+    if (dataset.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good())
+        dataset.canWriteXfer(EXS_LittleEndianExplicit, ready->own.syntax);
 }
 
 }
