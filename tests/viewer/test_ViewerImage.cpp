@@ -329,16 +329,18 @@ std::unique_ptr<platform::DicomImage> makeGrey(const GreyImage& spec, int column
 TEST(ViewerImageWindow, EqualsTheToolkitsOwnRendering)
 {
     constexpr int columns = 16;
-    std::vector<int> ramp12, rampSigned;
+    std::vector<int> ramp12, rampSigned, rampSigned12;
     for (int i = 0; i < 64; ++i) {
-        ramp12.push_back(i * 65);            // 0 to 4095
-        rampSigned.push_back(i * 61 - 1950); // -1950 to 1893
+        ramp12.push_back(i * 65);              // 0 to 4095
+        rampSigned.push_back(i * 61 - 1950);   // -1950 to 1893
+        rampSigned12.push_back(i * 65 - 2048); // -2048 to 2047, the ends of the table made for 12 bits
     }
     const GreyImage images[] = {
         {"12-bit MONOCHROME2", "MONOCHROME2", false, 12, ramp12, "", ""},
         {"12-bit MONOCHROME1, shown inverted", "MONOCHROME1", false, 12, ramp12, "", ""},
         {"signed 16-bit", "MONOCHROME2", true, 16, rampSigned, "", ""},
         {"signed 12-bit MONOCHROME1", "MONOCHROME1", true, 12, rampSigned, "", ""},
+        {"signed 12-bit over its whole range", "MONOCHROME2", true, 12, rampSigned12, "", ""},
         {"rescaled to Hounsfield units", "MONOCHROME2", false, 12, ramp12, "1", "-1024"},
         {"rescaled with a slope", "MONOCHROME2", false, 12, ramp12, "0.5", "-100"},
     };

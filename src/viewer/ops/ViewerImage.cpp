@@ -29,13 +29,16 @@ struct GreyValues {
     EP_Representation type = EPR_Uint8;
     int width = 0;
     bool invert = false;
+    // The values the transform can give, a small part of a 16-bit type's for 12 bits stored: a window table
+    // made for these alone is quicker to fill and stays in the cache.
+    int lowest = 0, highest = 0;
 };
 
 std::optional<GreyValues> greyValues(const DicomImage& pixels, unsigned long frame)
 {
     // Overlays and value types wider than 16 bits are left to the toolkit's own rendering.
     const DiPixel* values = pixels.getInterData();
-    if (!values || pixels.getOverlayCount() > 0)
+    if (!values || !pixels.isMonochrome() || pixels.getOverlayCount() > 0)
         return std::nullopt;
     const size_t perFrame = size_t(pixels.getWidth()) * pixels.getHeight();
     if ((frame + 1) * perFrame > values->getCount())
@@ -44,8 +47,10 @@ std::optional<GreyValues> greyValues(const DicomImage& pixels, unsigned long fra
     if (type != EPR_Uint8 && type != EPR_Sint8 && type != EPR_Uint16 && type != EPR_Sint16)
         return std::nullopt;
     const size_t bytes = type == EPR_Uint8 || type == EPR_Sint8 ? 1 : 2;
+    const auto* grey = static_cast<const DiMonoPixel*>(values);
     return GreyValues {static_cast<const uchar*>(values->getData()) + frame * perFrame * bytes, type,
-        int(pixels.getWidth()), pixels.getPhotometricInterpretation() == EPI_Monochrome1};
+        int(pixels.getWidth()), pixels.getPhotometricInterpretation() == EPI_Monochrome1,
+        int(std::floor(grey->getAbsMinimum())), int(std::ceil(grey->getAbsMaximum()))};
 }
 
 template <class T>
@@ -62,8 +67,9 @@ template <class T>
 void mapThroughWindow(
     const GreyValues& values, const ImageDisplay& display, const QRect& source, QImage& out, QPoint to)
 {
-    const QRgb* table = windowTable(std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), display.WindowLevel,
-        display.WindowWidth, values.invert);
+    const QRgb* table = windowTable(std::max<int>(values.lowest, std::numeric_limits<T>::min()),
+        std::min<int>(values.highest, std::numeric_limits<T>::max()), display.WindowLevel, display.WindowWidth,
+        values.invert);
     mapRows(static_cast<const T*>(values.data), values.width, source, table, out, to);
 }
 
@@ -87,7 +93,7 @@ void mapThroughWindow(
 // buffer.
 template <class T>
 void scaledValues(const GreyValues& whole, const QSize& wholeSize, const QRect& source, const QSize& output,
-                        int interpolate, int bits, std::vector<uchar>& buffer)
+    int interpolate, int bits, std::vector<uchar>& buffer)
 {
     const T* from = static_cast<const T*>(whole.data);
     std::vector<T> part;
@@ -106,7 +112,7 @@ void scaledValues(const GreyValues& whole, const QSize& wholeSize, const QRect& 
         std::copy(from, from + size_t(output.width()) * output.height(), to);
     } else {
         DiScaleTemplate<T> scale(1, Uint16(source.width()), Uint16(source.height()), Uint16(output.width()),
-                                 Uint16(output.height()), 1, bits);
+            Uint16(output.height()), 1, bits);
         scale.scaleData(&from, &to, interpolate);
     }
 }
@@ -118,7 +124,7 @@ int interpolationFor(const QSize& from, const QSize& to)
 }
 
 void scaleRegionValues(const GreyValues& whole, const QSize& wholeSize, const ViewerImage::Region& region, int bits,
-                       std::vector<uchar>& buffer)
+    std::vector<uchar>& buffer)
 {
     const int interpolate = interpolationFor(region.source.size(), region.output);
     switch (whole.type) {
@@ -135,7 +141,9 @@ void scaleRegionValues(const GreyValues& whole, const QSize& wholeSize, const Vi
 
 }
 
-ViewerImage::ViewerImage() : m_dicom(std::make_unique<platform::DicomImage>()) {}
+ViewerImage::ViewerImage() : m_dicom(std::make_unique<platform::DicomImage>())
+{
+}
 ViewerImage::~ViewerImage() = default;
 
 std::shared_ptr<ViewerImage> ViewerImage::fromFile(const QString& path, QString* error)
@@ -253,7 +261,7 @@ bool ViewerImage::place(const QSize& cell, Region& region, QPoint& at) const
         return false;
     region.source = QRect(left, top, right - left, bottom - top);
     region.output = QSize(std::max(1, int(std::lround(region.source.width() * scale))),
-                          std::max(1, int(std::lround(region.source.height() * scale))));
+        std::max(1, int(std::lround(region.source.height() * scale))));
     region.frame = std::clamp(display.Frame, 0, frameCount() - 1);
     at = QPoint(int(std::lround(x0 + left * scale)), int(std::lround(y0 + top * scale)));
     return true;
@@ -280,11 +288,11 @@ DicomImage* ViewerImage::pixelsFor(const Region& region, unsigned long& frame)
     if (frameCount() > 1)
         current = step(current->createDicomImage(region.frame, 1));
     if (current && region.source != whole)
-        current = step(current->createClippedImage(region.source.x(), region.source.y(), region.source.width(),
-                                                   region.source.height()));
+        current = step(current->createClippedImage(
+            region.source.x(), region.source.y(), region.source.width(), region.source.height()));
     if (current && region.output != region.source.size())
         current = step(current->createScaledImage(ulong(region.output.width()), ulong(region.output.height()),
-                                                  interpolationFor(region.source.size(), region.output)));
+            interpolationFor(region.source.size(), region.output)));
     m_scaled = std::move(copy);
     m_scaledRegion = region;
     return m_scaled.get();
@@ -379,7 +387,8 @@ std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, co
             scaleRegionValues(*values, wholeSize, region, bits, m_regionValues);
             m_valuesRegion = region;
         }
-        values = GreyValues{m_regionValues.data(), values->type, region.output.width(), values->invert};
+        values->data = m_regionValues.data();
+        values->width = region.output.width();
     }
     const QPoint origin = cell.topLeft() + at;
     const QRect drawn = QRect(origin, region.output) & cell;
