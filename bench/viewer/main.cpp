@@ -1,7 +1,8 @@
 // Redraws of a 3 x 3 page of the viewer against DCMTK doing the same work in the same run: for each cell, the
 // part of the image the cell shows, at the size the viewer draws it (createClippedImage, createScaledImage with
 // the viewer's interpolation), windowed and rendered to 8 bits (setWindow, getOutputData). After a window change
-// DCMTK keeps those parts, as the viewer keeps its scaled copies; after a cell resize both make them anew. Rounds
+// DCMTK keeps those parts, as the viewer keeps its scaled copies, and the viewer repaints what its own window
+// change repaints (windowedArea); after a cell resize both make them anew. Rounds
 // alternate, so a busy machine slows both alike; each line gives the median times, the median and worst ratio of
 // the rounds and the peak memory so far. Drags of 60 steps (window level over the page, zoom on one image) are
 // given as redraws per second against DCMTK over the same areas.
@@ -210,7 +211,7 @@ void redraws(const Kind& kind, QSize size, bool stretch)
         [&](int round) {
             for (const auto& image : viewer.Images())
                 image->display.WindowLevel = levelAt(round);
-            viewer.render(&target);
+            viewer.render(&target, QPoint(), viewer.windowedArea());
         },
         [&](int round) {
             for (const ToolkitPart& part : parts)
@@ -279,7 +280,7 @@ void drags(const Kind& kind)
         [&](int step) {
             for (const auto& image : viewer.Images())
                 image->display.WindowLevel = kind.level + step;
-            viewer.render(&target);
+            viewer.render(&target, QPoint(), viewer.windowedArea());
         },
         [&](int step) {
             for (const ToolkitPart& part : parts)

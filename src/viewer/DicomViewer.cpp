@@ -124,6 +124,23 @@ QTransform DicomViewer::markerToViewer(int index) const
     return QTransform(rect.width() / 1000.0, 0, 0, rect.height() / 1000.0, rect.x(), rect.y());
 }
 
+QRegion DicomViewer::windowedArea() const
+{
+    QRegion area;
+    const int first = std::max(1, m_currentIndex);
+    for (int cell = 0; cell < m_rows * m_columns; ++cell) {
+        const auto image = m_images.Item(first + cell);
+        if (!image)
+            break;
+        const QRect rect = cellRect(cell);
+        ViewerImage::Region region;
+        QPoint at;
+        if (image->place(rect.size(), region, at))
+            area += QRect(rect.topLeft() + at, region.output) & rect;
+    }
+    return area;
+}
+
 void DicomViewer::RefreshImage(const ViewerImage& image)
 {
     const int cell = m_images.indexOf(&image) - std::max(1, m_currentIndex);
@@ -194,8 +211,8 @@ void DicomViewer::paintEvent(QPaintEvent* event)
             break;
         if (image->display.BorderWidth > 0) {
             const double half = image->display.BorderWidth / 2.0;
-            painter.setPen(QPen(image->display.BorderColour, image->display.BorderWidth, Qt::SolidLine,
-                                Qt::SquareCap, Qt::MiterJoin));
+            painter.setPen(QPen(
+                image->display.BorderColour, image->display.BorderWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(cellRect(cell)).adjusted(half, half, -half, -half));
         }

@@ -48,6 +48,9 @@ public:
     // Draws the label once on the viewer's surface as a rubber band; drawing it a second time removes it.
     void DrawLabel(const ImageLabel& label);
     void Refresh() { update(); }
+    // Repaints what a new window changes: the part of each cell of the page that its picture covers.
+    void RefreshWindow() { update(windowedArea()); }
+    QRegion windowedArea() const;
     // Repaints only the cell of one image, when it is on the page.
     void RefreshImage(const ViewerImage& image);
 

@@ -134,7 +134,8 @@ private:
     bool attachLabel(int x, int y);
 
     // The selected image, and with "All Change" every image, in collection order.
-    template <class Change> void changeImages(bool allChange, Change change);
+    // A change of the window alone repaints only the pictures.
+    template <class Change> void changeImages(bool allChange, Change change, bool windowOnly = false);
     // Refuses a box's text: says why and puts back the value it showed before.
     void refuseBoxText(QLineEdit* box, const QString& shown, const QString& why);
 

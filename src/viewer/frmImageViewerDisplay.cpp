@@ -116,27 +116,32 @@ QWidget* frmImageViewer::buildDisplayFrame()
     return fraDisplay;
 }
 
-template <class Change> void frmImageViewer::changeImages(bool allChange, Change change)
+template <class Change> void frmImageViewer::changeImages(bool allChange, Change change, bool windowOnly)
 {
     const auto selected = GetSelectedImage();
     change(*selected);
     if (allChange)
         for (const auto& image : Viewer->Images())
             change(*image);
-    Viewer->Refresh();
+    if (windowOnly)
+        Viewer->RefreshWindow();
+    else
+        Viewer->Refresh();
 }
 
 void frmImageViewer::LevelSlider_Scroll()
 {
     const int level = LevelSlider->value();
-    changeImages(optAllChange->isChecked(), [level](ViewerImage& image) { image.display.WindowLevel = level; });
+    changeImages(
+        optAllChange->isChecked(), [level](ViewerImage& image) { image.display.WindowLevel = level; }, true);
     level1->setText(QString::number(level));
 }
 
 void frmImageViewer::WidthSlider_Scroll()
 {
     const int width = WidthSlider->value();
-    changeImages(optAllChange->isChecked(), [width](ViewerImage& image) { image.display.WindowWidth = width; });
+    changeImages(
+        optAllChange->isChecked(), [width](ViewerImage& image) { image.display.WindowWidth = width; }, true);
     width1->setText(QString::number(width));
 }
 

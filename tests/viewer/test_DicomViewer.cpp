@@ -51,3 +51,41 @@ TEST(DicomViewerTest, GreyCellsWrittenStraightIntoAPictureLookAsTheyDoDrawn)
         for (int x = 0; x < drawn.width(); ++x)
             ASSERT_EQ(straight.pixel(x, y), drawn.pixel(x, y)) << x << "," << y;
 }
+
+// A window change repaints only the pictures of the page; the cells' background, gaps and borders stay as the
+// last paint left them, so the page must equal one painted whole under the new window.
+TEST(DicomViewerTest, RepaintingTheWindowedAreaShowsTheWholePageUnderTheNewWindow)
+{
+    QTemporaryDir dir;
+    DicomViewer viewer;
+    viewer.setTiling(2, 2);
+    viewer.resize(203, 161);
+    for (int i = 0; i < 3; ++i) {
+        TestImageSpec spec {50 + i * 20, 40, "MONOCHROME2", 16};
+        for (int s = 0; s < spec.columns * spec.rows; ++s)
+            spec.samples.push_back((s * 37) % 4096);
+        const QString path = dir.filePath(QString("image%1.dcm").arg(i));
+        ASSERT_EQ(writeTestImage(path, spec), "");
+        ASSERT_EQ(viewer.Images().ReadFile(path), "");
+        auto image = viewer.Images().Item(i + 1);
+        image->display.StretchToFit = i != 1;
+        image->display.Zoom = 0.7;
+        image->display.WindowLevel = 1000;
+        image->display.WindowWidth = 800;
+    }
+    viewer.Images().Item(1)->display.BorderWidth = 2;
+
+    for (const auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+        SCOPED_TRACE(format);
+        QImage repainted(viewer.size(), format);
+        viewer.render(&repainted);
+        for (const auto& image : viewer.Images())
+            image->display.WindowLevel = 2500;
+        viewer.render(&repainted, QPoint(), viewer.windowedArea());
+        QImage whole(viewer.size(), format);
+        viewer.render(&whole);
+        EXPECT_EQ(repainted, whole);
+        for (const auto& image : viewer.Images())
+            image->display.WindowLevel = 1000;
+    }
+}
