@@ -182,6 +182,15 @@ Comparison compare(int rounds, const std::function<void(int)>& ours, const std::
     return {median(a), median(b), median(ratios), *std::max_element(ratios.begin(), ratios.end())};
 }
 
+// What the viewer's own window change repaints (DicomViewer::RefreshWindow): nothing when no grey picture is on the
+// page. render() places the region's corner at the offset it is given.
+void repaintWindowed(DicomViewer& viewer, QImage& target)
+{
+    const QRegion area = viewer.windowedArea();
+    if (!area.isEmpty())
+        viewer.render(&target, area.boundingRect().topLeft(), area);
+}
+
 void printLine(const char* what, const Comparison& c, const char* target)
 {
     std::printf("  %-24s %8.3f ms, DCMTK %8.3f ms, ratio %5.2f, worst %5.2f%s, peak %ld MB\n", what, c.ours, c.toolkit,
@@ -211,7 +220,7 @@ void redraws(const Kind& kind, QSize size, bool stretch)
         [&](int round) {
             for (const auto& image : viewer.Images())
                 image->display.WindowLevel = levelAt(round);
-            viewer.render(&target, QPoint(), viewer.windowedArea());
+            repaintWindowed(viewer, target);
         },
         [&](int round) {
             for (const ToolkitPart& part : parts)
@@ -280,7 +289,7 @@ void drags(const Kind& kind)
         [&](int step) {
             for (const auto& image : viewer.Images())
                 image->display.WindowLevel = kind.level + step;
-            viewer.render(&target, QPoint(), viewer.windowedArea());
+            repaintWindowed(viewer, target);
         },
         [&](int step) {
             for (const ToolkitPart& part : parts)

@@ -132,6 +132,9 @@ QRegion DicomViewer::windowedArea() const
         const auto image = m_images.Item(first + cell);
         if (!image)
             break;
+        // A colour picture does not change with the window.
+        if (!image->isMonochrome())
+            continue;
         const QRect rect = cellRect(cell);
         ViewerImage::Region region;
         QPoint at;

@@ -48,7 +48,7 @@ public:
     // Draws the label once on the viewer's surface as a rubber band; drawing it a second time removes it.
     void DrawLabel(const ImageLabel& label);
     void Refresh() { update(); }
-    // Repaints what a new window changes: the part of each cell of the page that its picture covers.
+    // Repaints what a new window changes: the part of each cell of the page that its grey picture covers.
     void RefreshWindow() { update(windowedArea()); }
     QRegion windowedArea() const;
     // Repaints only the cell of one image, when it is on the page.

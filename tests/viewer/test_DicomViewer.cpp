@@ -60,10 +60,12 @@ TEST(DicomViewerTest, RepaintingTheWindowedAreaShowsTheWholePageUnderTheNewWindo
     DicomViewer viewer;
     viewer.setTiling(2, 2);
     viewer.resize(203, 161);
+    // Two grey pictures and a colour one, which no window changes.
     for (int i = 0; i < 3; ++i) {
-        TestImageSpec spec {50 + i * 20, 40, "MONOCHROME2", 16};
-        for (int s = 0; s < spec.columns * spec.rows; ++s)
-            spec.samples.push_back((s * 37) % 4096);
+        const bool colour = i == 2;
+        TestImageSpec spec {50 + i * 20, 40, colour ? "RGB" : "MONOCHROME2", colour ? 8 : 16};
+        for (int s = 0; s < spec.columns * spec.rows * (colour ? 3 : 1); ++s)
+            spec.samples.push_back((s * 37) % (colour ? 256 : 4096));
         const QString path = dir.filePath(QString("image%1.dcm").arg(i));
         ASSERT_EQ(writeTestImage(path, spec), "");
         ASSERT_EQ(viewer.Images().ReadFile(path), "");
@@ -74,6 +76,8 @@ TEST(DicomViewerTest, RepaintingTheWindowedAreaShowsTheWholePageUnderTheNewWindo
         image->display.WindowWidth = 800;
     }
     viewer.Images().Item(1)->display.BorderWidth = 2;
+    EXPECT_TRUE(viewer.windowedArea().intersects(viewer.cellRect(0)));
+    EXPECT_FALSE(viewer.windowedArea().intersects(viewer.cellRect(2)));
 
     for (const auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
         SCOPED_TRACE(format);
@@ -81,7 +85,9 @@ TEST(DicomViewerTest, RepaintingTheWindowedAreaShowsTheWholePageUnderTheNewWindo
         viewer.render(&repainted);
         for (const auto& image : viewer.Images())
             image->display.WindowLevel = 2500;
-        viewer.render(&repainted, QPoint(), viewer.windowedArea());
+        // render() places the region's corner at the offset it is given.
+        const QRegion area = viewer.windowedArea();
+        viewer.render(&repainted, area.boundingRect().topLeft(), area);
         QImage whole(viewer.size(), format);
         viewer.render(&whole);
         EXPECT_EQ(repainted, whole);
