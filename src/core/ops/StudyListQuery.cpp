@@ -148,6 +148,17 @@ bool pickByPrefix(platform::Database& db, const Source& s, const platform::SqlCo
     return true;
 }
 
+// The row numbers as the list of an IN: numbers the program made itself, written into the statement because the
+// SQLite driver binds many placeholders in quadratic time.
+QString idList(const Ids& ids)
+{
+    QStringList numbers;
+    numbers.reserve(int(ids.size()));
+    for (qlonglong id : ids)
+        numbers << QString::number(id);
+    return numbers.join(QStringLiteral(", "));
+}
+
 // Drops the oldest row when the answer holds one more than the list.
 StudyListResult limited(platform::SqlResult rows)
 {
@@ -200,20 +211,15 @@ StudyListResult queryStudyList(platform::Database& db, const StudyListFilter& fi
 
     // An exam code may stand in the catalogue under several modalities: the study's own modality names it, so
     // each study is listed once.
-    const QString sql =
-        QStringLiteral(
-            "SELECT t.trans_id AS TransID, t.trans_no AS TransNo, t.RevenueID AS Modality, t.patient_id AS RegNum, "
-            "t.hospnum AS HospNum, %1 AS LastName, %2 AS FirstName, %3 AS MiddleName, %4 AS BDate, %5 AS SEX, "
-            "COALESCE((SELECT MIN(e.exam_name) FROM pacs.tblExam e "
-            "WHERE e.exam_id = t.exam_id AND e.modality_code = t.RevenueID), "
-            "(SELECT MIN(e.exam_name) FROM pacs.tblExam e WHERE e.exam_id = t.exam_id)) AS ExamName, "
-            "t.date_trans AS TransDate, t.file_no AS FileNo "
-            "FROM pacs.tblTransaction t %6 WHERE t.trans_id IN (%7) "
-            "ORDER BY LastName NULLS FIRST, FirstName NULLS FIRST, MiddleName NULLS FIRST, %8")
-            .arg(s.last, s.first, s.middle, s.birth, s.sex, s.join(),
-                QStringList(int(ids.size()), QStringLiteral("?")).join(QStringLiteral(", ")), s.tieBreak);
-    QVariantList idValues;
-    for (qlonglong id : ids)
-        idValues << id;
-    return limited(db.query(sql, idValues));
+    const QString sql = QStringLiteral(
+        "SELECT t.trans_id AS TransID, t.trans_no AS TransNo, t.RevenueID AS Modality, t.patient_id AS RegNum, "
+        "t.hospnum AS HospNum, %1 AS LastName, %2 AS FirstName, %3 AS MiddleName, %4 AS BDate, %5 AS SEX, "
+        "COALESCE((SELECT MIN(e.exam_name) FROM pacs.tblExam e "
+        "WHERE e.exam_id = t.exam_id AND e.modality_code = t.RevenueID), "
+        "(SELECT MIN(e.exam_name) FROM pacs.tblExam e WHERE e.exam_id = t.exam_id)) AS ExamName, "
+        "t.date_trans AS TransDate, t.file_no AS FileNo "
+        "FROM pacs.tblTransaction t %6 WHERE t.trans_id IN (%7) "
+        "ORDER BY LastName NULLS FIRST, FirstName NULLS FIRST, MiddleName NULLS FIRST, %8")
+                            .arg(s.last, s.first, s.middle, s.birth, s.sex, s.join(), idList(ids), s.tieBreak);
+    return limited(db.query(sql));
 }
