@@ -19,7 +19,7 @@ SELECT v.column1, v.column2, v.column3 FROM (VALUES
     ('tblPatient', NULL, '250000'),
     ('tblPatient', 'sqlite_autoindex_tblPatient_1', '250000 1'),
     ('tblPatient', 'ixPatientLastName', '250000 2'),
-    ('tblPatient', 'ixPatientLastNameFolded', '250000 2'),
+    ('tblPatient', 'ixPatientLastNameFoldedKey', '250000 2 1'),
     ('tblExam', NULL, '500'),
     ('tblExam', 'ixExamIdModality', '500 2 1'),
     ('tblExam', 'ixExamModalityName', '500 100 1')
@@ -32,7 +32,7 @@ SELECT v.column1, v.column2, v.column3 FROM (VALUES
     ('tbMaster', NULL, '250000'),
     ('tbMaster', 'sqlite_autoindex_tbMaster_1', '250000 1'),
     ('tbMaster', 'ixMasterLastName', '250000 2'),
-    ('tbMaster', 'ixMasterLastNameFolded', '250000 2'),
+    ('tbMaster', 'ixMasterLastNameFoldedKey', '250000 2 1'),
     ('tbPatient', NULL, '100000'),
     ('tbPatient', 'ixInPatientAdmitted', '500 1'),
     ('tbOutPatient', NULL, '500000'),

@@ -211,9 +211,9 @@ TEST(DatabaseSqlitePlans, NameAndAccessionPrefixesUseTheirIndexes)
     };
     const Plan plans[] = {
         {"pacs.tblTransaction t JOIN pacs.tblPatient p ON p.patient_id = t.patient_id", "p.name_last",
-         "ixPatientLastNameFolded"},
+         "ixPatientLastNameFoldedKey"},
         {"pacs.tblTransaction t JOIN patient_data.tbMaster p ON p.HospNum = t.hospnum", "p.LastName",
-         "ixMasterLastNameFolded"},
+         "ixMasterLastNameFoldedKey"},
         {"pacs.tblTransaction t", "t.trans_no", "ixTransactionNoFolded"},
     };
     for (const Plan& p : plans) {

@@ -118,11 +118,12 @@ bool pickByPrefix(platform::Database& db, const Source& s, const platform::SqlCo
     const QString pattern = prefix + '%';
     const platform::SqlCondition name = db.caseBlindLike(s.last, pattern);
     const platform::SqlCondition number = db.caseBlindLike(QStringLiteral("t.trans_no"), pattern);
-    // Over the newest studies the matching patients are gathered once and each study is checked against them. The
-    // study's key is compared as an expression, so its index cannot serve the set: the studies are read newest
-    // first and the reading stops when the list is full.
-    const platform::SqlCondition amongPatients {
-        QStringLiteral("%1 || '' IN (SELECT %2 FROM %3 p WHERE %4)").arg(s.studyKey, s.patientKey, s.table, name.sql),
+    // Over the newest studies the matching patients are gathered once, from the name's index alone, and each study
+    // is checked against them. Under IS TRUE the set is no join: neither database reads the studies through the
+    // key's index, nor looks up each study's patient; the studies are read newest first and the reading stops
+    // when the list is full.
+    const platform::SqlCondition amongPatients {QStringLiteral("(%1 IN (SELECT %2 FROM %3 p WHERE %4)) IS TRUE")
+                                                    .arg(s.studyKey, s.patientKey, s.table, name.sql),
         name.values};
     const platform::SqlCondition hasPatient {
         QStringLiteral("(SELECT 1 FROM %1 p WHERE %2) IS NOT NULL").arg(s.table, s.on), {}};
