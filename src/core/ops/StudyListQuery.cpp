@@ -100,6 +100,18 @@ bool pickBranch(platform::Database& db, const Branch& b, bool recentFirst, Ids* 
         ids, error);
 }
 
+// The newest studies of the filters alone. A short answer is picked from the studies without their patients: the
+// list's join then drops those without one, and every candidate was read. Only a long one needs the join here.
+void pickWithoutPrefix(
+    platform::Database& db, const Source& s, const QString& where, const QVariantList& values, Ids* ids, QString* error)
+{
+    if (!readIds(db, "SELECT t.trans_id FROM pacs.tblTransaction t" + where + limitOfPick(), values, ids, error)
+        || s.everyStudyListed || ids->size() <= kStudyListLimit)
+        return;
+    ids->clear();
+    readIds(db, "SELECT t.trans_id FROM " + s.listed() + where + limitOfPick(), values, ids, error);
+}
+
 // Both conditions, and their values in order.
 platform::SqlCondition both(const platform::SqlCondition& a, const platform::SqlCondition& b)
 {
@@ -198,7 +210,7 @@ StudyListResult queryStudyList(platform::Database& db, const StudyListFilter& fi
     QString error;
     const QString prefix = filter.lastName.trimmed();
     if (prefix.isEmpty())
-        readIds(db, "SELECT t.trans_id FROM " + s.listed() + where(conditions) + limitOfPick(), values, &ids, &error);
+        pickWithoutPrefix(db, s, where(conditions), values, &ids, &error);
     else
         pickByPrefix(db, s, {conditions.join(QStringLiteral(" AND ")), values}, prefix,
             !filter.examDate && !filter.pendingOnly, &ids, &error);
