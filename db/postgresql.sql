@@ -68,8 +68,10 @@ CREATE TABLE IF NOT EXISTS pacs.tblPatient (
 );
 CREATE INDEX IF NOT EXISTS ixPatientLastName ON pacs.tblPatient (name_last);
 DROP INDEX IF EXISTS pacs.ixPatientLastNamePrefix;
-CREATE INDEX IF NOT EXISTS ixPatientLastNameFolded ON pacs.tblPatient
-    (lower(name_last COLLATE "und-x-icu") text_pattern_ops);
+DROP INDEX IF EXISTS pacs.ixPatientLastNameFolded;
+-- With the name and the key, a common prefix gathers its patients from the index alone.
+CREATE INDEX IF NOT EXISTS ixPatientLastNameFoldedKey ON pacs.tblPatient
+    (lower(name_last COLLATE "und-x-icu") text_pattern_ops) INCLUDE (name_last, patient_id);
 
 -- Exam catalogue, per modality. Codes are not unique: the catalogue's maintenance relies on none.
 CREATE TABLE IF NOT EXISTS pacs.tblExam (
@@ -157,8 +159,9 @@ CREATE TABLE IF NOT EXISTS patient_data.tbMaster (
 );
 CREATE INDEX IF NOT EXISTS ixMasterLastName ON patient_data.tbMaster (LastName);
 DROP INDEX IF EXISTS patient_data.ixMasterLastNamePrefix;
-CREATE INDEX IF NOT EXISTS ixMasterLastNameFolded ON patient_data.tbMaster
-    (lower(LastName COLLATE "und-x-icu") text_pattern_ops);
+DROP INDEX IF EXISTS patient_data.ixMasterLastNameFolded;
+CREATE INDEX IF NOT EXISTS ixMasterLastNameFoldedKey ON patient_data.tbMaster
+    (lower(LastName COLLATE "und-x-icu") text_pattern_ops) INCLUDE (LastName, HospNum);
 
 CREATE TABLE IF NOT EXISTS patient_data.tbPatient (
     HospNum VARCHAR(20) NOT NULL,

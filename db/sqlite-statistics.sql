@@ -1,8 +1,8 @@
 -- The embedded files are never analyzed. Without statistics SQLite takes an equality on a column of few values
 -- (the modality) as selective and walks most of the studies; these figures give the planner a department's
 -- shape instead: a hundred studies a day, a few modalities, one row per accession number, a few studies per
--- patient, a few files per study. They are written once, when the studies' figures are missing; statistics an
--- ANALYZE writes are kept.
+-- patient, a few files per study. They are written when those of the newest indexes are missing, each figure only
+-- where none stands; statistics an ANALYZE writes are kept.
 ANALYZE pacs.sqlite_master;
 INSERT INTO pacs.sqlite_stat1 (tbl, idx, stat)
 SELECT v.column1, v.column2, v.column3 FROM (VALUES
@@ -19,7 +19,7 @@ SELECT v.column1, v.column2, v.column3 FROM (VALUES
     ('tblPatient', NULL, '250000'),
     ('tblPatient', 'sqlite_autoindex_tblPatient_1', '250000 1'),
     ('tblPatient', 'ixPatientLastName', '250000 2'),
-    ('tblPatient', 'ixPatientLastNameFolded', '250000 2'),
+    ('tblPatient', 'ixPatientLastNameFoldedKey', '250000 2 1'),
     ('tblExam', NULL, '500'),
     ('tblExam', 'ixExamIdModality', '500 2 1'),
     ('tblExam', 'ixExamModalityName', '500 100 1')
@@ -32,7 +32,7 @@ SELECT v.column1, v.column2, v.column3 FROM (VALUES
     ('tbMaster', NULL, '250000'),
     ('tbMaster', 'sqlite_autoindex_tbMaster_1', '250000 1'),
     ('tbMaster', 'ixMasterLastName', '250000 2'),
-    ('tbMaster', 'ixMasterLastNameFolded', '250000 2'),
+    ('tbMaster', 'ixMasterLastNameFoldedKey', '250000 2 1'),
     ('tbPatient', NULL, '100000'),
     ('tbPatient', 'ixInPatientAdmitted', '500 1'),
     ('tbOutPatient', NULL, '500000'),

@@ -64,7 +64,9 @@ CREATE TABLE IF NOT EXISTS pacs.tblPatient (
 );
 CREATE INDEX IF NOT EXISTS pacs.ixPatientLastName ON tblPatient (name_last);
 DROP INDEX IF EXISTS pacs.ixPatientLastNamePrefix;
-CREATE INDEX IF NOT EXISTS pacs.ixPatientLastNameFolded ON tblPatient (unicode_lower(name_last));
+DROP INDEX IF EXISTS pacs.ixPatientLastNameFolded;
+-- With the key, a common prefix gathers its patients from the index alone.
+CREATE INDEX IF NOT EXISTS pacs.ixPatientLastNameFoldedKey ON tblPatient (unicode_lower(name_last), patient_id);
 
 -- Exam catalogue, per modality. Codes are not unique: the catalogue's maintenance relies on none.
 CREATE TABLE IF NOT EXISTS pacs.tblExam (
@@ -150,7 +152,8 @@ CREATE TABLE IF NOT EXISTS patient_data.tbMaster (
 );
 CREATE INDEX IF NOT EXISTS patient_data.ixMasterLastName ON tbMaster (LastName);
 DROP INDEX IF EXISTS patient_data.ixMasterLastNamePrefix;
-CREATE INDEX IF NOT EXISTS patient_data.ixMasterLastNameFolded ON tbMaster (unicode_lower(LastName));
+DROP INDEX IF EXISTS patient_data.ixMasterLastNameFolded;
+CREATE INDEX IF NOT EXISTS patient_data.ixMasterLastNameFoldedKey ON tbMaster (unicode_lower(LastName), HospNum);
 
 CREATE TABLE IF NOT EXISTS patient_data.tbPatient (
     HospNum VARCHAR(20) NOT NULL CHECK (length(HospNum) <= 20),

@@ -40,11 +40,17 @@ QStringList statements(const QString& text)
 }
 
 // The planner figures of the embedded files are written only when missing: writing them takes the files' write
-// lock, which an open of a station beside others must not need.
+// lock, which an open of a station beside others must not need. Those of the newest indexes are looked for, so a
+// file made before them gets theirs.
 bool sqliteStatisticsMissing(Database& db)
 {
-    const SqlResult r = db.query(QStringLiteral("SELECT stat FROM pacs.sqlite_stat1 WHERE tbl = 'tblTransaction'"));
-    return !r.ok() || r.empty();
+    for (const char* newest : {"pacs.sqlite_stat1 WHERE idx = 'ixPatientLastNameFoldedKey'",
+             "patient_data.sqlite_stat1 WHERE idx = 'ixMasterLastNameFoldedKey'"}) {
+        const SqlResult r = db.query(QStringLiteral("SELECT stat FROM %1").arg(QLatin1String(newest)));
+        if (!r.ok() || r.empty())
+            return true;
+    }
+    return false;
 }
 
 QString runStatements(Database& db, const QString& text)
@@ -63,8 +69,8 @@ QString Database::createSchema()
 {
     const bool postgres = kind() == DbConfig::Kind::Postgres;
     QString error;
-    QString text = resourceText(postgres ? QStringLiteral(":/db/postgresql.sql") : QStringLiteral(":/db/sqlite.sql"),
-                                &error);
+    QString text =
+        resourceText(postgres ? QStringLiteral(":/db/postgresql.sql") : QStringLiteral(":/db/sqlite.sql"), &error);
     if (!postgres && error.isEmpty() && sqliteStatisticsMissing(*this))
         text += '\n' + resourceText(QStringLiteral(":/db/sqlite-statistics.sql"), &error);
     if (!error.isEmpty())

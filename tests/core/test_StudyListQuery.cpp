@@ -240,3 +240,33 @@ TEST_P(StudyListQueryTest, AShortAnswerSaysNothingMoreMatches)
     EXPECT_EQ(r.rows.size(), 6);
     EXPECT_FALSE(r.more);
 }
+
+// A hospital-source list counts only studies whose patient has a master record, also when the studies of the day
+// without one would make the answer look longer than the list.
+TEST_P(StudyListQueryTest, StudiesWithoutAMasterRecordNeitherShowNorCountAsMore)
+{
+    struct DayCase {
+        const char* name;
+        int withMaster;
+        bool more;
+    };
+    const DayCase cases[] = {{"exactly a full list", kStudyListLimit, false}, {"one more", kStudyListLimit + 1, true}};
+    int day = 1;
+    for (const DayCase& c : cases) {
+        StudyListFilter f = filter("", true, false, "US", 1);
+        f.date = kDay.addDays(day++);
+        QVector<QVariantList> studies;
+        for (int s = 0; s < c.withMaster; ++s)
+            studies.push_back({QStringLiteral("M%1-%2").arg(day).arg(s), "1", "H1", "US", f.date});
+        for (int s = 0; s < 3; ++s)
+            studies.push_back({QStringLiteral("N%1-%2").arg(day).arg(s), "1", "H404", "US", f.date});
+        insertRows("pacs.tblTransaction (trans_no, patient_id, hospnum, RevenueID, date_trans)", studies);
+
+        const StudyListResult r = queryStudyList(db(), f);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(r.rows.size(), kStudyListLimit) << c.name;
+        EXPECT_EQ(r.more, c.more) << c.name;
+        for (int i = 0; i < r.rows.size(); ++i)
+            EXPECT_EQ(r.text(i, "HospNum"), "H1") << c.name;
+    }
+}

@@ -2,7 +2,7 @@
 
 using platform::SqlResult;
 
-class DatabaseTest : public DbFixture {};
+class DatabaseTest : public DbFixture { };
 TV_DB_TEST_SUITE(DatabaseTest);
 
 TEST_P(DatabaseTest, SchemaCanBeCreatedAgainWithoutLosingRows)
@@ -34,25 +34,24 @@ struct TableColumns {
     const char* columns;
 };
 
-class DatabaseTableTest : public DbFixture {};
+class DatabaseTableTest : public DbFixture { };
 TV_DB_TEST_SUITE(DatabaseTableTest);
 
 TEST_P(DatabaseTableTest, EveryNamedTableAndColumnExists)
 {
     const TableColumns tables[] = {
         {"pacs.tblTransaction",
-         "trans_id, trans_no, patient_id, hospnum, RevenueID, file_no, exam_id, refdoc_id, radiologist_id, "
-         "technologist_id, by_trans, date_trans, StudyUID, interpretation, by_interpret, date_interpret"},
+            "trans_id, trans_no, patient_id, hospnum, RevenueID, file_no, exam_id, refdoc_id, radiologist_id, "
+            "technologist_id, by_trans, date_trans, StudyUID, interpretation, by_interpret, date_interpret"},
         {"pacs.tblTransNo", "trans_no"},
         {"pacs.tblFile", "file_id, trans_no, server_name, server_folder, filedir, filename, compname, user_id"},
         {"pacs.tblPatient",
-         "patient_id, name_last, name_first, name_middle, date_birth, sex_type, by_created, by_updated, "
-         "date_updated"},
+            "patient_id, name_last, name_first, name_middle, date_birth, sex_type, by_created, by_updated, "
+            "date_updated"},
         {"pacs.tblExam", "exam_id, exam_name, modality_code"},
         {"pacs.tblTechnologist", "technologist_id, name_last, name_first, name_middle"},
         {"pacs.tblDoctor", "doctor_id, name_last, name_first, name_middle, radiologist"},
-        {"pacs.tblExamCode",
-         "examcode_id, exam_id, examcode, radiologist_id, by_created, by_updated, date_updated"},
+        {"pacs.tblExamCode", "examcode_id, exam_id, examcode, radiologist_id, by_created, by_updated, date_updated"},
         {"pacs.tblUser", "employee_code, name_last, name_first, name_middle, dept_code, password_hash, active"},
         {"build_file.tbcoDoctor", "DoctorID, LastName, FirstName, MiddleName, Status, Radiologist, UserID"},
         {"build_file.tbcoxrayExam", "exam_id, exam_name"},
@@ -145,11 +144,11 @@ TEST_P(DatabaseTest, RowNumbersAreMadeByTheDatabase)
 
 TEST_P(DatabaseTest, AValueLongerThanItsColumnIsRefusedOnEveryKind)
 {
-    const SqlResult tooLong = db().exec("INSERT INTO pacs.tblTransaction (trans_no, file_no) VALUES (?, ?)",
-                                        {"1", QString(16, 'F')});
+    const SqlResult tooLong =
+        db().exec("INSERT INTO pacs.tblTransaction (trans_no, file_no) VALUES (?, ?)", {"1", QString(16, 'F')});
     EXPECT_FALSE(tooLong.ok());
-    EXPECT_TRUE(db().exec("INSERT INTO pacs.tblTransaction (trans_no, file_no) VALUES (?, ?)",
-                          {"1", QString(15, 'F')}).ok());
+    EXPECT_TRUE(
+        db().exec("INSERT INTO pacs.tblTransaction (trans_no, file_no) VALUES (?, ?)", {"1", QString(15, 'F')}).ok());
 }
 
 TEST_P(DatabaseTest, AnAccessionNumberIsStoredOnce)
@@ -162,7 +161,8 @@ TEST_P(DatabaseTest, ADoctorFromTheWorklistGetsTheTableDefaults)
 {
     ASSERT_TRUE(db().exec("INSERT INTO build_file.tbcoDoctor (DoctorID, LastName, FirstName, MiddleName) "
                           "VALUES (?, ?, ?, ?)",
-                          {"77", "HOUSE", "GREGORY", ""}).ok());
+                        {"77", "HOUSE", "GREGORY", ""})
+                    .ok());
     const SqlResult r = db().query("SELECT Status, Radiologist FROM build_file.tbcoDoctor WHERE DoctorID = ?", {"77"});
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     ASSERT_EQ(r.rows.size(), 1);
@@ -193,17 +193,12 @@ TEST_P(DatabaseTest, APreparedStatementRunsOnceForEachSetOfValuesAndReportsARefu
     EXPECT_FALSE(error.isEmpty());
 }
 
-// The embedded files carry no statistics of their own: the shipped figures must lead the planner to the indexes
-// even while the tables are empty, or a name search walks every study of the modality.
-TEST(DatabaseSqlitePlans, NameAndAccessionPrefixesUseTheirIndexes)
-{
-    QTemporaryDir dir;
-    platform::DbConfig config;
-    config.folder = dir.path();
-    QString error;
-    auto db = platform::Database::open(config, &error);
-    ASSERT_TRUE(db) << error.toStdString();
+namespace {
 
+// The shipped figures must lead the planner to the indexes even while the tables are empty, or a name search walks
+// every study of the modality.
+void expectPrefixesUseTheirIndexes(platform::Database& db)
+{
     struct Plan {
         const char* from;
         const char* column;
@@ -211,21 +206,70 @@ TEST(DatabaseSqlitePlans, NameAndAccessionPrefixesUseTheirIndexes)
     };
     const Plan plans[] = {
         {"pacs.tblTransaction t JOIN pacs.tblPatient p ON p.patient_id = t.patient_id", "p.name_last",
-         "ixPatientLastNameFolded"},
+            "ixPatientLastNameFoldedKey"},
         {"pacs.tblTransaction t JOIN patient_data.tbMaster p ON p.HospNum = t.hospnum", "p.LastName",
-         "ixMasterLastNameFolded"},
+            "ixMasterLastNameFoldedKey"},
         {"pacs.tblTransaction t", "t.trans_no", "ixTransactionNoFolded"},
     };
     for (const Plan& p : plans) {
-        const platform::SqlCondition match = db->caseBlindLike(p.column, "Smi%");
-        const SqlResult r = db->query(QStringLiteral("EXPLAIN QUERY PLAN SELECT t.trans_id FROM %1 "
-                                                     "WHERE t.RevenueID = ? AND %2")
-                                          .arg(p.from, match.sql),
-                                      QVariantList{"US"} << match.values);
+        const platform::SqlCondition match = db.caseBlindLike(p.column, "Smi%");
+        const SqlResult r = db.query(QStringLiteral("EXPLAIN QUERY PLAN SELECT t.trans_id FROM %1 "
+                                                    "WHERE t.RevenueID = ? AND %2")
+                                         .arg(p.from, match.sql),
+            QVariantList {"US"} << match.values);
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         QString steps;
         for (int i = 0; i < r.rows.size(); ++i)
             steps += r.text(i, "detail") + "\n";
         EXPECT_TRUE(steps.contains(p.index)) << steps.toStdString();
     }
+}
+
+std::unique_ptr<platform::Database> openFolder(const QString& folder)
+{
+    platform::DbConfig config;
+    config.folder = folder;
+    QString error;
+    auto db = platform::Database::open(config, &error);
+    EXPECT_TRUE(db) << error.toStdString();
+    return db;
+}
+
+}
+
+// The embedded files carry no statistics of their own.
+TEST(DatabaseSqlitePlans, NameAndAccessionPrefixesUseTheirIndexes)
+{
+    QTemporaryDir dir;
+    auto db = openFolder(dir.path());
+    ASSERT_TRUE(db);
+    expectPrefixesUseTheirIndexes(*db);
+}
+
+// A file made before the name indexes held the patient's key gets them, and their figures, when it is opened.
+TEST(DatabaseSqlitePlans, AnOlderFileGetsTheKeyedNameIndexesAndTheirFigures)
+{
+    QTemporaryDir dir;
+    {
+        auto db = openFolder(dir.path());
+        ASSERT_TRUE(db);
+        for (const char* older : {"DROP INDEX pacs.ixPatientLastNameFoldedKey",
+                 "CREATE INDEX pacs.ixPatientLastNameFolded ON tblPatient (unicode_lower(name_last))",
+                 "DELETE FROM pacs.sqlite_stat1 WHERE idx = 'ixPatientLastNameFoldedKey'",
+                 "DROP INDEX patient_data.ixMasterLastNameFoldedKey",
+                 "CREATE INDEX patient_data.ixMasterLastNameFolded ON tbMaster (unicode_lower(LastName))",
+                 "DELETE FROM patient_data.sqlite_stat1 WHERE idx = 'ixMasterLastNameFoldedKey'"})
+            ASSERT_TRUE(db->exec(older).ok()) << older;
+    }
+    auto db = openFolder(dir.path());
+    ASSERT_TRUE(db);
+    expectPrefixesUseTheirIndexes(*db);
+    const SqlResult left =
+        db->query("SELECT name FROM pacs.sqlite_master WHERE name = 'ixPatientLastNameFolded' UNION ALL "
+                  "SELECT name FROM patient_data.sqlite_master WHERE name = 'ixMasterLastNameFolded'");
+    EXPECT_TRUE(left.ok() && left.empty());
+    const SqlResult figures =
+        db->query("SELECT stat FROM pacs.sqlite_stat1 WHERE idx = 'ixPatientLastNameFoldedKey' UNION ALL "
+                  "SELECT stat FROM patient_data.sqlite_stat1 WHERE idx = 'ixMasterLastNameFoldedKey'");
+    EXPECT_EQ(figures.rows.size(), 2);
 }

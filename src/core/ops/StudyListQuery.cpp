@@ -100,6 +100,18 @@ bool pickBranch(platform::Database& db, const Branch& b, bool recentFirst, Ids* 
         ids, error);
 }
 
+// The newest studies of the filters alone. A short answer is picked from the studies without their patients: the
+// list's join then drops those without one, and every candidate was read. Only a long one needs the join here.
+void pickWithoutPrefix(
+    platform::Database& db, const Source& s, const QString& where, const QVariantList& values, Ids* ids, QString* error)
+{
+    if (!readIds(db, "SELECT t.trans_id FROM pacs.tblTransaction t" + where + limitOfPick(), values, ids, error)
+        || s.everyStudyListed || ids->size() <= kStudyListLimit)
+        return;
+    ids->clear();
+    readIds(db, "SELECT t.trans_id FROM " + s.listed() + where + limitOfPick(), values, ids, error);
+}
+
 // Both conditions, and their values in order.
 platform::SqlCondition both(const platform::SqlCondition& a, const platform::SqlCondition& b)
 {
@@ -118,11 +130,12 @@ bool pickByPrefix(platform::Database& db, const Source& s, const platform::SqlCo
     const QString pattern = prefix + '%';
     const platform::SqlCondition name = db.caseBlindLike(s.last, pattern);
     const platform::SqlCondition number = db.caseBlindLike(QStringLiteral("t.trans_no"), pattern);
-    // Over the newest studies the matching patients are gathered once and each study is checked against them. The
-    // study's key is compared as an expression, so its index cannot serve the set: the studies are read newest
-    // first and the reading stops when the list is full.
-    const platform::SqlCondition amongPatients {
-        QStringLiteral("%1 || '' IN (SELECT %2 FROM %3 p WHERE %4)").arg(s.studyKey, s.patientKey, s.table, name.sql),
+    // Over the newest studies the matching patients are gathered once, from the name's index alone, and each study
+    // is checked against them. Under IS TRUE the set is no join: neither database reads the studies through the
+    // key's index, nor looks up each study's patient; the studies are read newest first and the reading stops
+    // when the list is full.
+    const platform::SqlCondition amongPatients {QStringLiteral("(%1 IN (SELECT %2 FROM %3 p WHERE %4)) IS TRUE")
+                                                    .arg(s.studyKey, s.patientKey, s.table, name.sql),
         name.values};
     const platform::SqlCondition hasPatient {
         QStringLiteral("(SELECT 1 FROM %1 p WHERE %2) IS NOT NULL").arg(s.table, s.on), {}};
@@ -146,6 +159,17 @@ bool pickByPrefix(platform::Database& db, const Source& s, const platform::SqlCo
     if (ids->size() > kStudyListLimit + 1)
         ids->resize(kStudyListLimit + 1);
     return true;
+}
+
+// The row numbers as the list of an IN: numbers the program made itself, written into the statement because the
+// SQLite driver binds many placeholders in quadratic time.
+QString idList(const Ids& ids)
+{
+    QStringList numbers;
+    numbers.reserve(int(ids.size()));
+    for (qlonglong id : ids)
+        numbers << QString::number(id);
+    return numbers.join(QStringLiteral(", "));
 }
 
 // Drops the oldest row when the answer holds one more than the list.
@@ -186,7 +210,7 @@ StudyListResult queryStudyList(platform::Database& db, const StudyListFilter& fi
     QString error;
     const QString prefix = filter.lastName.trimmed();
     if (prefix.isEmpty())
-        readIds(db, "SELECT t.trans_id FROM " + s.listed() + where(conditions) + limitOfPick(), values, &ids, &error);
+        pickWithoutPrefix(db, s, where(conditions), values, &ids, &error);
     else
         pickByPrefix(db, s, {conditions.join(QStringLiteral(" AND ")), values}, prefix,
             !filter.examDate && !filter.pendingOnly, &ids, &error);
@@ -200,20 +224,15 @@ StudyListResult queryStudyList(platform::Database& db, const StudyListFilter& fi
 
     // An exam code may stand in the catalogue under several modalities: the study's own modality names it, so
     // each study is listed once.
-    const QString sql =
-        QStringLiteral(
-            "SELECT t.trans_id AS TransID, t.trans_no AS TransNo, t.RevenueID AS Modality, t.patient_id AS RegNum, "
-            "t.hospnum AS HospNum, %1 AS LastName, %2 AS FirstName, %3 AS MiddleName, %4 AS BDate, %5 AS SEX, "
-            "COALESCE((SELECT MIN(e.exam_name) FROM pacs.tblExam e "
-            "WHERE e.exam_id = t.exam_id AND e.modality_code = t.RevenueID), "
-            "(SELECT MIN(e.exam_name) FROM pacs.tblExam e WHERE e.exam_id = t.exam_id)) AS ExamName, "
-            "t.date_trans AS TransDate, t.file_no AS FileNo "
-            "FROM pacs.tblTransaction t %6 WHERE t.trans_id IN (%7) "
-            "ORDER BY LastName NULLS FIRST, FirstName NULLS FIRST, MiddleName NULLS FIRST, %8")
-            .arg(s.last, s.first, s.middle, s.birth, s.sex, s.join(),
-                QStringList(int(ids.size()), QStringLiteral("?")).join(QStringLiteral(", ")), s.tieBreak);
-    QVariantList idValues;
-    for (qlonglong id : ids)
-        idValues << id;
-    return limited(db.query(sql, idValues));
+    const QString sql = QStringLiteral(
+        "SELECT t.trans_id AS TransID, t.trans_no AS TransNo, t.RevenueID AS Modality, t.patient_id AS RegNum, "
+        "t.hospnum AS HospNum, %1 AS LastName, %2 AS FirstName, %3 AS MiddleName, %4 AS BDate, %5 AS SEX, "
+        "COALESCE((SELECT MIN(e.exam_name) FROM pacs.tblExam e "
+        "WHERE e.exam_id = t.exam_id AND e.modality_code = t.RevenueID), "
+        "(SELECT MIN(e.exam_name) FROM pacs.tblExam e WHERE e.exam_id = t.exam_id)) AS ExamName, "
+        "t.date_trans AS TransDate, t.file_no AS FileNo "
+        "FROM pacs.tblTransaction t %6 WHERE t.trans_id IN (%7) "
+        "ORDER BY LastName NULLS FIRST, FirstName NULLS FIRST, MiddleName NULLS FIRST, %8")
+                            .arg(s.last, s.first, s.middle, s.birth, s.sex, s.join(), idList(ids), s.tieBreak);
+    return limited(db.query(sql));
 }
