@@ -35,13 +35,14 @@ DoctorPicker::DoctorPicker(AppContext& app, const char* name, const QString& tit
     lblSearch->setBuddy(txtSearch);
     installUpperCaseKeys(txtSearch);
     txtSearch->installEventFilter(this);
+    refgrid::onEnter(txtSearch, [this] { runQuery(); });
     btnSearch = refgrid::button(QStringLiteral("&Search"), "btnSearch");
     btnSelect = refgrid::button(QStringLiteral("Select"), "btnSelect");
     btnSelect->setEnabled(false);
     btnClose = refgrid::button(QStringLiteral("&Close"), "btnClose");
     grid = refgrid::make(gridName, kColumns);
     grid->setMinimumSize(440, 260);
-    grid->installEventFilter(this);
+    refgrid::onEnter(grid, [this] { btnSelect_Click(); });
 
     m_frameLayout = refgrid::listFrame(fraList, lblSearch, txtSearch, btnSearch, grid, {btnSelect, btnClose});
     auto* layout = new QVBoxLayout(this);
@@ -104,22 +105,12 @@ void DoctorPicker::keyPressEvent(QKeyEvent* event)
 
 bool DoctorPicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == txtSearch) {
-            runQuery();
-            return true;
-        }
-        if (key == Qt::Key_Down && watched == txtSearch) {
-            if (grid->isEnabled())
-                grid->setFocus();
-            return true;
-        }
-        if (enter && watched == grid) {
-            btnSelect_Click();
-            return true;
-        }
+    // Down in the search box goes to the list.
+    if (event->type() == QEvent::KeyPress && watched == txtSearch
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+        if (grid->isEnabled())
+            grid->setFocus();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -13,6 +14,26 @@ namespace refgrid {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) { }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_action();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 void format(QTableWidget* grid, const QVector<Column>& columns)
 {
@@ -74,6 +95,11 @@ bool hasCurrentRow(const QTableWidget* grid)
     return grid->isEnabled() && grid->currentRow() >= 0 && grid->item(grid->currentRow(), 0);
 }
 
+void onEnter(QWidget* control, std::function<void()> action)
+{
+    control->installEventFilter(new EnterFilter(control, std::move(action)));
+}
+
 QPushButton* button(const QString& caption, const char* name)
 {
     auto* b = named(new QPushButton(caption), name);
@@ -82,7 +108,7 @@ QPushButton* button(const QString& caption, const char* name)
 }
 
 QVBoxLayout* listFrame(QWidget* frame, QWidget* searchLabel, QWidget* searchBox, QWidget* searchButton,
-                       QTableWidget* grid, const QList<QPushButton*>& buttons)
+    QTableWidget* grid, const QList<QPushButton*>& buttons)
 {
     auto* searchLine = new QHBoxLayout;
     searchLine->addWidget(searchLabel);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
@@ -29,11 +31,14 @@ QString current(const QTableWidget* grid, int column);
 // True when the grid is enabled and one of its rows is current.
 bool hasCurrentRow(const QTableWidget* grid);
 
+// Enter (either key) in the control runs the action instead of reaching the control.
+void onEnter(QWidget* control, std::function<void()> action);
+
 // A button that Enter in another control never presses.
 QPushButton* button(const QString& caption, const char* name);
 
 // The list frame's layout: the search line (label, box, button) above the grid, the grid's buttons beside it.
 QVBoxLayout* listFrame(QWidget* frame, QWidget* searchLabel, QWidget* searchBox, QWidget* searchButton,
-                       QTableWidget* grid, const QList<QPushButton*>& buttons);
+    QTableWidget* grid, const QList<QPushButton*>& buttons);
 
 }

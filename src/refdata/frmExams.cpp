@@ -12,7 +12,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,7 +35,7 @@ frmExams::frmExams(AppContext& app) : m_app(app)
     txtSearch = named(new QLineEdit, "txtSearch");
     lblSearch->setBuddy(txtSearch);
     installUpperCaseKeys(txtSearch);
-    txtSearch->installEventFilter(this);
+    refgrid::onEnter(txtSearch, [this] { fgridExam_refresh(); });
     btnSearch = refgrid::button(QStringLiteral("&Search"), "btnSearch");
     btnSelect = refgrid::button(QStringLiteral("S&elect"), "btnSelect");
     btnSelect->setEnabled(false);
@@ -44,7 +43,7 @@ frmExams::frmExams(AppContext& app) : m_app(app)
     cmdDel = refgrid::button(QStringLiteral("Delete"), "cmdDel");
     fgridExam = refgrid::make("fgridExam", kColumns);
     fgridExam->setMinimumSize(400, 260);
-    fgridExam->installEventFilter(this);
+    refgrid::onEnter(fgridExam, [this] { btnSelect_Click(); });
 
     txtExamIDAdd = named(new QLineEdit, "txtExamIDAdd");
     txtExamIDAdd->setMaxLength(examcatalogue::kIdLength);
@@ -164,21 +163,4 @@ void frmExams::done(int result)
 {
     modGeneral::SaveWindowPlacement(m_app, *this);
     QDialog::done(result);
-}
-
-bool frmExams::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == txtSearch) {
-            fgridExam_refresh();
-            return true;
-        }
-        if (enter && watched == fgridExam) {
-            btnSelect_Click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -45,9 +45,6 @@ public slots:
     void reject() override;
     void done(int result) override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void btnSelect_Click();
     void fgridExam_Click();

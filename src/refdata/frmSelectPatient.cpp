@@ -13,7 +13,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,7 +37,7 @@ frmSelectPatient::frmSelectPatient(AppContext& app) : m_app(app)
     txtSearch = named(new QLineEdit, "txtSearch");
     lblSearch->setBuddy(txtSearch);
     installUpperCaseKeys(txtSearch);
-    txtSearch->installEventFilter(this);
+    refgrid::onEnter(txtSearch, [this] { btnSearch->click(); });
 
     fraPatType = named(new QGroupBox(QStringLiteral("Pat Type")), "fraPatType");
     optIN = named(new QRadioButton(QStringLiteral("&In-patient")), "optIN");
@@ -55,7 +54,7 @@ frmSelectPatient::frmSelectPatient(AppContext& app) : m_app(app)
     fgridUser->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fgridUser->setSelectionBehavior(QAbstractItemView::SelectRows);
     fgridUser->setSelectionMode(QAbstractItemView::SingleSelection);
-    fgridUser->installEventFilter(this);
+    refgrid::onEnter(fgridUser, [this] { btnSelect_Click(); });
     setUpGrid();
 
     fraCommand = named(new QWidget, "fraCommand");
@@ -176,21 +175,4 @@ void frmSelectPatient::reject()
 void frmSelectPatient::cmdNewPat_Click()
 {
     m_app.windows.showModal(QStringLiteral("frmPatient_Add"));
-}
-
-bool frmSelectPatient::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == txtSearch) {
-            btnSearch->click();
-            return true;
-        }
-        if (enter && watched == fgridUser) {
-            btnSelect_Click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

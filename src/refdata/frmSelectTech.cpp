@@ -11,7 +11,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,13 +40,13 @@ frmSelectTech::frmSelectTech(AppContext& app) : m_app(app)
     auto* lblSearch = named(new QLabel(QStringLiteral("Last Name:")), "lblSearch");
     txtSearch = named(new QLineEdit, "txtSearch");
     installUpperCaseKeys(txtSearch);
-    txtSearch->installEventFilter(this);
+    refgrid::onEnter(txtSearch, [this] { fgridUser_refresh(); });
     btnSearch = refgrid::button(QStringLiteral("&Search"), "btnSearch");
     btnSelect = refgrid::button(QStringLiteral("Select"), "btnSelect");
     btnClose = refgrid::button(QStringLiteral("&Close"), "btnClose");
     fgridUser = refgrid::make("fgridUser", kColumns);
     fgridUser->setMinimumSize(430, 240);
-    fgridUser->installEventFilter(this);
+    refgrid::onEnter(fgridUser, [this] { btnSelect_Click(); });
 
     txtExamIDAdd = box("txtExamIDAdd", technologists::kIdLength);
     lblExamID = named(new QLabel(QStringLiteral("UserID")), "lblExamID");
@@ -157,21 +156,4 @@ void frmSelectTech::reject()
 {
     m_picked.reset();
     QDialog::reject();
-}
-
-bool frmSelectTech::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == txtSearch) {
-            fgridUser_refresh();
-            return true;
-        }
-        if (enter && watched == fgridUser) {
-            btnSelect_Click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -41,9 +41,6 @@ public slots:
     // The window's close box, Esc and "&Close" cancel the choice.
     void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void btnSelect_Click();
     void fgridUser_Click();
