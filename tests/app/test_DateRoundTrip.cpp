@@ -23,11 +23,7 @@ protected:
         SignedInFixture::SetUp();
         if (HasFatalFailure())
             return;
-        tempFolder = QDir(app().dataFolder).filePath("pacstemp");
-        ASSERT_TRUE(QDir().mkpath(tempFolder));
-        app().g.gTempFolder = tempFolder;
-        app().g.gServerName = "/srv/images";
-        app().g.gServerFolder = "store";
+        tempFolder = useCaptureFolders();
         settings().save("RADOVURURI", "ACQUIRE", "Source", "Test Pattern");
         app().windows.show("frmMain");
     }

@@ -46,11 +46,7 @@ protected:
                               "name_middle) VALUES ('1001', 'TECH', 'ONE', 'A')")
                         .ok());
         dbrows::insertExam(db(), "US1", "ABDOMEN", "US");
-        tempFolder = QDir(app().dataFolder).filePath("pacstemp");
-        ASSERT_TRUE(QDir().mkpath(tempFolder));
-        app().g.gTempFolder = tempFolder;
-        app().g.gServerName = "/srv/images";
-        app().g.gServerFolder = "store";
+        tempFolder = useCaptureFolders();
         app().g.gCompanyName = "GENERAL HOSPITAL";
         // A camera of this machine is no part of the test: the test pattern is the one device.
         app().captureDeviceNames = [] { return QStringList {"Test Pattern"}; };

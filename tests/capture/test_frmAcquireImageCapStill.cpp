@@ -46,11 +46,7 @@ protected:
                               "name_middle) VALUES ('1001', 'TECH', 'ONE', 'A')")
                         .ok());
         dbrows::insertExam(db(), "US1", "ABDOMEN", "US");
-        tempFolder = QDir(app().dataFolder).filePath("pacstemp");
-        ASSERT_TRUE(QDir().mkpath(tempFolder));
-        app().g.gTempFolder = tempFolder;
-        app().g.gServerName = "/srv/images";
-        app().g.gServerFolder = "store";
+        tempFolder = useCaptureFolders();
         app().g.gCompanyName = "GENERAL HOSPITAL";
         settings().save("RADOVURURI", "ACQUIRE", "Source", "Test Pattern");
         app().windows.show("frmMain");

@@ -4,6 +4,7 @@
 #include "ui/clsCurrentUser.h"
 
 #include <QDialog>
+#include <QDir>
 
 void SignedInFixture::SetUp()
 {
@@ -20,6 +21,16 @@ void SignedInFixture::SetUp()
         }
         return (*answer)(dialog);
     });
+}
+
+QString SignedInFixture::useCaptureFolders()
+{
+    const QString tempFolder = QDir(app().dataFolder).filePath("pacstemp");
+    EXPECT_TRUE(QDir().mkpath(tempFolder));
+    app().g.gTempFolder = tempFolder;
+    app().g.gServerName = "/srv/images";
+    app().g.gServerFolder = "store";
+    return tempFolder;
 }
 
 void SignedInFixture::TearDown()

@@ -26,6 +26,10 @@ protected:
 
     static constexpr const char* kEmployee = "1001";
 
+    // Gives the station what a capture needs: a temporary folder of the test's own (returned) and an image server
+    // location.
+    QString useCaptureFolders();
+
 private:
     AppFixture m_fx;
 };
