@@ -6,9 +6,8 @@
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
 #include "platform/DicomImage.h"
+#include "support/CaptureStudyFixture.h"
 #include "support/ClipFixture.h"
-#include "support/Dates.h"
-#include "support/SignedInFixture.h"
 #include "support/VideoFormats.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
@@ -33,44 +32,22 @@
 
 namespace {
 
-class VideoCapture : public SignedInFixture {
+class VideoCapture : public CaptureStudyFixture {
 protected:
-    QString tempFolder;
-
     void SetUp() override
     {
-        SignedInFixture::SetUp();
+        CaptureStudyFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(db().exec("INSERT INTO pacs.tblTechnologist (technologist_id, name_last, name_first, "
-                              "name_middle) VALUES ('1001', 'TECH', 'ONE', 'A')")
-                        .ok());
-        dbrows::insertExam(db(), "US1", "ABDOMEN", "US");
-        tempFolder = useCaptureFolders();
-        app().g.gCompanyName = "GENERAL HOSPITAL";
         // A camera of this machine is no part of the test: the test pattern is the one device.
         app().captureDeviceNames = [] { return QStringList {"Test Pattern"}; };
         app().windows.show("frmMain");
     }
 
-    frmTransaction& editor() { return *app().windows.get<frmTransaction>(); }
-    ctlImageList& imageList() { return *qobject_cast<ctlImageList*>(editor().ctlImageList1.data()); }
-
     // A new study of patient 77 with accession number 88, and its "Capture Video".
     frmAcquire& startCapturing()
     {
-        editor().NewTransaction();
-        frmTransaction& ed = editor();
-        ed.txtHospNum->setText("77");
-        ed.txtLName->setText("DOE");
-        ed.txtFName->setText("JANE");
-        ed.txtMName->setText("Q");
-        ed.txtBDate->setText(shownDate(1980, 5, 1));
-        ed.txtGender->setText("F");
-        ed.txtTransNo->setText("88");
-        ed.txtExamId->setText("US1");
-        ed.txtExamName->setText("ABDOMEN");
-        ed.btnProceed->click();
+        newStudy().btnProceed->click();
         EXPECT_TRUE(app().windows.isLoaded("frmAcquire"));
         return *app().windows.get<frmAcquire>();
     }

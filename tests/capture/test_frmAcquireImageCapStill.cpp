@@ -7,9 +7,8 @@
 #include "images/ctlImageList.h"
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"
-#include "support/Dates.h"
+#include "support/CaptureStudyFixture.h"
 #include "support/QtPrint.h"
-#include "support/SignedInFixture.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
 #include "viewer/DicomViewer.h"
@@ -33,27 +32,17 @@ using platform::VideoFormat;
 
 namespace {
 
-class StillCapture : public SignedInFixture {
+class StillCapture : public CaptureStudyFixture {
 protected:
-    QString tempFolder;
-
     void SetUp() override
     {
-        SignedInFixture::SetUp();
+        CaptureStudyFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(db().exec("INSERT INTO pacs.tblTechnologist (technologist_id, name_last, name_first, "
-                              "name_middle) VALUES ('1001', 'TECH', 'ONE', 'A')")
-                        .ok());
-        dbrows::insertExam(db(), "US1", "ABDOMEN", "US");
-        tempFolder = useCaptureFolders();
-        app().g.gCompanyName = "GENERAL HOSPITAL";
         settings().save("RADOVURURI", "ACQUIRE", "Source", "Test Pattern");
         app().windows.show("frmMain");
     }
 
-    frmTransaction& editor() { return *app().windows.get<frmTransaction>(); }
-    ctlImageList& imageList() { return *qobject_cast<ctlImageList*>(editor().ctlImageList1.data()); }
     frmImageViewer& viewer() { return *app().windows.get<frmImageViewer>(); }
     QString logText() { return app().windows.isLoaded("frmLog") ? app().windows.get<frmLog>()->text() : QString(); }
     QString mediaTypeFile() { return QDir(app().dataFolder).filePath("mtsave.mt"); }
@@ -61,19 +50,7 @@ protected:
     // A new study of patient 77 with accession number 88, and its "Capture Image DirectShow".
     frmAcquireImageCapStill& startCapturing(const QStringList& patientName = {"DOE", "JANE", "Q"})
     {
-        frmTransaction& ed = editor();
-        ed.NewTransaction();
-        frmTransaction& fresh = editor();
-        fresh.txtHospNum->setText("77");
-        fresh.txtLName->setText(patientName.value(0));
-        fresh.txtFName->setText(patientName.value(1));
-        fresh.txtMName->setText(patientName.value(2));
-        fresh.txtBDate->setText(shownDate(1980, 5, 1));
-        fresh.txtGender->setText("F");
-        fresh.txtTransNo->setText("88");
-        fresh.txtExamId->setText("US1");
-        fresh.txtExamName->setText("ABDOMEN");
-        fresh.cmdCaptureImage[0]->click();
+        newStudy(patientName).cmdCaptureImage[0]->click();
         EXPECT_TRUE(app().windows.isLoaded("frmAcquireImageCapStill"));
         return *app().windows.get<frmAcquireImageCapStill>();
     }
