@@ -2,6 +2,7 @@
 // header, pixels, JPEG Extended at quality 100, write, the viewer's image), against libjpeg-turbo encoding the same
 // frame at the same quality alone, in alternating runs. Prints per size the medians, the ratio (median and worst
 // of the runs) and the peak memory. Target: median ratio at most 1.5 at 1920x1080.
+#include "BenchStats.h"
 #include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
 #include "platform/CaptureDevices.h"
@@ -21,7 +22,6 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
-#include <sys/resource.h>
 #include <vector>
 
 using platform::VideoFormat;
@@ -31,12 +31,6 @@ namespace {
 double elapsedMs(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // A study as the editor hands it out.
@@ -103,13 +97,6 @@ bool isJpegExtended(const QString& path)
     return file.loadFile(QFile::encodeName(path).constData()).good()
         && file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax).good()
         && QString::fromLatin1(syntax.c_str()) == platform::kJpegExtended;
-}
-
-long peakKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 }

@@ -5,6 +5,7 @@
 // benchmark (itself, started with a mode of its own), exactly as gst-launch-1.0 is started and waited for. Prints per
 // size frames per second of each (median), the ratio of the rounds (median and worst; target >= 0.95) and the peak
 // memory of each process. Then a live clip of the test pattern at 30 fps for 10 s: frames dropped (target 0).
+#include "BenchStats.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
@@ -98,12 +99,6 @@ int encodeFile(const QString& input, const QString& output)
     }
     // Sleeps between events, as the capture window's loop does.
     return loop.exec();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 int liveClip(const QTemporaryDir& dir)

@@ -1,5 +1,6 @@
 // Capture and write of one 1920x1080 frame as a JPEG DICOM file, against libjpeg-turbo encoding the same frame
 // alone. Target: at most twice the plain encode.
+#include "BenchStats.h"
 #include "platform/DicomImage.h"
 
 #include <QCoreApplication>
@@ -34,12 +35,6 @@ double elapsedMs(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }
 
 int main(int argc, char** argv)
@@ -57,7 +52,7 @@ int main(int argc, char** argv)
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
         tjCompress2(encoder, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(), TJPF_RGB,
-                    &jpeg, &size, TJSAMP_422, 100, 0);
+            &jpeg, &size, TJSAMP_422, 100, 0);
         tjFree(jpeg);
         plainTimes.push_back(elapsedMs(start));
 
@@ -79,7 +74,8 @@ int main(int argc, char** argv)
     const double dicom = median(dicomTimes);
 
     const double ratio = dicom / plain;
-    std::printf("plain libjpeg-turbo encode: %.1f ms\ncapture and DICOM write:    %.1f ms\nratio: %.2f (target <= 2): %s\n",
-                plain, dicom, ratio, ratio <= 2.0 ? "met" : "missed");
+    std::printf(
+        "plain libjpeg-turbo encode: %.1f ms\ncapture and DICOM write:    %.1f ms\nratio: %.2f (target <= 2): %s\n",
+        plain, dicom, ratio, ratio <= 2.0 ? "met" : "missed");
     return ratio <= 2.0 ? 0 : 1;
 }

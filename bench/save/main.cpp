@@ -4,6 +4,7 @@
 // size, files/s of each (median), the ratio of the rounds (median and worst) and the peak memory.
 //
 // cp runs as a process: its start-up (about a millisecond) counts against it, which is small beside the copies.
+#include "BenchStats.h"
 #include "images/ops/ServerSave.h"
 #include "platform/Database.h"
 #include "support/DicomPeers.h"
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -66,19 +66,6 @@ Run cpSave(const QStringList& files, const QString& folder)
     if (cp.exitCode() != 0)
         std::fprintf(stderr, "cp: %s\n", cp.readAll().constData());
     return run;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long peakKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 }

@@ -1,6 +1,7 @@
 // Sends the same small Secondary Capture images to storescp on loopback with the image list's send (SendStudy, run
 // in a child process of this program) and with DCMTK's storescu, and compares images/s. Both are timed the same
 // way, as whole processes from start to exit, in alternating rounds; each gets its own storescp per round.
+#include "BenchStats.h"
 #include "core/ops/Log.h"
 #include "core/ops/OpenStudy.h"
 #include "images/ops/StudySend.h"
@@ -208,13 +209,6 @@ Run sendOnce(
     }
     QDir(folder).removeRecursively();
     return run;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }

@@ -8,6 +8,7 @@
 // The three databases stay open side by side and every round times each query on each of them in turn, so a
 // busy machine slows all sizes alike; a line gives the median and the worst round.
 
+#include "BenchStats.h"
 #include "core/ops/StudyListQuery.h"
 #include "platform/Database.h"
 
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 using platform::Database;
@@ -52,13 +52,6 @@ bool check(const platform::SqlResult& r)
     if (!r.ok())
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
     return r.ok();
-}
-
-long peakMemoryMb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 // Multi-row INSERTs of `count` rows, `rowOf` giving the values of row i.
@@ -242,12 +235,7 @@ struct Timing {
     int rows = 0;
     bool more = false;
 
-    double median() const
-    {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
+    double median() const { return ::median(ms); }
     double worst() const { return *std::max_element(ms.begin(), ms.end()); }
 };
 
@@ -281,7 +269,7 @@ bool run(DbConfig::Kind kind, const char* kindName)
         for (const Measure& m : ms)
             if (!timeOnce(*dbs[s]->db, m.filter, &warm))
                 return false;
-        peakMb[s] = peakMemoryMb();
+        peakMb[s] = peakKilobytes() / 1024;
     }
 
     std::vector<std::vector<Timing>> timings(kSizeCount, std::vector<Timing>(ms.size()));

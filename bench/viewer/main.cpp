@@ -6,6 +6,7 @@
 // alternate, so a busy machine slows both alike; each line gives the median times, the median and worst ratio of
 // the rounds and the peak memory so far. Drags of 60 steps (window level over the page, zoom on one image) are
 // given as redraws per second against DCMTK over the same areas.
+#include "BenchStats.h"
 #include "platform/DicomImage.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/ops/ViewerImage.h"
@@ -21,7 +22,6 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <functional>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -150,19 +150,6 @@ double millis(const std::function<void()>& work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-long peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 struct Comparison {
     double ours = 0, toolkit = 0; // medians, ms
     double ratio = 0, worst = 0;  // median and worst of the rounds' ratios
@@ -194,7 +181,7 @@ void repaintWindowed(DicomViewer& viewer, QImage& target)
 void printLine(const char* what, const Comparison& c, const char* target)
 {
     std::printf("  %-24s %8.3f ms, DCMTK %8.3f ms, ratio %5.2f, worst %5.2f%s, peak %ld MB\n", what, c.ours, c.toolkit,
-        c.ratio, c.worst, target, peakMegabytes());
+        c.ratio, c.worst, target, peakKilobytes() / 1024);
 }
 
 // A window change and a cell resize of a 3 x 3 page, at zoom 1 and stretched to fit.
@@ -265,7 +252,7 @@ void dragLine(const char* what, const std::function<void(int)>& ours, const std:
     const double oursRate = kDragSteps * 1000 / c.ours, toolkitRate = kDragSteps * 1000 / c.toolkit;
     std::printf("  %s drag of %d steps: %8.1f redraws/s, DCMTK %8.1f/s, ratio %.2f, worst %.2f (target >= 1.0), "
                 "peak %ld MB\n",
-        what, kDragSteps, oursRate, toolkitRate, 1 / c.ratio, 1 / c.worst, peakMegabytes());
+        what, kDragSteps, oursRate, toolkitRate, 1 / c.ratio, 1 / c.worst, peakKilobytes() / 1024);
 }
 
 // The window-level drag over a 3 x 3 page and the zoom drag on its first image, in a viewer of the window's size.
