@@ -103,10 +103,14 @@ bool fill(Database& db, int studies)
 {
     const int patients = studies / kStudiesPerPatient;
     const bool sqlite = db.kind() == DbConfig::Kind::Sqlite;
-    // A large page cache while the history is written; the queries are timed with the default one.
-    for (const char* schema : {"pacs", "patient_data"})
-        if (sqlite)
-            db.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(schema).arg(-512 * 1024));
+    // A large page cache while the history is written; the queries are timed with the program's own.
+    const char* const schemas[] = {"pacs", "patient_data"};
+    QVariant programCache[2];
+    if (sqlite)
+        for (int i = 0; i < 2; ++i) {
+            programCache[i] = db.query(QStringLiteral("PRAGMA %1.cache_size").arg(schemas[i])).rows.value(0).value(0);
+            db.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(schemas[i]).arg(-512 * 1024));
+        }
     if (!db.begin().isEmpty())
         return false;
     bool ok = bulkInsert(db, "INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code)", 3, 60, [](int i) {
@@ -138,8 +142,8 @@ bool fill(Database& db, int studies)
     if (!db.commit().isEmpty())
         return false;
     if (sqlite) {
-        for (const char* schema : {"pacs", "patient_data"})
-            db.exec(QStringLiteral("PRAGMA %1.cache_size = -2000").arg(schema));
+        for (int i = 0; i < 2; ++i)
+            db.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(schemas[i]).arg(programCache[i].toLongLong()));
         return true; // the workstation's own files carry no planner statistics either
     }
     // On the server autovacuum keeps them.

@@ -12,6 +12,10 @@ namespace platform {
 
 namespace {
 const QStringList kSchemas = {"pacs", "build_file", "patient_data", "dicom"};
+// Pages kept in memory per attached file, in KiB. SQLite's default of 2 MiB holds a small department's history,
+// but years of studies push the study list's pages out between one refresh and the next; the cache fills only
+// with pages that are read.
+constexpr int kPageCacheKib = 32 * 1024;
 
 SqlResult failure(const QString& what)
 {
@@ -157,6 +161,7 @@ std::unique_ptr<Database> Database::open(const DbConfig& config, QString* error)
             const SqlResult r = db->exec(QStringLiteral("ATTACH DATABASE ? AS ") + schema, {file});
             if (!r.ok())
                 return fail(r.error);
+            db->exec(QStringLiteral("PRAGMA %1.cache_size = -%2").arg(schema).arg(kPageCacheKib));
         }
         db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         const QString schemaError = db->createSchema();
