@@ -1,3 +1,4 @@
+#include "platform/DicomImage.h"
 #include "support/TestDicomFiles.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/ops/ViewerImage.h"
@@ -93,5 +94,30 @@ TEST(DicomViewerTest, RepaintingTheWindowedAreaShowsTheWholePageUnderTheNewWindo
         EXPECT_EQ(repainted, whole);
         for (const auto& image : viewer.Images())
             image->display.WindowLevel = 1000;
+    }
+}
+
+// A still just captured shows its own colour frame. On the screen the viewer paints into a raster picture, where
+// grey cells are written straight in: the still must be drawn there as anywhere else.
+TEST(DicomViewerTest, ACapturedStillShowsOnARasterPicture)
+{
+    QImage frame(32, 24, QImage::Format_RGB888);
+    frame.fill(QColor(200, 40, 90));
+    auto still = std::make_unique<platform::DicomImage>();
+    ASSERT_TRUE(still->importImage(frame).ok());
+    QString error;
+    auto image = ViewerImage::fromCapturedFrame(std::move(still), frame, &error);
+    ASSERT_TRUE(image) << error.toStdString();
+    DicomViewer viewer;
+    viewer.resize(80, 60);
+    viewer.Images().Add(image);
+
+    for (const auto format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+        SCOPED_TRACE(format);
+        QImage page(viewer.size(), format);
+        page.fill(Qt::green);
+        viewer.render(&page);
+        EXPECT_EQ(page.pixelColor(40, 30), QColor(200, 40, 90));
+        EXPECT_EQ(page.pixelColor(2, 2), QColor(Qt::black)) << "outside the picture";
     }
 }

@@ -373,9 +373,10 @@ std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, co
 {
     Region region;
     QPoint at;
-    if (!m_pixels || !place(cell.size(), region, at))
+    if (isEmpty() || !place(cell.size(), region, at))
         return QRect();
-    if (!m_pixels->isMonochrome())
+    // A captured still shows its own colour frame, which only render() draws.
+    if (!m_pixels || !m_pixels->isMonochrome())
         return std::nullopt;
     auto values = greyValues(*m_pixels, unsigned(region.frame));
     if (!values)
