@@ -3,9 +3,11 @@
 #include "viewer/ops/LabelPainting.h"
 #include "viewer/ops/ViewerImage.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -63,6 +65,16 @@ void DicomViewer::setCurrentIndex(int index)
     update();
     emit LayoutChange();
     noteCurrentImage();
+}
+
+void DicomViewer::pageBy(int pages)
+{
+    const int cells = m_rows * m_columns;
+    const int next = m_currentIndex + pages * cells;
+    if (pages > 0 && next <= m_images.Count())
+        setCurrentIndex(next);
+    else if (pages < 0)
+        setCurrentIndex(std::max(1, next));
 }
 
 void DicomViewer::imagesChanged()
@@ -246,4 +258,25 @@ void DicomViewer::mouseReleaseEvent(QMouseEvent* event)
 void DicomViewer::mouseDoubleClickEvent(QMouseEvent*)
 {
     emit DblClick();
+}
+
+void DicomViewer::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_PageDown)
+        pageBy(1);
+    else if (event->key() == Qt::Key_PageUp)
+        pageBy(-1);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void DicomViewer::wheelEvent(QWheelEvent* event)
+{
+    // One page for each notch of the wheel, whatever the wheel's resolution.
+    m_wheelTurn += event->angleDelta().y();
+    const int notches = m_wheelTurn / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelTurn -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0)
+        pageBy(-notches);
+    event->accept();
 }

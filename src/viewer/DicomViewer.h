@@ -33,6 +33,8 @@ public:
     int CurrentIndex() const { return m_currentIndex; }
     // Pages the viewer; a number outside the collection is taken as its nearest image.
     void setCurrentIndex(int index);
+    // Shows the next or the previous page of images; the last page starts where it holds the last image.
+    void pageBy(int pages);
     std::shared_ptr<ViewerImage> CurrentImage() const { return m_images.Item(m_currentIndex); }
 
     // The number of the image cell under a point, counted from the current image, or 0 between and outside cells.
@@ -68,6 +70,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Page Up and Page Down, and the mouse wheel, page through the images.
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void imagesChanged();
@@ -81,4 +86,6 @@ private:
     int m_currentIndex = 0;
     std::weak_ptr<ViewerImage> m_currentImage;
     std::optional<ImageLabel> m_rubberBand;
+    // The wheel's turn not yet paged by, in eighths of a degree.
+    int m_wheelTurn = 0;
 };

@@ -3,8 +3,13 @@
 #include "viewer/DicomViewer.h"
 #include "viewer/ops/ViewerImage.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Painting into a raster picture writes grey cells straight into it; painting anywhere else draws each cell's
@@ -120,4 +125,45 @@ TEST(DicomViewerTest, ACapturedStillShowsOnARasterPicture)
         EXPECT_EQ(page.pixelColor(40, 30), QColor(200, 40, 90));
         EXPECT_EQ(page.pixelColor(2, 2), QColor(Qt::black)) << "outside the picture";
     }
+}
+
+// With more images than cells the keyboard and the wheel page through them, so every image can be seen; the last
+// page starts where it still holds the last image.
+TEST(DicomViewerTest, PageKeysAndTheWheelShowEveryImage)
+{
+    DicomViewer viewer;
+    viewer.resize(90, 90);
+    viewer.setTiling(3, 3);
+    for (int i = 0; i < 12; ++i) {
+        auto still = std::make_unique<platform::DicomImage>();
+        QImage frame(8, 8, QImage::Format_RGB888);
+        frame.fill(QColor(i * 20, 0, 0));
+        ASSERT_TRUE(still->importImage(frame).ok());
+        QString error;
+        viewer.Images().Add(ViewerImage::fromCapturedFrame(std::move(still), frame, &error));
+    }
+    ASSERT_EQ(viewer.Images().Count(), 12);
+    QSignalSpy layoutChanges(&viewer, &DicomViewer::LayoutChange);
+    auto wheel = [&viewer](int delta) {
+        QWheelEvent turn(QPointF(40, 40), viewer.mapToGlobal(QPointF(40, 40)), QPoint(), QPoint(0, delta), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&viewer, &turn);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int current;
+    } steps[] = {
+        {"Page Down", [&] { QTest::keyClick(&viewer, Qt::Key_PageDown); }, 10},
+        {"Page Down on the last page", [&] { QTest::keyClick(&viewer, Qt::Key_PageDown); }, 10},
+        {"Page Up", [&] { QTest::keyClick(&viewer, Qt::Key_PageUp); }, 1},
+        {"Page Up on the first page", [&] { QTest::keyClick(&viewer, Qt::Key_PageUp); }, 1},
+        {"the wheel turned down a notch", [&] { wheel(-120); }, 10},
+        {"the wheel turned up in two half notches", [&] { wheel(60), wheel(60); }, 1},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(viewer.CurrentIndex(), s.current) << s.step;
+    }
+    EXPECT_EQ(layoutChanges.count(), 4) << "each page change is a layout change, which refreshes the panel";
 }
