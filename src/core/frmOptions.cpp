@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -29,6 +30,24 @@ const QString kTempApp = QStringLiteral("TevranTalvinorex");
 QString switchText(const QCheckBox* box)
 {
     return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Why start-up could not use the typed temporary folder, empty when it can: besides the data folder it makes only
+// the last level of a missing folder, and a station whose folder it cannot make does not start.
+QString temporaryFolderProblem(const QString& folder, const QString& dataFolder)
+{
+    if (folder.trimmed().isEmpty())
+        return {};
+    const QFileInfo typed(folder);
+    if (typed.isDir())
+        return {};
+    if (typed.exists())
+        return QStringLiteral("The temporary folder \"%1\" is a file, not a folder.").arg(folder);
+    const QString parent = typed.absolutePath();
+    if (!QFileInfo(parent).isDir() && QDir(parent) != QDir(dataFolder))
+        return QStringLiteral("The temporary folder \"%1\" cannot be made: its parent folder \"%2\" does not exist.")
+            .arg(folder, parent);
+    return {};
 }
 
 QPushButton* button(const QString& caption, const char* name)
@@ -113,6 +132,16 @@ void frmOptions::loadSettings()
 // level and the worklist keep the modality of the start until the next one. The temporary folder is not made here.
 void frmOptions::Command1_Click()
 {
+    // A folder start-up cannot make would keep the station from starting; the one in use already works.
+    if (txtTempFolder->text() != m_app.g.gTempFolder) {
+        if (const QString problem = temporaryFolderProblem(txtTempFolder->text(), m_app.dataFolder);
+            !problem.isEmpty()) {
+            m_app.prompter.message(
+                problem + QStringLiteral(" Nothing was stored."), platform::Prompter::Icon::Exclamation);
+            txtTempFolder->setFocus();
+            return;
+        }
+    }
     platform::SettingsStore& s = m_app.settings;
     s.save(kStation, kStationSection, QStringLiteral("AcquireModalityCode"), txtModalityCode->text());
     s.save(kStation, kStationSection, QStringLiteral("UsePacsDBExamCodes"), switchText(chkUsePacsDBExamCodes));

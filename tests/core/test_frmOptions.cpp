@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -81,6 +82,48 @@ TEST_P(SettingsDialogTest, OkStoresEveryBoxExactlyAndTheStationUsesItAtOnce)
     EXPECT_EQ(again.txtTempFolder->text(), temp);
     EXPECT_TRUE(again.chkUseHospPat->isChecked());
     EXPECT_FALSE(again.chkUsePacsDBExamCodes->isChecked());
+}
+
+TEST_P(SettingsDialogTest, OkTakesOnlyATemporaryFolderThatStartUpCanMake)
+{
+    const QDir data(app().dataFolder);
+    ASSERT_TRUE(data.mkpath("."));
+    QFile file(data.filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QString typed;
+        bool taken;
+    } cases[] = {
+        {data.filePath("pacstemp"), true},
+        {data.filePath("new temp"), true},
+        {"  ", true},
+        {data.filePath("no such parent/temp"), false},
+        {data.filePath("a file"), false},
+    };
+    for (const auto& c : cases) {
+        settings().save("TevranTalvinorex", "Codec", "TempFolder", "before");
+        settings().save("RadovuRURI", "Main", "CompanyName", "before");
+        prompter().clear();
+        frmOptions& o = options();
+        o.txtCompanyName->setText("Clinic");
+        o.txtTempFolder->setText(c.typed);
+        o.Command1->click();
+        if (c.taken) {
+            EXPECT_TRUE(prompter().messages().isEmpty()) << c.typed.toStdString();
+            EXPECT_EQ(stored("TevranTalvinorex", "Codec", "TempFolder"), c.typed);
+            continue;
+        }
+        ASSERT_EQ(prompter().messages().size(), 1) << c.typed.toStdString();
+        EXPECT_TRUE(prompter().messages()[0].contains(c.typed)) << prompter().messages()[0].toStdString();
+        EXPECT_TRUE(prompter().messages()[0].contains("Nothing was stored.")) << prompter().messages()[0].toStdString();
+        EXPECT_EQ(stored("TevranTalvinorex", "Codec", "TempFolder"), "before");
+        EXPECT_EQ(stored("RadovuRURI", "Main", "CompanyName"), "before");
+        // The dialog stays with what was typed, so it can be corrected.
+        ASSERT_TRUE(app().windows.isLoaded("frmOptions"));
+        EXPECT_EQ(o.txtTempFolder->text(), c.typed);
+        o.cmdCancel->click();
+    }
 }
 
 TEST_P(SettingsDialogTest, StoredSwitchesAreTickedForTheNumberOneOnly)
