@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <sodium.h>
@@ -68,21 +69,46 @@ std::unique_ptr<platform::Database> openDatabase(const platform::DbConfig& confi
     return db;
 }
 
+// The terminal's settings while a password is typed without echo.
+termios g_echoingTerminal {};
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ctrl-C at a password prompt must not leave the shell's terminal without echo.
+void restoreEchoAndEnd(int signalNumber)
+{
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_echoingTerminal);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void echoOff()
+{
+    tcgetattr(STDIN_FILENO, &g_echoingTerminal);
+    for (const int s : kEndingSignals)
+        std::signal(s, restoreEchoAndEnd);
+    termios quiet = g_echoingTerminal;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+}
+
+void echoOn()
+{
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_echoingTerminal);
+    for (const int s : kEndingSignals)
+        std::signal(s, SIG_DFL);
+}
+
 // One line from standard input; on a terminal without echo. False at end of input.
 bool readLine(const char* prompt, std::string* line)
 {
     const bool terminal = isatty(STDIN_FILENO);
-    termios saved{};
     if (terminal) {
+        echoOff();
         std::cerr << prompt << std::flush;
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     const bool got = bool(std::getline(std::cin, *line));
     if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        echoOn();
         std::cerr << '\n';
     }
     if (!line->empty() && line->back() == '\r')
@@ -144,8 +170,7 @@ int addUser(platform::Database& db, QStringList args)
     password.fill(QChar(0));
     if (!error.isEmpty())
         return fail(error);
-    std::cout << "User " << args[0].trimmed().toStdString() << " added to department " << dept.toStdString()
-              << ".\n";
+    std::cout << "User " << args[0].trimmed().toStdString() << " added to department " << dept.toStdString() << ".\n";
     return Success;
 }
 
@@ -171,8 +196,8 @@ int main(int argc, char** argv)
         return usage(QStringLiteral("%1 takes no arguments.").arg(command));
 
     const platform::SettingsStore settings;
-    const platform::DbConfig config = databaseConfig(
-        settings, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    const platform::DbConfig config =
+        databaseConfig(settings, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     QString error;
     const auto db = openDatabase(config, &error);
     if (!db)

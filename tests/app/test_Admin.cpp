@@ -5,6 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 // The tool runs as its own process with a private settings and data folder; on PostgreSQL its settings point
 // at the test's database.
@@ -32,20 +37,25 @@ protected:
         }
     }
 
-    Run admin(const QStringList& args, const QByteArray& input = {})
+    void start(QProcess& p, const QStringList& args)
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
         env.insert("XDG_DATA_HOME", m_home.filePath("data"));
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + "/../talvinorex-admin", args);
+    }
+
+    Run admin(const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        start(p, args);
         EXPECT_TRUE(p.waitForStarted()) << p.errorString().toStdString();
         p.write(input);
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
     // The database the tool wrote to.
@@ -134,4 +144,58 @@ TEST_P(AdminTest, LoadsTheSampleDataOnce)
     const platform::SqlResult r = db->query("SELECT exam_id FROM pacs.tblExam WHERE modality_code = 'US'");
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_FALSE(r.empty());
+}
+
+// A pseudo-terminal standing in for the administrator's terminal, echoing as a fresh one does.
+class Terminal {
+public:
+    Terminal()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            m_slave = open(ptsname(m_master), O_RDWR | O_NOCTTY);
+    }
+    ~Terminal()
+    {
+        for (const int fd : {m_slave, m_master})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool isOpen() const { return m_slave >= 0; }
+    QString path() const { return QString::fromLocal8Bit(ptsname(m_master)); }
+    bool echoes() const
+    {
+        termios t {};
+        tcgetattr(m_slave, &t);
+        return t.c_lflag & ECHO;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+TEST_P(AdminTest, AnInterruptAtThePasswordPromptGivesTheTerminalItsEchoBack)
+{
+    Terminal terminal;
+    ASSERT_TRUE(terminal.isOpen());
+    ASSERT_TRUE(terminal.echoes());
+
+    QProcess p;
+    p.setStandardInputFile(terminal.path());
+    p.setReadChannel(QProcess::StandardError);
+    start(p, {"add-user", "1001", "DOE", "JANE"});
+    ASSERT_TRUE(p.waitForStarted()) << p.errorString().toStdString();
+    QByteArray prompt;
+    while (!prompt.contains("Password: ") && p.waitForReadyRead(60000))
+        prompt += p.readAll();
+    ASSERT_TRUE(prompt.contains("Password: ")) << prompt.toStdString();
+    EXPECT_FALSE(terminal.echoes());
+
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(terminal.echoes());
+    auto db = toolDatabase();
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(platform::UserAccounts::hasUsers(*db));
 }
