@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -141,8 +142,17 @@ bool readPassword(QString* password, QString* error)
             return false;
         }
     }
-    *password = QString::fromStdString(first);
+    // Bytes that are not UTF-8 would all turn into the same replacement character, and a NUL cannot be typed
+    // at the sign-in dialog: either would give an account nobody can sign in to, or one too easy to guess.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    *password = utf8(QByteArrayView(first.data(), qsizetype(first.size())));
     wipe(&first);
+    if (utf8.hasError() || password->contains(QChar(0))) {
+        password->fill(QChar(0));
+        password->clear();
+        *error = QStringLiteral("The password must be UTF-8 text without NUL characters; nothing was added.");
+        return false;
+    }
     return true;
 }
 

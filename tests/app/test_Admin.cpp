@@ -131,6 +131,33 @@ TEST_P(AdminTest, RefusesAUserWithoutPasswordOrTwice)
     EXPECT_TRUE(twice.err.contains("Employee code 1001 already exists.")) << twice.err.toStdString();
 }
 
+TEST_P(AdminTest, APasswordBeyondAsciiSignsInAsTyped)
+{
+    const Run r = admin({"add-user", "1001", "ÖLÇER", "ŞÜKRÜ"}, "Pässwörd ✓\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    auto db = toolDatabase();
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(platform::UserAccounts::verify(*db, "1001", "Pässwörd ✓", "IMG").ok());
+}
+
+TEST_P(AdminTest, RefusesAPasswordThatCannotBeTypedAtTheSignIn)
+{
+    const QByteArray inputs[] = {
+        QByteArray("abc\0def\n", 8),
+        QByteArray("p\xe4sswort\n"),
+        QByteArray("\xff\xfe secret\n"),
+    };
+    for (const QByteArray& input : inputs) {
+        const Run r = admin({"add-user", "1001", "DOE", "JANE"}, input);
+        EXPECT_EQ(r.exitCode, 1) << input.toHex().toStdString();
+        EXPECT_TRUE(r.err.contains("The password must be UTF-8 text without NUL characters; nothing was added."))
+            << r.err.toStdString();
+    }
+    auto db = toolDatabase();
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(platform::UserAccounts::hasUsers(*db));
+}
+
 TEST_P(AdminTest, LoadsTheSampleDataOnce)
 {
     const Run first = admin({"load-sample"});
