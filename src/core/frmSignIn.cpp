@@ -45,8 +45,9 @@ frmSignIn::frmSignIn(AppContext& app) : QDialog(nullptr), m_app(app)
     txtNewPassword = box(this, "txtNewPassword", true);
     txtNewPassword2 = box(this, "txtNewPassword2", true);
     if (m_firstUser) {
-        layout->addWidget(new QLabel("No user exists yet. Create the first user of department "
-                                     + m_app.gCurrentUser->PasswordDeptCode + ".", this));
+        layout->addWidget(new QLabel(
+            "No user exists yet. Create the first user of department " + m_app.gCurrentUser->PasswordDeptCode + ".",
+            this));
         form->addRow("Employee &code:", txtNewCode);
         form->addRow("&Last name:", txtNewLastName);
         form->addRow("&First name:", txtNewFirstName);
@@ -58,14 +59,15 @@ frmSignIn::frmSignIn(AppContext& app) : QDialog(nullptr), m_app(app)
     } else {
         form->addRow("Employee &code:", txtEmployeeCode);
         form->addRow("&Password:", txtPassword);
-        for (QLineEdit* e : {txtNewCode, txtNewLastName, txtNewFirstName, txtNewMiddleName, txtNewPassword,
-                             txtNewPassword2})
+        for (QLineEdit* e :
+            {txtNewCode, txtNewLastName, txtNewFirstName, txtNewMiddleName, txtNewPassword, txtNewPassword2})
             e->hide();
     }
     layout->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(this);
-    cmdOK = named(buttons->addButton(m_firstUser ? "C&reate and Sign In" : "&Sign In", QDialogButtonBox::AcceptRole), "cmdOK");
+    cmdOK = named(
+        buttons->addButton(m_firstUser ? "C&reate and Sign In" : "&Sign In", QDialogButtonBox::AcceptRole), "cmdOK");
     cmdOK->setDefault(true);
     cmdCancel = named(buttons->addButton(QDialogButtonBox::Cancel), "cmdCancel");
     layout->addWidget(buttons);
@@ -88,8 +90,8 @@ void frmSignIn::signIn()
     const auto result = platform::UserAccounts::verify(m_app.db(), code, txtPassword->text(), user.PasswordDeptCode);
     txtPassword->clear();
     if (!result.ok()) {
-        m_app.prompter.message(result.error, platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok,
-                               kTitle);
+        m_app.prompter.message(
+            result.error, platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, kTitle);
         txtPassword->setFocus();
         return;
     }
@@ -112,10 +114,18 @@ void frmSignIn::createFirstUser()
         return refuse("The two passwords differ.");
     }
 
+    // The form stays open for as long as anyone likes: a user added meanwhile (by the administrator, or at
+    // another station on the department server) ends the right to create one without signing in.
+    QString readError;
+    if (platform::UserAccounts::hasUsers(m_app.db(), &readError))
+        return refuse("A user has been added meanwhile. Start Talvinorex again and sign in.");
+    if (!readError.isEmpty())
+        return refuse(readError);
+
     clsCurrentUser& user = *m_app.gCurrentUser;
-    const QString error = platform::UserAccounts::addUser(
-        m_app.db(), code, txtNewLastName->text().trimmed(), txtNewFirstName->text().trimmed(),
-        txtNewMiddleName->text().trimmed(), user.PasswordDeptCode, txtNewPassword->text());
+    const QString error = platform::UserAccounts::addUser(m_app.db(), code, txtNewLastName->text().trimmed(),
+        txtNewFirstName->text().trimmed(), txtNewMiddleName->text().trimmed(), user.PasswordDeptCode,
+        txtNewPassword->text());
     platform::UserAccounts::SignIn result;
     result.error = error;
     if (error.isEmpty())

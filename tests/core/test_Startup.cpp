@@ -75,7 +75,8 @@ TEST_F(Startup, AWrongPasswordOrDepartmentIsRefused)
         auto db = openDb();
         ASSERT_EQ(platform::UserAccounts::addUser(*db, "X9", "Roe", "Rick", "", "LAB", "other-pass"), "");
     }
-    for (auto [code, password] : {std::pair{"E1", "wrong-pass"}, std::pair{"X9", "other-pass"}, std::pair{"NOBODY", "x"}}) {
+    for (auto [code, password] :
+        {std::pair {"E1", "wrong-pass"}, std::pair {"X9", "other-pass"}, std::pair {"NOBODY", "x"}}) {
         f.prompter.clear();
         signInAs(code, password);
         EXPECT_FALSE(modMain::Main(*f.app)) << code;
@@ -169,7 +170,7 @@ TEST_F(Startup, TheUsersOwnDoctorRecordIsTheDefaultRadiologist)
         auto db = openDb();
         ASSERT_TRUE(db->exec("INSERT INTO build_file.tbcoDoctor (doctorid, lastname, firstname, middlename, userid) "
                              "VALUES (?, ?, ?, ?, ?)",
-                             {"D7", "House", "Greg", "M", "E1"})
+                          {"D7", "House", "Greg", "M", "E1"})
                         .ok());
     }
     signInAs("E1", "secret-pass");
@@ -201,7 +202,7 @@ TEST(StartupFirstUser, TheDialogCreatesTheFirstUserInDepartmentIMG)
         dialog.txtNewPassword->setText("long-enough");
         dialog.txtNewPassword2->setText("different!");
         dialog.cmdOK->click();
-        EXPECT_EQ(f.prompter.messages(), QStringList{"The two passwords differ."});
+        EXPECT_EQ(f.prompter.messages(), QStringList {"The two passwords differ."});
         dialog.txtNewPassword2->setText("long-enough");
         dialog.cmdOK->click();
         return dialog.result();
@@ -218,4 +219,30 @@ TEST(StartupFirstUser, TheDialogCreatesTheFirstUserInDepartmentIMG)
     for (const QVariantList& row : stored.rows)
         for (const QVariant& v : row)
             EXPECT_FALSE(v.toString().contains("long-enough"));
+}
+
+TEST(StartupFirstUser, AUserAddedWhileTheFormIsOpenStopsItCreatingAnother)
+{
+    AppFixture f;
+    f.app->windows.setModalRunner([&f](QDialog& d) {
+        auto& dialog = static_cast<frmSignIn&>(d);
+        EXPECT_TRUE(dialog.creatingFirstUser());
+        EXPECT_EQ(platform::UserAccounts::addUser(f.app->db(), "A1", "Admin", "Ada", "", "IMG", "chosen-by-admin"), "");
+        dialog.txtNewCode->setText("T1");
+        dialog.txtNewLastName->setText("Smith");
+        dialog.txtNewFirstName->setText("Ann");
+        dialog.txtNewPassword->setText("long-enough");
+        dialog.txtNewPassword2->setText("long-enough");
+        dialog.cmdOK->click();
+        EXPECT_EQ(f.prompter.messages(),
+            QStringList {"A user has been added meanwhile. Start Talvinorex again and sign in."});
+        if (dialog.result() != QDialog::Accepted)
+            dialog.reject();
+        return dialog.result();
+    });
+    EXPECT_FALSE(modMain::Main(*f.app));
+    const auto users = f.app->db().query("SELECT employee_code FROM pacs.tblUser");
+    ASSERT_TRUE(users.ok());
+    ASSERT_EQ(users.rows.size(), 1);
+    EXPECT_EQ(users.text(0, "employee_code"), "A1");
 }
