@@ -166,11 +166,17 @@ int addUser(platform::Database& db, QStringList args)
         dept = args.takeAt(deptAt + 1);
         args.removeAt(deptAt);
     }
+    if (args.contains(QStringLiteral("--dept")))
+        return usage(QStringLiteral("--dept is given twice."));
     for (const QString& a : args)
         if (a.startsWith(QStringLiteral("--")))
             return usage(QStringLiteral("Unknown option %1.").arg(a));
-    if (args.size() < 3 || args.size() > 4)
+    if (args.size() < 3)
         return usage(QStringLiteral("add-user needs a code, a last name and a first name."));
+    // A fifth word is most likely a password typed where it does not belong.
+    if (args.size() > 4)
+        return usage(QStringLiteral("add-user takes at most a code, a last, a first and a middle name; the password "
+                                    "is never an argument."));
 
     QString password;
     QString error;

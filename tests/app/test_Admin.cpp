@@ -77,18 +77,22 @@ TV_DB_TEST_SUITE(AdminTest);
 
 TEST_P(AdminTest, WrongUsageExitsWithTwoAndShowsTheUsage)
 {
-    const QStringList cases[] = {
-        {},
-        {"drop-everything"},
-        {"add-user", "1001", "DOE"},
-        {"add-user", "1001", "DOE", "JANE", "--dept"},
-        {"add-user", "1001", "DOE", "JANE", "--password", "x"},
-        {"create-db", "extra"},
+    const std::pair<QStringList, QString> cases[] = {
+        {{}, ""},
+        {{"drop-everything"}, "Unknown command drop-everything."},
+        {{"add-user", "1001", "DOE"}, "add-user needs a code, a last name and a first name."},
+        {{"add-user", "1001", "DOE", "JANE", "--dept"}, "--dept needs a department code."},
+        {{"add-user", "1001", "DOE", "JANE", "--dept", "IMG", "--dept", "LAB"}, "--dept is given twice."},
+        {{"add-user", "1001", "DOE", "JANE", "--password", "x"}, "Unknown option --password."},
+        {{"add-user", "1001", "DOE", "JANE", "Q", "s3cret"},
+            "add-user takes at most a code, a last, a first and a middle name; the password is never an argument."},
+        {{"create-db", "extra"}, "create-db takes no arguments."},
     };
-    for (const QStringList& args : cases) {
+    for (const auto& [args, problem] : cases) {
         const Run r = admin(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("Usage: talvinorex-admin")) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(problem)) << r.err.toStdString();
     }
 }
 
