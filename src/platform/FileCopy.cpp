@@ -29,15 +29,49 @@ CopyOutcome failed(const std::error_code& error, const QString& path)
     return {CopyOutcome::Kind::Failed, describe(error) + ": " + path};
 }
 
+// Copies the source into a new file at temporary, which must not exist yet. The reason of a failed write is the
+// system's own (a full disk says so), which a stream copy would turn into a bare input/output error.
+CopyOutcome copyIntoNewFile(const QString& source, const QString& temporary, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return {CopyOutcome::Kind::Failed, in.errorString() + ": " + source};
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        const bool taken = out.error() == QFileDevice::OpenError && QFileInfo::exists(temporary);
+        return {taken ? CopyOutcome::Kind::TargetExists : CopyOutcome::Kind::Failed,
+            out.errorString() + ": " + QFileInfo(target).path()};
+    }
+    auto abandon = [&out](const QString& why, const QString& path) {
+        out.remove();
+        return CopyOutcome {CopyOutcome::Kind::Failed, why + ": " + path};
+    };
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(chunk.data(), chunk.size());
+        if (read < 0)
+            return abandon(in.errorString(), source);
+        if (read == 0)
+            break;
+        // A short write is tried again for the rest, so a failure comes with its reason.
+        for (qint64 written = 0; written < read;) {
+            const qint64 n = out.write(chunk.constData() + written, read - written);
+            if (n <= 0)
+                return abandon(out.errorString(), target);
+            written += n;
+        }
+    }
+    out.setPermissions(in.permissions());
+    return {};
+}
+
 }
 
 CopyOutcome copyThroughTemporaryName(const QString& source, const QString& target)
 {
-    namespace fs = std::filesystem;
-    const fs::path from = QFile::encodeName(source).toStdString();
     const QString folder = QFileInfo(target).path();
     std::error_code error;
-    if (fs::exists(fs::symlink_status(QFile::encodeName(target).toStdString(), error)))
+    if (std::filesystem::exists(std::filesystem::symlink_status(QFile::encodeName(target).toStdString(), error)))
         return {CopyOutcome::Kind::TargetExists, {}};
     QString temporary;
     for (int attempt = 0;; ++attempt) {
@@ -46,14 +80,12 @@ CopyOutcome copyThroughTemporaryName(const QString& source, const QString& targe
                         .arg(folder)
                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         // Never replaces an existing file: a name taken by another copy draws a new one.
-        if (fs::copy_file(from, QFile::encodeName(temporary).toStdString(), fs::copy_options::none, error))
+        const CopyOutcome copied = copyIntoNewFile(source, temporary, target);
+        if (copied.kind == CopyOutcome::Kind::Copied)
             break;
-        if (error == std::errc::file_exists && attempt < 8)
+        if (copied.kind == CopyOutcome::Kind::TargetExists && attempt < 8)
             continue;
-        if (error != std::errc::file_exists)
-            QFile::remove(temporary);
-        std::error_code ignored;
-        return failed(error, fs::exists(from, ignored) ? folder : source);
+        return {CopyOutcome::Kind::Failed, copied.error};
     }
     QFile copy(temporary);
     if (!copy.rename(target)) {

@@ -21,10 +21,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(disk.filePath("pacstemp")));
     }
 
-    ServerFolderPlan plan(const QDate& date) const
-    {
-        return {disk.filePath("server"), "images", "US", "88", date};
-    }
+    ServerFolderPlan plan(const QDate& date) const { return {disk.filePath("server"), "images", "US", "88", date}; }
     FileRecord record() const { return {"88", disk.filePath("server"), "images/US", "PC", "1001"}; }
 
     QString local(const QString& name, const QByteArray& content)
@@ -70,6 +67,36 @@ TEST_P(ServerSave, SavesOnTwoDaysKeepEachRowsOwnDateFolder)
     EXPECT_EQ(rows.text(0, "filedir"), "2024/2024-03-05/88");
     EXPECT_EQ(rows.text(1, "filedir"), "2024/2024-03-06/88");
     EXPECT_TRUE(QFile::exists(first.paths.strServerDir + "/a.dcm"));
+    EXPECT_TRUE(QFile::exists(second.paths.strServerDir + "/b.dcm"));
+}
+
+// A save that failed part way and is repeated after the server root was changed (the first one full) stores every
+// file in the new root: each stored file there gets its own row, and the rows of the first root stay.
+TEST_P(ServerSave, ASaveRepeatedIntoAnotherServerRootRecordsEachFileStoredThere)
+{
+    ASSERT_TRUE(QDir().mkpath(disk.filePath("second/images")));
+    const QVector<FileToSave> files {{local("a.dcm", "a"), "a.dcm"}, {local("b.dcm", "b"), "b.dcm"}};
+    const PreparedFolder first = PrepareServerFolder(plan(QDate(2024, 3, 5)));
+    const QString failed =
+        SaveFiles(db(), record(), first.paths, {files[0], {disk.filePath("pacstemp/gone.dcm"), "c.dcm"}});
+    EXPECT_TRUE(failed.startsWith(kCannotWrite)) << failed.toStdString();
+
+    ServerFolderPlan secondPlan = plan(QDate(2024, 3, 5));
+    secondPlan.serverName = disk.filePath("second");
+    FileRecord secondRecord = record();
+    secondRecord.serverName = secondPlan.serverName;
+    const PreparedFolder second = PrepareServerFolder(secondPlan);
+    EXPECT_EQ(SaveFiles(db(), secondRecord, second.paths, files), "");
+
+    const platform::SqlResult rows =
+        db().query("SELECT server_name, filename FROM pacs.tblFile ORDER BY server_name, filename");
+    QStringList recorded;
+    for (int i = 0; i < rows.rows.size(); ++i)
+        recorded << rows.text(i, "server_name") + ' ' + rows.text(i, "filename");
+    EXPECT_EQ(recorded,
+        (QStringList {disk.filePath("second") + " a.dcm", disk.filePath("second") + " b.dcm",
+            disk.filePath("server") + " a.dcm"}));
+    EXPECT_TRUE(QFile::exists(second.paths.strServerDir + "/a.dcm"));
     EXPECT_TRUE(QFile::exists(second.paths.strServerDir + "/b.dcm"));
 }
 

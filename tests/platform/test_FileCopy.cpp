@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using platform::CopyOutcome;
 
@@ -74,6 +77,26 @@ TEST_P(FileCopyTest, FailuresSayWhatAndWhereAndLeaveNothing)
     EXPECT_EQ(noFolder.kind, CopyOutcome::Kind::Failed);
     EXPECT_TRUE(noFolder.error.contains("nowhere")) << noFolder.error.toStdString();
     EXPECT_TRUE(storeEntries().isEmpty());
+}
+
+// A full disk says so: the copy stops on the system's own reason, naming the file, and leaves nothing behind. A
+// limit on the file size stands in for the full disk: the write fails the same way, part way through.
+TEST_P(FileCopyTest, AWriteThatFailsPartWaySaysWhyAndLeavesNothing)
+{
+    struct rlimit original { };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = original;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const CopyOutcome outcome = copy(source, dir.filePath("store/a.dcm"));
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(outcome.kind, CopyOutcome::Kind::Failed);
+    EXPECT_TRUE(outcome.error.startsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.error.contains("a.dcm")) << outcome.error.toStdString();
+    EXPECT_TRUE(storeEntries().isEmpty()) << storeEntries().join(' ').toStdString();
 }
 
 // A save copies many files into one folder opened once: each copy stands on its own.

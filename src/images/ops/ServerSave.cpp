@@ -64,11 +64,13 @@ struct Failure {
     bool database = false;
 };
 
-// The file names the study already has rows for in the prepared folder.
+// The file names the study already has rows for in the prepared folder, on this server root: a copy in another
+// root is recorded on its own.
 platform::SqlResult recordedNames(platform::Database& db, const FileRecord& record, const clsTransaction& paths)
 {
-    return db.query("SELECT filename FROM pacs.tblFile WHERE trans_no = ? AND server_folder = ? AND filedir = ?",
-        {record.transNo, record.serverFolder, paths.strFileDir});
+    return db.query("SELECT filename FROM pacs.tblFile WHERE trans_no = ? AND server_name = ? AND server_folder = ? "
+                    "AND filedir = ?",
+        {record.transNo, record.serverName, record.serverFolder, paths.strFileDir});
 }
 
 // Stores one file in the prepared folder: nothing when it is there whole, else the failure.
