@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,6 +74,27 @@ QString literalHead(const QString& pattern, QChar escape)
             head += c;
     }
     return head;
+}
+
+// The column's lower case matches the pattern, given in lower case.
+SqlCondition lowerCaseLike(bool server, const QString& column, const QString& lower, QChar escape)
+{
+    const QString escapeClause = escape.isNull() ? QString() : QStringLiteral(" ESCAPE '%1'").arg(escape);
+    if (server) {
+        // Without an escape clause the server would take a backslash as one; the index serves the literal head.
+        const QString clause = escapeClause.isEmpty() ? QStringLiteral(" ESCAPE ''") : escapeClause;
+        return {QStringLiteral("lower(%1 COLLATE \"und-x-icu\") LIKE ?").arg(column) + clause, {lower}};
+    }
+    const QString folded = QStringLiteral("unicode_lower(%1)").arg(column);
+    SqlCondition condition {folded + QStringLiteral(" LIKE ?") + escapeClause, {lower}};
+    // LIKE cannot use an index of an expression; the range of texts that begin with the head can. U+10FFFF is
+    // the greatest character and no text holds it, so every text that begins with the head sorts below head + it.
+    const QString head = literalHead(lower, escape);
+    if (!head.isEmpty()) {
+        condition.sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(folded);
+        condition.values << head << head + QString::fromUcs4(U"\U0010FFFF");
+    }
+    return condition;
 }
 
 SqlResult collect(QSqlQuery& q)
@@ -234,22 +256,15 @@ std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql, QString
 SqlCondition Database::caseBlindLike(const QString& column, const QString& pattern, QChar escape) const
 {
     const QString lower = pattern.toLower();
-    const QString escapeClause = escape.isNull() ? QString() : QStringLiteral(" ESCAPE '%1'").arg(escape);
-    if (kind() == DbConfig::Kind::Postgres) {
-        // Without an escape clause the server would take a backslash as one; the index serves the literal head.
-        const QString clause = escapeClause.isEmpty() ? QStringLiteral(" ESCAPE ''") : escapeClause;
-        return {QStringLiteral("lower(%1 COLLATE \"und-x-icu\") LIKE ?").arg(column) + clause, {lower}};
-    }
-    const QString folded = QStringLiteral("unicode_lower(%1)").arg(column);
-    SqlCondition condition {folded + QStringLiteral(" LIKE ?") + escapeClause, {lower}};
-    // LIKE cannot use an index of an expression; the range of texts that begin with the head can. U+10FFFF is
-    // the greatest character and no text holds it, so every text that begins with the head sorts below head + it.
-    const QString head = literalHead(lower, escape);
-    if (!head.isEmpty()) {
-        condition.sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(folded);
-        condition.values << head << head + QString::fromUcs4(U"\U0010FFFF");
-    }
-    return condition;
+    // Names are kept in capitals; the plain lower case alone would miss a Turkish "İSMAİL" typed as "ismail".
+    const QString regional = QLocale().toUpper(pattern).toLower();
+    const bool server = kind() == DbConfig::Kind::Postgres;
+    if (regional == lower)
+        return lowerCaseLike(server, column, lower, escape);
+    const SqlCondition plain = lowerCaseLike(server, column, lower, escape);
+    const SqlCondition capitals = lowerCaseLike(server, column, regional, escape);
+    return {
+        QStringLiteral("((%1) OR (%2))").arg(plain.sql, capitals.sql), QVariantList(plain.values) << capitals.values};
 }
 
 QString Database::begin()

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 
 namespace {
 
@@ -17,11 +18,13 @@ protected:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        if (text.isEmpty() || !text.at(0).isPrint() || text.toUpper() == text
+        // The user's own language gives the capital: in Turkish that of i is İ, not I (the capital of ı).
+        const QString upper = QLocale().toUpper(text);
+        if (text.isEmpty() || !text.at(0).isPrint() || upper == text
             || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
             return false;
         if (!m_box->isReadOnly())
-            m_box->insert(text.toUpper());
+            m_box->insert(upper);
         return true;
     }
 

@@ -158,7 +158,7 @@ void frmImageViewer::WLSlider_Scroll()
 void frmImageViewer::ZoomSlider_Scroll()
 {
     const double zoom = zoomForSlider(ZoomSlider->value());
-    Zoom->setText(QString::number(zoom, 'g', 15));
+    Zoom->setText(zoomText(zoom, 15));
     mZoomShown = Zoom->text();
     const auto image = GetSelectedImage();
     image->display.Zoom = zoom;
@@ -320,7 +320,7 @@ void frmImageViewer::Viewer_ImageChange()
         width1->setText(QString::number(WidthSlider->value()));
         setQuietly(LevelSlider, roundHalfEven(image->display.WindowLevel));
         level1->setText(QString::number(LevelSlider->value()));
-        Zoom->setText(QString::number(float(image->display.Zoom)));
+        Zoom->setText(zoomText(float(image->display.Zoom), 6));
         mZoomShown = Zoom->text();
         StretchToFit->setChecked(image->display.StretchToFit);
         CurrentSpin->setValue(Viewer->Images().Count() - index + 1);

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -99,9 +98,8 @@ TEST_P(InterpretationTest, SaveStoresTheTextAsTypedAndSaysWhoSavedIt)
     EXPECT_EQ(QDate::fromString(r.text(0, "date_interpret").left(10), Qt::ISODate), QDate::currentDate());
 
     ASSERT_EQ(prompter().calls.size(), 1);
-    EXPECT_EQ(prompter().calls[0].text,
-              "Interpretation saved. by: 1001 (" + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) +
-                  ")");
+    EXPECT_EQ(
+        prompter().calls[0].text, "Interpretation saved. by: 1001 (" + datetext::text(QDate::currentDate()) + ")");
     EXPECT_EQ(prompter().calls[0].icon, Icon::None);
     EXPECT_FALSE(prompter().calls[0].title.has_value());
     // The interpreter box shows who saved the interpretation and when, as loading the study shows it.

@@ -132,6 +132,30 @@ TEST_P(StudyListQueryTest, NamesWithLettersBeyondAsciiMatchInEitherCase)
         EXPECT_EQ(listed(c.filter), c.transNos) << c.name;
 }
 
+// In Turkish the capital of i is İ and that of ı is I: a name typed in lower case finds it in capitals.
+TEST_P(StudyListQueryTest, TurkishNamesMatchTheirLowerCaseUnderTurkish)
+{
+    using namespace dbrows;
+    insertPatient(db(), {"6", "İSMAİL", "AYŞE", "", QDate(1980, 5, 1), "F"});
+    insertPatient(db(), {"7", "ILGIN", "IŞIK", "", QDate(1985, 6, 2), "M"});
+    insertTransaction(db(), {"20", "6", "", "US", "", kDay});
+    insertTransaction(db(), {"21", "7", "", "US", "", kDay});
+
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const Case cases[] = {
+        {"dotted i typed in lower case", filter("ismai", false, false, "", 0), {"20"}},
+        {"dotted İ typed in capitals", filter("İSMA", false, false, "", 0), {"20"}},
+        {"dotless ı typed in lower case", filter("ılgı", false, false, "", 0), {"21"}},
+        {"dotless I typed in capitals", filter("ILG", false, false, "", 0), {"21"}},
+        {"the other i is another letter", filter("ısmai", false, false, "", 0), {}},
+        {"names in plain letters still match", filter("smi", false, false, "", 0), {"9", "10", "11"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listed(c.filter), c.transNos) << c.name;
+    QLocale::setDefault(saved);
+}
+
 TEST_P(StudyListQueryTest, ColumnsInOrderWithTheBirthDateAsADate)
 {
     const platform::SqlResult r = queryStudyList(db(), filter("9", true, false, "US", 0));

@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -263,7 +262,7 @@ TEST_P(EditorTest, ANewStudyIsCreatedGivenAPatientAndANumberSavedAndSavedAgain)
     EXPECT_EQ(ed->txtFName->text(), "JANE");
     EXPECT_EQ(ed->txtMName->text(), "");
     EXPECT_EQ(ed->txtGender->text(), "F");
-    EXPECT_EQ(ed->txtBDate->text(), QLocale().toString(QDate(1980, 5, 1), QLocale::ShortFormat));
+    EXPECT_EQ(ed->txtBDate->text(), shownDate(1980, 5, 1));
     EXPECT_TRUE(ed->txtFileNo->hasFocus());
     EXPECT_EQ(ed->GetPatName(), "DOE^JANE^");
 

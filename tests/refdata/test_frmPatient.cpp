@@ -106,7 +106,8 @@ TEST_P(PatientRegisterTest, GenerateProposesTheNextNumberAndAddTypesAPatientIn)
         d.btnRefresh->click();
         generated = d.txtEmpID->text();
         firstNameFocused = d.focusWidget() == d.fields->txtFName;
-        type(d.fields->txtLName, "o'brien, jr");
+        // No i: its capital is the user's language's (İ in Turkish), which the capitals' own test checks.
+        type(d.fields->txtLName, "o'connor, jr");
         type(d.fields->txtFName, "zoë");
         type(d.fields->txtMName, "\"q\"");
         d.fields->dtBDate->setDate(QDate(1984, 2, 29));
@@ -118,9 +119,9 @@ TEST_P(PatientRegisterTest, GenerateProposesTheNextNumberAndAddTypesAPatientIn)
     EXPECT_EQ(generated, "11");
     EXPECT_TRUE(firstNameFocused);
     EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('\n').toStdString();
-    EXPECT_EQ(stored("11"), (QStringList {"O'BRIEN, JR", "ZOË", "\"Q\"", "1984-02-29", "M", kEmployee, ""}));
+    EXPECT_EQ(stored("11"), (QStringList {"O'CONNOR, JR", "ZOË", "\"Q\"", "1984-02-29", "M", kEmployee, ""}));
     // The open register lists the new patient at once.
-    EXPECT_TRUE(listed(r).contains("11|O'BRIEN, JR|ZOË|\"Q\"")) << listed(r).join('\n').toStdString();
+    EXPECT_TRUE(listed(r).contains("11|O'CONNOR, JR|ZOË|\"Q\"")) << listed(r).join('\n').toStdString();
 }
 
 TEST_P(PatientRegisterTest, RequiredFieldsAreCheckedInTheirOrderAndNothingIsStored)

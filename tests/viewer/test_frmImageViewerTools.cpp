@@ -265,6 +265,36 @@ TEST_F(ViewerTools, ZoomFollowsTheSliderAndTheTypedValue)
     EXPECT_EQ(first->display.Zoom, 3) << "the image takes the zoom as typed";
 }
 
+// Where the point groups thousands ("0.125" is 125 in German), the zoom the box shows must read back as itself.
+TEST_F(ViewerTools, TheShownZoomReadsBackUnderEveryLocale)
+{
+    const QLocale saved;
+    for (const char* name : {"C", "en_US", "de_DE", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const auto first = add(Kind::Grey8);
+        const auto second = add(Kind::Grey8);
+        w->Viewer->setCurrentIndex(1);
+        select(made - 2);
+        w->ZoomSlider->setValue(-30);
+        leave(w->Zoom);
+        EXPECT_EQ(first->display.Zoom, 0.125) << w->Zoom->text().toStdString();
+
+        w->Zoom->setText(QLocale().toString(1.125));
+        leave(w->Zoom);
+        // Paging shows the selected image's zoom afresh.
+        w->Viewer->setCurrentIndex(made);
+        w->Viewer->setCurrentIndex(1);
+        EXPECT_EQ(w->Zoom->text(), QLocale().toString(1.125)) << "shown as typed";
+        leave(w->Zoom);
+        EXPECT_EQ(first->display.Zoom, 1.125) << w->Zoom->text().toStdString();
+        EXPECT_EQ(w->ZoomSlider->value(), 2);
+        EXPECT_EQ(second->display.Zoom, 1);
+        EXPECT_EQ(f.prompter.messages(), QStringList());
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST_F(ViewerTools, AZoomOfZeroNegativeOrNoNumberIsRefused)
 {
     const auto image = add(Kind::Grey8);

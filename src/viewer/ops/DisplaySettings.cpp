@@ -46,6 +46,11 @@ std::optional<double> parseNumber(const QString& text)
 
 }
 
+QString zoomText(double zoom, int digits)
+{
+    return QLocale().toString(zoom, 'g', digits);
+}
+
 std::optional<double> parseZoom(const QString& text)
 {
     const auto zoom = parseNumber(text);

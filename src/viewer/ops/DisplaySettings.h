@@ -29,6 +29,8 @@ int roundHalfEven(double value);
 // The zoom slider runs on a base-2 logarithmic scale: 10 steps double the zoom.
 double zoomForSlider(int position);
 int sliderForZoom(double zoom);
+// A zoom as the box shows it: in the regional form, so that parseZoom reads it back ("0.125" is 125 in German).
+QString zoomText(double zoom, int digits);
 // The zoom typed into the box; nothing for text that is no number, or a zoom of 0 or below.
 std::optional<double> parseZoom(const QString& text);
 // A typed whole-number value for the level and width boxes, halves to even; nothing for text that is no number.
