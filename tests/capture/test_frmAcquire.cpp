@@ -8,6 +8,7 @@
 #include "platform/DicomImage.h"
 #include "support/CaptureStudyFixture.h"
 #include "support/ClipFixture.h"
+#include "support/Dates.h"
 #include "support/VideoFormats.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
@@ -154,7 +155,8 @@ TEST_P(VideoCapture, StillClipStillShareOneCounterAndTheClipIsListedOnlyWhenFini
     EXPECT_EQ(prompter().beeps() - beepsBefore, 3);
     EXPECT_EQ(w.lblProgress->text(), "N/A");
 
-    const QRegularExpression name("^88-\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_[AP]M-([1-3])\\.(dcm|avi)$");
+    const QRegularExpression name(
+        "^88-\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_" + designatorPattern() + "-([1-3])\\.(dcm|avi)$");
     QStringList kinds(3);
     for (const QString& f : filesIn()) {
         const auto match = name.match(f);

@@ -8,6 +8,7 @@
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"
 #include "support/CaptureStudyFixture.h"
+#include "support/Dates.h"
 #include "support/QtPrint.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
@@ -132,7 +133,8 @@ TEST_P(StillCapture, FiveStillsInTwoSeriesBecomeValidJpegFilesShownInTheViewerAn
 
     const QStringList files = filesIn();
     ASSERT_EQ(files.size(), 5) << files.join(' ').toStdString();
-    const QRegularExpression name("^88-\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_[AP]M-([1-5])\\.dcm$");
+    const QRegularExpression name(
+        "^88-\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_" + designatorPattern() + "-([1-5])\\.dcm$");
     QList<StillFile> stills;
     for (const QString& f : files) {
         const auto match = name.match(f);
