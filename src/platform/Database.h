@@ -94,8 +94,12 @@ public:
 
 private:
     explicit Database(DbConfig config, QString connectionName);
+    // Opens a server connection anew when it was cut, saying so after the failure's description.
+    void reopenIfLost(QString* error);
+
     DbConfig m_config;
     QString m_connectionName;
+    bool m_inTransaction = false;
 };
 
 }
