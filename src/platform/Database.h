@@ -71,6 +71,9 @@ public:
     // Adds the columns that a table made before them lacks (the study's StudyUID); one already there is left as it
     // is. "" or the failure's description.
     QString addMissingColumns();
+    // "" when the program's tables are there; else what the administrator has to do. A server database gets them
+    // from talvinorex-admin create-db, the embedded one makes its own on open.
+    QString checkSchemaCreated();
 
     SqlResult query(const QString& sql, const QVariantList& params = {});
     SqlResult exec(const QString& sql, const QVariantList& params = {});

@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/UserAccounts.h"
 #include "support/AppFixture.h"
+#include "support/DbFixture.h"
 #include "ui/clsCurrentUser.h"
 
 #include <QDialog>
@@ -75,7 +76,8 @@ TEST_F(Startup, AWrongPasswordOrDepartmentIsRefused)
         auto db = openDb();
         ASSERT_EQ(platform::UserAccounts::addUser(*db, "X9", "Roe", "Rick", "", "LAB", "other-pass"), "");
     }
-    for (auto [code, password] : {std::pair{"E1", "wrong-pass"}, std::pair{"X9", "other-pass"}, std::pair{"NOBODY", "x"}}) {
+    for (auto [code, password] :
+        {std::pair {"E1", "wrong-pass"}, std::pair {"X9", "other-pass"}, std::pair {"NOBODY", "x"}}) {
         f.prompter.clear();
         signInAs(code, password);
         EXPECT_FALSE(modMain::Main(*f.app)) << code;
@@ -169,7 +171,7 @@ TEST_F(Startup, TheUsersOwnDoctorRecordIsTheDefaultRadiologist)
         auto db = openDb();
         ASSERT_TRUE(db->exec("INSERT INTO build_file.tbcoDoctor (doctorid, lastname, firstname, middlename, userid) "
                              "VALUES (?, ?, ?, ?, ?)",
-                             {"D7", "House", "Greg", "M", "E1"})
+                          {"D7", "House", "Greg", "M", "E1"})
                         .ok());
     }
     signInAs("E1", "secret-pass");
@@ -201,7 +203,7 @@ TEST(StartupFirstUser, TheDialogCreatesTheFirstUserInDepartmentIMG)
         dialog.txtNewPassword->setText("long-enough");
         dialog.txtNewPassword2->setText("different!");
         dialog.cmdOK->click();
-        EXPECT_EQ(f.prompter.messages(), QStringList{"The two passwords differ."});
+        EXPECT_EQ(f.prompter.messages(), QStringList {"The two passwords differ."});
         dialog.txtNewPassword2->setText("long-enough");
         dialog.cmdOK->click();
         return dialog.result();
@@ -218,4 +220,33 @@ TEST(StartupFirstUser, TheDialogCreatesTheFirstUserInDepartmentIMG)
     for (const QVariantList& row : stored.rows)
         for (const QVariant& v : row)
             EXPECT_FALSE(v.toString().contains("long-enough"));
+}
+
+// A station pointed at a department server whose database the administrator made but did not set up.
+class StartupOnServer : public DbFixture { };
+TV_DB_TEST_SUITE(StartupOnServer);
+
+TEST_P(StartupOnServer, ADatabaseWithoutTheTablesSaysHowToCreateThem)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the embedded database makes its own tables";
+    for (const char* schema : {"pacs", "build_file", "patient_data", "dicom"})
+        ASSERT_TRUE(db().exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema)).ok());
+    AppFixture f;
+    f.settings.save("Talvinorex", "Database", "Driver", "postgresql");
+    f.settings.save("Talvinorex", "Database", "Host", config().host);
+    f.settings.save("Talvinorex", "Database", "Port", QString::number(config().port));
+    f.settings.save("Talvinorex", "Database", "Name", config().database);
+    f.settings.save("Talvinorex", "Database", "User", config().user);
+    f.app->windows.setModalRunner([](QDialog& d) {
+        ADD_FAILURE() << "the sign-in dialog opened on a database without tables";
+        d.reject();
+        return d.result();
+    });
+
+    EXPECT_FALSE(modMain::Main(*f.app));
+    ASSERT_EQ(f.prompter.messages().size(), 1);
+    EXPECT_TRUE(f.prompter.messages()[0].contains("talvinorex-admin create-db"))
+        << f.prompter.messages()[0].toStdString();
+    EXPECT_FALSE(f.app->windows.isLoaded("frmMain"));
 }
