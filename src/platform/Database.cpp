@@ -201,9 +201,10 @@ std::unique_ptr<Database> Database::open(const DbConfig& config, QString* error)
     return db;
 }
 
-SqlResult Database::query(const QString& sql, const QVariantList& params)
+namespace {
+SqlResult run(const QSqlDatabase& connection, const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q(handle());
+    QSqlQuery q(connection);
     q.setForwardOnly(true);
     // PostgreSQL cannot prepare schema statements (CREATE, ALTER, DROP): a statement without values runs as it is.
     if (params.isEmpty()) {
@@ -219,6 +220,38 @@ SqlResult Database::query(const QString& sql, const QVariantList& params)
     }
 
     return collect(q);
+}
+}
+
+SqlResult Database::query(const QString& sql, const QVariantList& params)
+{
+    SqlResult r = run(handle(), sql, params);
+    if (!r.ok())
+        reopenIfLost(&r.error);
+    return r;
+}
+
+// A server connection that was cut (the server restarted, the network dropped, an administrator ended it) stays
+// dead in the driver: every later statement would fail. The failed statement is not run again, since it may have
+// reached the server; the connection is opened anew so the next action works. Inside a transaction the rest of
+// the transaction must fail too, so that waits for its rollback.
+void Database::reopenIfLost(QString* error)
+{
+    if (m_config.kind != DbConfig::Kind::Postgres || m_inTransaction)
+        return;
+    {
+        QSqlQuery probe(handle());
+        if (probe.exec(QStringLiteral("SELECT 1")))
+            return;
+    }
+    QSqlDatabase c = handle();
+    c.close();
+    const QString note = c.open()
+        ? QStringLiteral("The connection to the database server was lost and has been opened again; try once more.")
+        : QStringLiteral("The connection to the database server was lost and cannot be opened again: %1")
+              .arg(describe(c.lastError()));
+    if (error)
+        *error += QStringLiteral("\n") + note;
 }
 
 SqlResult Database::exec(const QString& sql, const QVariantList& params)
@@ -270,18 +303,28 @@ SqlCondition Database::caseBlindLike(const QString& column, const QString& patte
 QString Database::begin()
 {
     QSqlDatabase c = handle();
-    return c.transaction() ? QString() : describe(c.lastError());
+    if (c.transaction()) {
+        m_inTransaction = true;
+        return {};
+    }
+    QString error = describe(c.lastError());
+    reopenIfLost(&error);
+    return error;
 }
 
 QString Database::commit()
 {
     QSqlDatabase c = handle();
+    // A commit that fails ends the transaction all the same.
+    m_inTransaction = false;
     return c.commit() ? QString() : describe(c.lastError());
 }
 
 void Database::rollback()
 {
     handle().rollback();
+    m_inTransaction = false;
+    reopenIfLost(nullptr);
 }
 
 }

@@ -71,6 +71,9 @@ public:
     // Adds the columns that a table made before them lacks (the study's StudyUID); one already there is left as it
     // is. "" or the failure's description.
     QString addMissingColumns();
+    // "" when the program's tables are there; else what the administrator has to do. A server database gets them
+    // from talvinorex-admin create-db, the embedded one makes its own on open.
+    QString checkSchemaCreated();
 
     SqlResult query(const QString& sql, const QVariantList& params = {});
     SqlResult exec(const QString& sql, const QVariantList& params = {});
@@ -95,8 +98,12 @@ public:
 
 private:
     explicit Database(DbConfig config, QString connectionName);
+    // Opens a server connection anew when it was cut, saying so after the failure's description.
+    void reopenIfLost(QString* error);
+
     DbConfig m_config;
     QString m_connectionName;
+    bool m_inTransaction = false;
 };
 
 }

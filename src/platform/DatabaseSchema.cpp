@@ -99,4 +99,19 @@ QString Database::addMissingColumns()
     return exec(QStringLiteral("ALTER TABLE pacs.tblTransaction ADD COLUMN StudyUID VARCHAR(255)") + check).error;
 }
 
+QString Database::checkSchemaCreated()
+{
+    if (kind() != DbConfig::Kind::Postgres)
+        return {};
+    const SqlResult r = query(QStringLiteral("SELECT to_regclass('pacs.tbluser') IS NOT NULL AS created"));
+    if (!r.ok())
+        return r.error;
+    if (r.value(0, "created").toBool())
+        return {};
+    return QStringLiteral("The database %1 on %2:%3 has no tables of this program yet. The administrator creates "
+                          "them with \"talvinorex-admin create-db\".")
+        .arg(m_config.database, m_config.host)
+        .arg(m_config.port);
+}
+
 }

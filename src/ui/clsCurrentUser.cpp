@@ -3,12 +3,17 @@
 #include "core/ops/DatabaseSettings.h"
 #include "ui/AppContext.h"
 
-clsCurrentUser::clsCurrentUser(AppContext& app) : m_app(app) {}
+clsCurrentUser::clsCurrentUser(AppContext& app) : m_app(app)
+{
+}
 
-clsCurrentUser::clsCurrentUser(AppContext& app, std::unique_ptr<platform::Database> connection,
-                               QString employeeCode, QString employeeName)
-    : m_app(app), m_db(std::move(connection)), m_employeeCode(std::move(employeeCode)),
-      m_employeeName(std::move(employeeName)), m_connected(m_db != nullptr)
+clsCurrentUser::clsCurrentUser(
+    AppContext& app, std::unique_ptr<platform::Database> connection, QString employeeCode, QString employeeName)
+    : m_app(app),
+      m_db(std::move(connection)),
+      m_employeeCode(std::move(employeeCode)),
+      m_employeeName(std::move(employeeName)),
+      m_connected(m_db != nullptr)
 {
 }
 
@@ -22,6 +27,11 @@ void clsCurrentUser::ShowMain()
         m_db = platform::Database::open(databaseConfig(m_app.settings, m_app.dataFolder), &m_error);
         if (!m_db)
             return;
+        m_error = m_db->checkSchemaCreated();
+        if (!m_error.isEmpty()) {
+            m_db.reset();
+            return;
+        }
     }
     m_app.windows.showModal(QStringLiteral("frmSignIn"));
 }

@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/UserAccounts.h"
 #include "support/AppFixture.h"
+#include "support/DbFixture.h"
 #include "ui/clsCurrentUser.h"
 
 #include <QDialog>
@@ -245,4 +246,33 @@ TEST(StartupFirstUser, AUserAddedWhileTheFormIsOpenStopsItCreatingAnother)
     ASSERT_TRUE(users.ok());
     ASSERT_EQ(users.rows.size(), 1);
     EXPECT_EQ(users.text(0, "employee_code"), "A1");
+}
+
+// A station pointed at a department server whose database the administrator made but did not set up.
+class StartupOnServer : public DbFixture { };
+TV_DB_TEST_SUITE(StartupOnServer);
+
+TEST_P(StartupOnServer, ADatabaseWithoutTheTablesSaysHowToCreateThem)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the embedded database makes its own tables";
+    for (const char* schema : {"pacs", "build_file", "patient_data", "dicom"})
+        ASSERT_TRUE(db().exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema)).ok());
+    AppFixture f;
+    f.settings.save("Talvinorex", "Database", "Driver", "postgresql");
+    f.settings.save("Talvinorex", "Database", "Host", config().host);
+    f.settings.save("Talvinorex", "Database", "Port", QString::number(config().port));
+    f.settings.save("Talvinorex", "Database", "Name", config().database);
+    f.settings.save("Talvinorex", "Database", "User", config().user);
+    f.app->windows.setModalRunner([](QDialog& d) {
+        ADD_FAILURE() << "the sign-in dialog opened on a database without tables";
+        d.reject();
+        return d.result();
+    });
+
+    EXPECT_FALSE(modMain::Main(*f.app));
+    ASSERT_EQ(f.prompter.messages().size(), 1);
+    EXPECT_TRUE(f.prompter.messages()[0].contains("talvinorex-admin create-db"))
+        << f.prompter.messages()[0].toStdString();
+    EXPECT_FALSE(f.app->windows.isLoaded("frmMain"));
 }

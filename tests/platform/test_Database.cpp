@@ -273,3 +273,60 @@ TEST(DatabaseSqlitePlans, AnOlderFileGetsTheKeyedNameIndexesAndTheirFigures)
                   "SELECT stat FROM patient_data.sqlite_stat1 WHERE idx = 'ixMasterLastNameFoldedKey'");
     EXPECT_EQ(figures.rows.size(), 2);
 }
+
+// The server ends this connection's session, as an administrator or a server restart does.
+void cutConnection(platform::Database& db, const platform::DbConfig& config)
+{
+    const SqlResult pid = db.query("SELECT pg_backend_pid() AS pid");
+    ASSERT_TRUE(pid.ok()) << pid.error.toStdString();
+    QString error;
+    const auto other = platform::Database::open(config, &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    const SqlResult cut = other->query("SELECT pg_terminate_backend(?)", {pid.value(0, "pid")});
+    ASSERT_TRUE(cut.ok()) << cut.error.toStdString();
+}
+
+TEST_P(DatabaseTest, AConnectionCutByTheServerIsOpenedAgainAfterTheFailureIsReported)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "an embedded database has no connection to lose";
+    ASSERT_NO_FATAL_FAILURE(cutConnection(db(), config()));
+
+    const SqlResult failed = db().exec(
+        "INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code) VALUES (?, ?, ?)", {"US1", "ABDOMEN", "US"});
+    EXPECT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error.contains("opened again")) << failed.error.toStdString();
+
+    const SqlResult next = db().exec(
+        "INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code) VALUES (?, ?, ?)", {"US2", "PELVIS", "US"});
+    ASSERT_TRUE(next.ok()) << next.error.toStdString();
+    const SqlResult exams = db().query("SELECT exam_id FROM pacs.tblExam");
+    ASSERT_EQ(exams.rows.size(), 1);
+    EXPECT_EQ(exams.text(0, "exam_id"), "US2");
+
+    // A statement that is refused on a live connection keeps that connection.
+    const SqlResult before = db().query("SELECT pg_backend_pid() AS pid");
+    EXPECT_FALSE(db().query("SELECT no_such_column FROM pacs.tblExam").ok());
+    EXPECT_EQ(db().query("SELECT pg_backend_pid() AS pid").value(0, "pid"), before.value(0, "pid"));
+}
+
+TEST_P(DatabaseTest, AConnectionCutInsideATransactionLeavesNoHalfOfItWritten)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "an embedded database has no connection to lose";
+    ASSERT_EQ(db().begin(), "");
+    ASSERT_TRUE(
+        db().exec("INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code) VALUES ('US1', 'A', 'US')").ok());
+    ASSERT_NO_FATAL_FAILURE(cutConnection(db(), config()));
+
+    // Every later statement of the transaction fails: none runs on its own on a new connection.
+    EXPECT_FALSE(
+        db().exec("INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code) VALUES ('US2', 'B', 'US')").ok());
+    EXPECT_FALSE(
+        db().exec("INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code) VALUES ('US3', 'C', 'US')").ok());
+    db().rollback();
+
+    const SqlResult exams = db().query("SELECT exam_id FROM pacs.tblExam");
+    ASSERT_TRUE(exams.ok()) << exams.error.toStdString();
+    EXPECT_TRUE(exams.empty());
+}
