@@ -427,6 +427,29 @@ TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItIntoTheRunningDevice)
     EXPECT_EQ(prompter().messages(), QStringList {"An error occured trying to load the selected preset format!"});
 }
 
+TEST_P(VideoCapture, AStillWhoseFileCannotBeWrittenIsNeitherListedNorShown)
+{
+    frmAcquire& w = startCapturing();
+    const QString gone = QDir(tempFolder).filePath("gone");
+    app().g.gTempFolder = gone;
+    prompter().clear();
+    QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains(gone)) << prompter().messages()[0].toStdString();
+    EXPECT_EQ(prompter().beeps(), 0);
+    EXPECT_EQ(imageList().rowCount(), 0);
+    auto* viewer = app().windows.get<frmImageViewer>();
+    EXPECT_EQ(viewer->Viewer->Images().Count(), 0);
+
+    // With the folder back the next still goes through and is shown once.
+    app().g.gTempFolder = tempFolder;
+    prompter().clear();
+    QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList());
+    EXPECT_EQ(imageList().rowCount(), 1);
+    EXPECT_EQ(viewer->Viewer->Images().Count(), 1);
+}
+
 TEST_P(VideoCapture, AtTheCounterLimitNothingIsCapturedAndTheReasonIsShown)
 {
     frmAcquire& w = startCapturing();
