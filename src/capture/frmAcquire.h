@@ -170,6 +170,8 @@ private:
     QString m_inputFile;
     QString m_outputFilePath;
     QString m_outputFilename;
+    // The study a clip is recorded for: it is listed there, never in a study opened while it was recorded.
+    QString m_clipStudyUid;
     // The hourglass from "Stop" until the clip is finished.
     std::unique_ptr<WaitCursor> m_stopping;
 };

@@ -306,6 +306,32 @@ TEST_P(VideoCapture, ClosingWhileEncodingFinishesAndListsTheClip)
     EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
 }
 
+TEST_P(VideoCapture, AClipWhoseStudyWasClosedIsNotListedInTheStudyOpenedSince)
+{
+    frmAcquire& w = startCapturing();
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+    ASSERT_TRUE(editor().close());
+    frmTransaction& next = newStudy({"ROE", "RICHARD", ""});
+    next.txtTransNo->setText("89");
+    next.btnProceed->click();
+
+    prompter().clear();
+    stopClip(w);
+    const QString clip = QDir(tempFolder).filePath(filesIn({"88-*.avi"}).value(0));
+    EXPECT_TRUE(platform::readClip(clip).ok());
+    EXPECT_EQ(imageList().rowCount(), 0);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains(clip)) << prompter().messages()[0].toStdString();
+
+    // The next clip is of the study open now and is listed there.
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+    stopClip(w);
+    ASSERT_EQ(imageList().rowCount(), 1);
+    EXPECT_TRUE(row(0)[5].startsWith("89-"));
+}
+
 TEST_P(VideoCapture, TheChoicesAreSavedAtClosingAndRestoredAtOpening)
 {
     frmAcquire& w = startCapturing();
