@@ -133,6 +133,8 @@ private:
     void cmdSelect_Click();
     void Command1_Click();
     void Command2_Click();
+    // While a clip is recorded the device is left as it is (a new one would end its pictures); says so.
+    bool refusedWhileRecording();
     void showPresets(bool save);
     void formatDialog_Click();
     void applyChosenFormat();

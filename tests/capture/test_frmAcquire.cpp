@@ -332,6 +332,38 @@ TEST_P(VideoCapture, AClipWhoseStudyWasClosedIsNotListedInTheStudyOpenedSince)
     EXPECT_TRUE(row(0)[5].startsWith("89-"));
 }
 
+TEST_P(VideoCapture, TheDeviceIsNotChangedUnderAClipBeingRecorded)
+{
+    frmAcquire& w = startCapturing();
+    const QSize recorded = w.session().grabFrame().image.size();
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(w.encoder().isEncoding());
+    w.cmbResolution->setCurrentText("640x480");
+    for (QPushButton* b : {w.cmdSelect, w.Command1, w.Command2}) {
+        prompter().clear();
+        const qint64 frames = w.encoder().framesPushed();
+        b->click();
+        // Said, not done: the clip goes on with its pictures.
+        EXPECT_EQ(prompter().messages().size(), 1) << b->objectName().toStdString();
+        EXPECT_TRUE(w.videoConnected());
+        EXPECT_EQ(w.session().grabFrame().image.size(), recorded);
+        EXPECT_FALSE(w.cmdCaptureBMP->isEnabled());
+        EXPECT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= frames + 10; }, 10000))
+            << b->objectName().toStdString();
+    }
+    stopClip(w);
+    ASSERT_EQ(imageList().rowCount(), 1);
+    const platform::ClipFacts facts = platform::readClip(QDir(tempFolder).filePath(row(0)[5]));
+    ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
+    EXPECT_EQ(QSize(facts.width, facts.height), recorded);
+
+    // With the clip finished the device changes again.
+    prompter().clear();
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList());
+    EXPECT_EQ(w.session().grabFrame().image.size(), QSize(640, 480));
+}
+
 TEST_P(VideoCapture, TheChoicesAreSavedAtClosingAndRestoredAtOpening)
 {
     frmAcquire& w = startCapturing();
