@@ -232,6 +232,19 @@ TEST_P(StillCapture, ClosingStopsThePictureAndTheCountGoesOnInTheReopenedWindow)
     EXPECT_EQ(filesIn({"*-2.dcm"}).size(), 1);
 }
 
+TEST_P(StillCapture, AfterTheStudyIsClosedCaptureAndNewSeriesSayWhyTheyDoNothing)
+{
+    frmAcquireImageCapStill& w = startCapturing();
+    ASSERT_TRUE(editor().close());
+    for (QPushButton* b : {w.cmdCap, w.cmdNewSeries}) {
+        prompter().clear();
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(prompter().messages(), QStringList {"No study is open: open one in the study editor first."})
+            << b->objectName().toStdString();
+    }
+    EXPECT_EQ(filesIn(), QStringList());
+}
+
 TEST_P(StillCapture, TheViewerShowsEachStillWhileTheCaptureWindowKeepsTheKeyboard)
 {
     frmAcquireImageCapStill& w = startCapturing();
