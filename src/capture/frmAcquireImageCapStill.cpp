@@ -184,8 +184,7 @@ void frmAcquireImageCapStill::CaptureStill()
                         .arg(counter));
 
     const WaitCursor wait;
-    ++counter;
-    const StillFiles files(m_app.g.gTempFolder, transNo, modGeneral::TimeStampName(), counter);
+    const StillFiles files = nextStillFiles(m_app.g.gTempFolder, transNo, modGeneral::TimeStampName(), counter);
 
     modMain::LogMessage(m_app, files.dcmPath);
     modMain::LogMessage(m_app, QStringLiteral("Capture..."));

@@ -39,8 +39,7 @@ std::optional<QString> frmAcquire::nextBaseName()
                                    .arg(counter));
         return std::nullopt;
     }
-    ++counter;
-    return StillFiles(m_app.g.gTempFolder, study->transNo, modGeneral::TimeStampName(), counter).baseName;
+    return nextStillFiles(m_app.g.gTempFolder, study->transNo, modGeneral::TimeStampName(), counter).baseName;
 }
 
 void frmAcquire::trace(const QString& text)
