@@ -405,8 +405,19 @@ bool frmAcquire::videoConnected() const
     return m_session->isRunning();
 }
 
+bool frmAcquire::refusedWhileRecording()
+{
+    if (!m_encoder->isEncoding())
+        return false;
+    m_app.prompter.message(QStringLiteral("A clip is being recorded: stop it before changing the capture device."),
+        platform::Prompter::Icon::Exclamation);
+    return true;
+}
+
 void frmAcquire::cmdSelect_Click()
 {
+    if (refusedWhileRecording())
+        return;
     const WaitCursor wait;
     const QSize requested = requestedSize(cmbResolution->currentText());
     if (videoConnected())
@@ -447,6 +458,8 @@ void frmAcquire::cmdDisconnect_Click()
 
 void frmAcquire::Command2_Click()
 {
+    if (refusedWhileRecording())
+        return;
     // The device dialog connects its first driver at the device's own size at once and closes.
     auto* dialog = m_app.windows.get<frmSelectDriver>();
     if (dialog)
@@ -455,6 +468,8 @@ void frmAcquire::Command2_Click()
 
 void frmAcquire::Command1_Click()
 {
+    if (refusedWhileRecording())
+        return;
     m_session->stop();
     actiVideoX1->clear();
     ControlsDisabled();

@@ -133,6 +133,8 @@ private:
     void cmdSelect_Click();
     void Command1_Click();
     void Command2_Click();
+    // While a clip is recorded the device is left as it is (a new one would end its pictures); says so.
+    bool refusedWhileRecording();
     void showPresets(bool save);
     void formatDialog_Click();
     void applyChosenFormat();
@@ -170,6 +172,8 @@ private:
     QString m_inputFile;
     QString m_outputFilePath;
     QString m_outputFilename;
+    // The study a clip is recorded for: it is listed there, never in a study opened while it was recorded.
+    QString m_clipStudyUid;
     // The hourglass from "Stop" until the clip is finished.
     std::unique_ptr<WaitCursor> m_stopping;
 };

@@ -2,6 +2,7 @@
 #include "capture/frmAcquire.h"
 
 #include "core/modMain.h"
+#include "core/ops/OpenStudy.h"
 #include "images/ops/ImageListFile.h"
 #include "platform/ClipEncoder.h"
 #include "platform/Prompter.h"
@@ -107,6 +108,7 @@ void frmAcquire::cmdEncode_Click()
     if (!baseName)
         return;
     const WaitCursor wait;
+    m_clipStudyUid = m_app.links().openStudy().value_or(OpenStudy {}).studyUid;
     m_outputFilePath = m_app.g.gTempFolder;
     m_outputFilename = *baseName + QStringLiteral(".avi");
     const QString output = QDir(m_outputFilePath).filePath(m_outputFilename);
@@ -199,12 +201,18 @@ void frmAcquire::EncodingFinished(int exitCode, const QString& error)
     fraWait->hide();
     // Only a clip that reads back is listed: a row for a broken file would look saved and is not.
     if (exitCode == 0) {
+        const QString clip = QDir(m_outputFilePath).filePath(m_outputFilename);
+        const std::optional<OpenStudy> open = m_app.links().openStudy();
         const ImageListRow row {"New", "Video", "localtemp", "", m_outputFilePath, m_outputFilename, ""};
-        if (m_app.links().addToImageList(row))
+        if (open && open->studyUid != m_clipStudyUid)
+            m_app.prompter.message(
+                QStringLiteral("The study the clip was recorded for is no longer open: the clip %1 is not listed.")
+                    .arg(clip));
+        else if (m_app.links().addToImageList(row))
             m_app.prompter.beep();
         else
-            m_app.prompter.message(QStringLiteral("The study's image list is not open: the clip %1 is not listed.")
-                                       .arg(QDir(m_outputFilePath).filePath(m_outputFilename)));
+            m_app.prompter.message(
+                QStringLiteral("The study's image list is not open: the clip %1 is not listed.").arg(clip));
     } else {
         m_app.prompter.message(QStringLiteral("The clip could not be encoded.\n\n") + error, Prompter::Icon::Critical);
     }

@@ -31,6 +31,8 @@
 
 namespace {
 
+const QString kNoStudyOpen = QStringLiteral("No study is open: open one in the study editor first.");
+
 QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {
     auto* b = named(new QPushButton(caption, parent), name);
@@ -159,7 +161,10 @@ void frmAcquireImageCapStill::cmdFormat2_Click()
 
 void frmAcquireImageCapStill::cmdNewSeries_Click()
 {
-    m_app.links().newSeries();
+    if (m_app.links().openStudy())
+        m_app.links().newSeries();
+    else
+        m_app.prompter.message(kNoStudyOpen);
 }
 
 void frmAcquireImageCapStill::CaptureStill()
@@ -168,7 +173,7 @@ void frmAcquireImageCapStill::CaptureStill()
     Links& links = m_app.links();
     std::optional<OpenStudy> study = links.openStudy();
     if (!study)
-        return fail(QStringLiteral("No study is open: open one in the study editor first."));
+        return fail(kNoStudyOpen);
     const QString transNo = study->transNo;
     if (!accession::usableAsFileName(transNo))
         return fail(accession::unusableMessage());
@@ -179,8 +184,7 @@ void frmAcquireImageCapStill::CaptureStill()
                         .arg(counter));
 
     const WaitCursor wait;
-    ++counter;
-    const StillFiles files(m_app.g.gTempFolder, transNo, modGeneral::TimeStampName(), counter);
+    const StillFiles files = nextStillFiles(m_app.g.gTempFolder, transNo, modGeneral::TimeStampName(), counter);
 
     modMain::LogMessage(m_app, files.dcmPath);
     modMain::LogMessage(m_app, QStringLiteral("Capture..."));

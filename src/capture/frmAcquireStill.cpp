@@ -39,8 +39,7 @@ std::optional<QString> frmAcquire::nextBaseName()
                                    .arg(counter));
         return std::nullopt;
     }
-    ++counter;
-    return StillFiles(m_app.g.gTempFolder, study->transNo, modGeneral::TimeStampName(), counter).baseName;
+    return nextStillFiles(m_app.g.gTempFolder, study->transNo, modGeneral::TimeStampName(), counter).baseName;
 }
 
 void frmAcquire::trace(const QString& text)
@@ -85,20 +84,21 @@ void frmAcquire::cmdCaptureBMP_Click()
         return fail(r.error);
     trace(QStringLiteral("3"));
 
-    // The viewer keeps an image of its own, and is not shown: the capture goes on here.
+    // The viewer keeps an image of its own, and is not shown: the capture goes on here. It is copied before the
+    // write, which leaves the file without the viewer's link to the row, and taken only once the file is written.
     auto copy = std::make_unique<platform::DicomImage>();
     copy->fileFormat() = still.fileFormat();
     QString error;
     auto shown = ViewerImage::fromCapturedFrame(std::move(copy), grab.image, &error);
     if (!shown)
         return fail(error);
-    m_app.links().viewerImages().Add(std::move(shown));
 
     trace(QStringLiteral("3.5"));
     trace(*baseName);
     trace(platform::kJpegExtended);
     if (const platform::DicomResult r = writeStillFile(still, dcmPath); !r.ok())
         return fail(r.error);
+    m_app.links().viewerImages().Add(std::move(shown));
     trace(QStringLiteral("4"));
 
     const ImageListRow row {"New", "Image", "localtemp", "", m_app.g.gTempFolder, dcmName, ""};

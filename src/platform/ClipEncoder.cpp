@@ -31,15 +31,6 @@ GstElement* addElement(GstElement* bin, const char* factory, QString* error)
     return e;
 }
 
-QString stateError(GstElement* pipeline, const QString& what)
-{
-    QString why = what;
-    gst::Ref<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline)));
-    if (gst::Ref<GstMessage> message {gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)})
-        why += QLatin1Char(' ') + gst::messageText(message.get());
-    return why;
-}
-
 }
 
 ClipInputStatus clipInputStatus(const QString& path)
@@ -172,6 +163,7 @@ struct ClipEncoder::Impl {
     std::condition_variable endCame;
     bool ended = false;
     QString streamError;
+    QString streamReason; // the pipeline's own words for streamError
     QSize size;
     int rateNum = 30;
     int rateDen = 1;
@@ -205,9 +197,11 @@ GstBusSyncReply ClipEncoder::Impl::busMessage(GstBus*, GstMessage* message, gpoi
         if (self->ended)
             return GST_BUS_DROP;
         self->ended = true;
-        if (type == GST_MESSAGE_ERROR)
+        if (type == GST_MESSAGE_ERROR) {
+            self->streamReason = gst::messageText(message);
             self->streamError =
-                QStringLiteral("The clip %1 could not be encoded: %2").arg(self->output, gst::messageText(message));
+                QStringLiteral("The clip %1 could not be encoded: %2").arg(self->output, self->streamReason);
+        }
     }
     self->endCame.notify_all();
     const quint64 gen = self->generation;
@@ -261,15 +255,19 @@ QString ClipEncoder::Impl::play()
         std::lock_guard lock(mutex);
         ended = false;
         streamError.clear();
+        streamReason.clear();
         accepting = live;
         skipping = started = gap = false;
         firstTime = lastTime = skipped = lastPts = 0;
         pushed = 0;
     }
     paused = false;
-    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-        return stateError(pipeline.get(), QStringLiteral("The clip %1 cannot be started.").arg(output));
-    return {};
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
+        return {};
+    // The bus handler has taken the reason (a folder that is gone or read-only) off the bus.
+    std::lock_guard lock(mutex);
+    return streamReason.isEmpty() ? QStringLiteral("The clip %1 cannot be started.").arg(output)
+                                  : QStringLiteral("The clip %1 cannot be started: %2").arg(output, streamReason);
 }
 
 void ClipEncoder::Impl::push(const QImage& frame, quint64 timeNs)

@@ -3,6 +3,7 @@
 #include "platform/DicomPixels.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcerror.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace platform {
@@ -56,7 +59,8 @@ std::optional<dicom::PlainPixels> plainPixels(DcmDataset& data)
     Uint8* bytes = nullptr;
     if (pixelData->getUint8Array(bytes).bad() || !bytes)
         return std::nullopt;
-    const unsigned long needed = static_cast<unsigned long>(rows) * columns * samples * static_cast<unsigned long>(frames);
+    const unsigned long needed =
+        static_cast<unsigned long>(rows) * columns * samples * static_cast<unsigned long>(frames);
     if (pixelData->getLength() < needed)
         return std::nullopt;
     return dicom::PlainPixels {bytes, columns, rows, int(frames), grey};
@@ -118,11 +122,18 @@ DicomResult saveAtomically(DcmFileFormat& file, const QString& path, E_TransferS
     // A hidden name in the same folder, so the rename cannot cross file systems.
     const QString temporary = info.dir().filePath(
         QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(QRandomGenerator::global()->generate64(), 0, 16));
+    errno = 0;
     const OFCondition status = file.saveFile(OFFilename(QFile::encodeName(temporary).constData()), syntax,
-                                             EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0, EWM_createNewMeta);
+        EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0, EWM_createNewMeta);
+    // A write the system cut short (a full disk) reaches the toolkit as a stream "suspension"; the system's own
+    // words say what happened.
+    const int systemError = errno;
     if (status.bad()) {
         QFile::remove(temporary);
-        return DicomResult::failure(QStringLiteral("Cannot write %1: %2").arg(path, conditionText(status)));
+        const QString reason = status == EC_StreamNotifyClient && systemError != 0
+            ? QString::fromLocal8Bit(std::strerror(systemError))
+            : conditionText(status);
+        return DicomResult::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
     std::error_code failed;
     std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path).toStdString(), failed);

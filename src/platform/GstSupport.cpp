@@ -26,6 +26,9 @@ QString messageText(GstMessage* message)
     const QString detail = QString::fromUtf8(debug ? debug : "").trimmed().section(QLatin1Char('\n'), -1);
     if (detail.startsWith(QLatin1String("streaming stopped, reason ")))
         text += QStringLiteral(" (%1)").arg(detail);
+    // "Could not open file ... for writing." says nothing of why: the system's words do (a full or read-only disk).
+    else if (detail.startsWith(QLatin1String("system error: ")))
+        text += QStringLiteral(" (%1)").arg(detail.mid(int(qstrlen("system error: "))));
     if (error)
         g_error_free(error);
     g_free(debug);
@@ -37,7 +40,8 @@ QImage rgbImage(GstSample* sample)
     GstVideoInfo info;
     GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGB)
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)
+        || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGB)
         return {};
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))

@@ -308,6 +308,64 @@ TEST_P(VideoCapture, ClosingWhileEncodingFinishesAndListsTheClip)
     EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
 }
 
+TEST_P(VideoCapture, AClipWhoseStudyWasClosedIsNotListedInTheStudyOpenedSince)
+{
+    frmAcquire& w = startCapturing();
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+    ASSERT_TRUE(editor().close());
+    frmTransaction& next = newStudy({"ROE", "RICHARD", ""});
+    next.txtTransNo->setText("89");
+    next.btnProceed->click();
+
+    prompter().clear();
+    stopClip(w);
+    const QString clip = QDir(tempFolder).filePath(filesIn({"88-*.avi"}).value(0));
+    EXPECT_TRUE(platform::readClip(clip).ok());
+    EXPECT_EQ(imageList().rowCount(), 0);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains(clip)) << prompter().messages()[0].toStdString();
+
+    // The next clip is of the study open now and is listed there.
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+    stopClip(w);
+    ASSERT_EQ(imageList().rowCount(), 1);
+    EXPECT_TRUE(row(0)[5].startsWith("89-"));
+}
+
+TEST_P(VideoCapture, TheDeviceIsNotChangedUnderAClipBeingRecorded)
+{
+    frmAcquire& w = startCapturing();
+    const QSize recorded = w.session().grabFrame().image.size();
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(w.encoder().isEncoding());
+    w.cmbResolution->setCurrentText("640x480");
+    for (QPushButton* b : {w.cmdSelect, w.Command1, w.Command2}) {
+        prompter().clear();
+        const qint64 frames = w.encoder().framesPushed();
+        b->click();
+        // Said, not done: the clip goes on with its pictures.
+        EXPECT_EQ(prompter().messages().size(), 1) << b->objectName().toStdString();
+        EXPECT_TRUE(w.videoConnected());
+        EXPECT_EQ(w.session().grabFrame().image.size(), recorded);
+        EXPECT_FALSE(w.cmdCaptureBMP->isEnabled());
+        EXPECT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= frames + 10; }, 10000))
+            << b->objectName().toStdString();
+    }
+    stopClip(w);
+    ASSERT_EQ(imageList().rowCount(), 1);
+    const platform::ClipFacts facts = platform::readClip(QDir(tempFolder).filePath(row(0)[5]));
+    ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
+    EXPECT_EQ(QSize(facts.width, facts.height), recorded);
+
+    // With the clip finished the device changes again.
+    prompter().clear();
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList());
+    EXPECT_EQ(w.session().grabFrame().image.size(), QSize(640, 480));
+}
+
 TEST_P(VideoCapture, TheChoicesAreSavedAtClosingAndRestoredAtOpening)
 {
     frmAcquire& w = startCapturing();
@@ -427,6 +485,29 @@ TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItIntoTheRunningDevice)
     prompter().clear();
     QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
     EXPECT_EQ(prompter().messages(), QStringList {"An error occured trying to load the selected preset format!"});
+}
+
+TEST_P(VideoCapture, AStillWhoseFileCannotBeWrittenIsNeitherListedNorShown)
+{
+    frmAcquire& w = startCapturing();
+    const QString gone = QDir(tempFolder).filePath("gone");
+    app().g.gTempFolder = gone;
+    prompter().clear();
+    QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains(gone)) << prompter().messages()[0].toStdString();
+    EXPECT_EQ(prompter().beeps(), 0);
+    EXPECT_EQ(imageList().rowCount(), 0);
+    auto* viewer = app().windows.get<frmImageViewer>();
+    EXPECT_EQ(viewer->Viewer->Images().Count(), 0);
+
+    // With the folder back the next still goes through and is shown once.
+    app().g.gTempFolder = tempFolder;
+    prompter().clear();
+    QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList());
+    EXPECT_EQ(imageList().rowCount(), 1);
+    EXPECT_EQ(viewer->Viewer->Images().Count(), 1);
 }
 
 TEST_P(VideoCapture, AtTheCounterLimitNothingIsCapturedAndTheReasonIsShown)

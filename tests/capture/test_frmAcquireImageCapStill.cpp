@@ -1,4 +1,5 @@
 #include "capture/VideoFormatPage.h"
+#include "capture/frmAcquire.h"
 #include "capture/frmAcquireImageCapStill.h"
 #include "core/frmLog.h"
 #include "core/frmMain.h"
@@ -234,6 +235,19 @@ TEST_P(StillCapture, ClosingStopsThePictureAndTheCountGoesOnInTheReopenedWindow)
     EXPECT_EQ(filesIn({"*-2.dcm"}).size(), 1);
 }
 
+TEST_P(StillCapture, AfterTheStudyIsClosedCaptureAndNewSeriesSayWhyTheyDoNothing)
+{
+    frmAcquireImageCapStill& w = startCapturing();
+    ASSERT_TRUE(editor().close());
+    for (QPushButton* b : {w.cmdCap, w.cmdNewSeries}) {
+        prompter().clear();
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(prompter().messages(), QStringList {"No study is open: open one in the study editor first."})
+            << b->objectName().toStdString();
+    }
+    EXPECT_EQ(filesIn(), QStringList());
+}
+
 TEST_P(StillCapture, TheViewerShowsEachStillWhileTheCaptureWindowKeepsTheKeyboard)
 {
     frmAcquireImageCapStill& w = startCapturing();
@@ -302,6 +316,42 @@ TEST_P(StillCapture, AFailedWriteLeavesNoDicomFileNoRowAndNoViewerImage)
     QTest::mouseClick(w.cmdCap, Qt::LeftButton);
     EXPECT_EQ(filesIn({"*-2.dcm"}).size(), 1);
     EXPECT_EQ(imageList().rowCount(), 1);
+}
+
+TEST_P(StillCapture, AStillNeverWritesOverAFileTheOtherCaptureWindowMadeInTheSameSecond)
+{
+    // Each capture window counts on its own, so both make "-1" names: the files of the coming seconds stand in for
+    // those of the other window.
+    frmAcquireImageCapStill& still = startCapturing();
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s < 30; ++s) {
+        QFile f(QDir(tempFolder).filePath("88-" + modGeneral::TimeStampName(now.addSecs(s)) + "-1.dcm"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the other window's still");
+        taken << f.fileName();
+    }
+    app().captureDeviceNames = [] { return QStringList {"Test Pattern"}; };
+    editor().btnProceed->click();
+    auto* video = app().windows.get<frmAcquire>();
+    ASSERT_TRUE(video->videoConnected());
+    prompter().clear();
+
+    QTest::mouseClick(still.cmdCap, Qt::LeftButton);
+    QTest::mouseClick(video->cmdCaptureBMP, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList());
+    for (const QString& path : taken) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "the other window's still") << path.toStdString();
+    }
+    ASSERT_EQ(imageList().rowCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString name = imageList().cell(i, ctlImageList::FileName);
+        EXPECT_FALSE(name.endsWith("-1.dcm")) << name.toStdString();
+        DcmFileFormat file;
+        EXPECT_TRUE(file.loadFile(QFile::encodeName(QDir(tempFolder).filePath(name)).constData()).good());
+    }
 }
 
 TEST_P(StillCapture, ASourceThatDoesNotExistGivesNoPictureAndACaptureSaysWhy)

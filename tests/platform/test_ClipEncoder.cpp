@@ -209,6 +209,9 @@ TEST(ClipEncoder, AClipIntoAFolderThatIsMissingFinishesWithTheReason)
         const Finish end = stopAndWait(encoder);
         EXPECT_NE(end.exitCode, 0);
         EXPECT_NE(end.error, "");
+    } else {
+        // The system's reason, not only that it did not start.
+        EXPECT_TRUE(started.contains(path) && started.contains("No such file or directory")) << started.toStdString();
     }
     EXPECT_FALSE(encoder.isEncoding());
     EXPECT_FALSE(QFile::exists(path));

@@ -12,7 +12,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using platform::DicomDataSet;
 using platform::DicomImage;
@@ -104,8 +107,8 @@ QList<QColor> quarterColours(const DicomImage& image)
     const int w = image.width();
     const int h = image.height();
     QList<QColor> colours;
-    for (const QPoint& p : {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4), QPoint(w / 4, 3 * h / 4),
-                            QPoint(3 * w / 4, 3 * h / 4)}) {
+    for (const QPoint& p :
+        {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4), QPoint(w / 4, 3 * h / 4), QPoint(3 * w / 4, 3 * h / 4)}) {
         const Uint8* rgb = pixels + (size_t(p.y()) * w + p.x()) * 3;
         colours << QColor(rgb[0], rgb[1], rgb[2]);
     }
@@ -114,7 +117,8 @@ QList<QColor> quarterColours(const DicomImage& image)
 
 bool near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+        && std::abs(a.blue() - b.blue()) <= 8;
 }
 
 }
@@ -129,16 +133,18 @@ TEST(DicomImage, ValuesAreStoredInTheAttributesRepresentation)
     };
     const QList<Case> cases = {
         {0x0010, 0x0010, QStringLiteral("DOE^JANE"), {QStringLiteral("DOE^JANE")}, "PN"},
-        {0x0008, 0x0008, QStringLiteral("DERIVED\\SECONDARY"), {QStringLiteral("DERIVED"), QStringLiteral("SECONDARY")}, "CS"},
-        {0x0008, 0x0008, QStringList{"ORIGINAL", "PRIMARY", "OTHER"},
-         {QStringLiteral("ORIGINAL"), QStringLiteral("PRIMARY"), QStringLiteral("OTHER")}, "CS"},
+        {0x0008, 0x0008, QStringLiteral("DERIVED\\SECONDARY"), {QStringLiteral("DERIVED"), QStringLiteral("SECONDARY")},
+            "CS"},
+        {0x0008, 0x0008, QStringList {"ORIGINAL", "PRIMARY", "OTHER"},
+            {QStringLiteral("ORIGINAL"), QStringLiteral("PRIMARY"), QStringLiteral("OTHER")}, "CS"},
         {0x0028, 0x0010, 512, {512}, "US"},
-        {0x0028, 0x0030, QVariantList{0.25, 0.5}, {QStringLiteral("0.25"), QStringLiteral("0.5")}, "DS"},
+        {0x0028, 0x0030, QVariantList {0.25, 0.5}, {QStringLiteral("0.25"), QStringLiteral("0.5")}, "DS"},
         {0x0020, 0x0013, 7, {QStringLiteral("7")}, "IS"},
         {0x0018, 0x1164, QStringLiteral("0.2\\0.3"), {QStringLiteral("0.2"), QStringLiteral("0.3")}, "DS"},
         {0x0028, 0x1052, -1024.5, {QStringLiteral("-1024.5")}, "DS"},
         {0x0008, 0x0090, QString(), {}, "PN"},
-        {0x0020, 0x4000, QStringLiteral("a text \\ with a backslash"), {QStringLiteral("a text \\ with a backslash")}, "LT"},
+        {0x0020, 0x4000, QStringLiteral("a text \\ with a backslash"), {QStringLiteral("a text \\ with a backslash")},
+            "LT"},
         {0x0010, 0x0010, QStringLiteral("MÜLLER^JÖRG"), {QStringLiteral("MÜLLER^JÖRG")}, "PN"},
     };
     for (const Case& c : cases) {
@@ -192,7 +198,7 @@ TEST(DicomImage, RefusedValuesLeaveTheImageUnchanged)
     EXPECT_EQ(image.studyUid(), QStringLiteral("1.2.3"));
     EXPECT_FALSE(image.item(0x0008, 0x1115).exists);
     EXPECT_FALSE(image.item(0x0028, 0x0010).exists);
-    EXPECT_FALSE(image.add(0x0010, 0x0010, QList<DicomDataSet>{}).ok());
+    EXPECT_FALSE(image.add(0x0010, 0x0010, QList<DicomDataSet> {}).ok());
 }
 
 TEST(DicomImage, PropertiesAreTheirAttributes)
@@ -223,8 +229,11 @@ TEST(DicomImage, IterationYieldsEveryAttributeInTagOrder)
     ASSERT_TRUE(image.add(0x0010, 0x0010, QStringLiteral("A^B")).ok());
     QStringList seen;
     for (const platform::DicomAttribute& a : image.attributes())
-        seen << QStringLiteral("%1,%2=%3").arg(a.group, 4, 16, QLatin1Char('0')).arg(a.element, 4, 16, QLatin1Char('0')).arg(a.text());
-    EXPECT_EQ(seen, (QStringList{"0008,0060=US", "0010,0010=A^B", "0020,0013=1"}));
+        seen << QStringLiteral("%1,%2=%3")
+                    .arg(a.group, 4, 16, QLatin1Char('0'))
+                    .arg(a.element, 4, 16, QLatin1Char('0'))
+                    .arg(a.text());
+    EXPECT_EQ(seen, (QStringList {"0008,0060=US", "0010,0010=A^B", "0020,0013=1"}));
 }
 
 TEST(DicomImage, SequencesRoundTripThroughAFile)
@@ -236,12 +245,12 @@ TEST(DicomImage, SequencesRoundTripThroughAFile)
     ASSERT_TRUE(image2.add(0x0008, 0x1155, QStringLiteral("1.2.3.4.2")).ok());
     DicomDataSet series;
     ASSERT_TRUE(series.add(0x0020, 0x000E, QStringLiteral("1.2.3.4")).ok());
-    ASSERT_TRUE(series.add(0x0008, 0x1140, QList<DicomDataSet>{image1, image2}).ok());
+    ASSERT_TRUE(series.add(0x0008, 0x1140, QList<DicomDataSet> {image1, image2}).ok());
 
     DicomImage image;
     ASSERT_TRUE(image.add(0x0008, 0x0016, platform::kSecondaryCaptureImageStorage).ok());
-    ASSERT_TRUE(image.add(0x0008, 0x1115, QList<DicomDataSet>{series, DicomDataSet()}).ok());
-    ASSERT_TRUE(image.add(0x0040, 0x0275, QList<DicomDataSet>{}).ok());
+    ASSERT_TRUE(image.add(0x0008, 0x1115, QList<DicomDataSet> {series, DicomDataSet()}).ok());
+    ASSERT_TRUE(image.add(0x0040, 0x0275, QList<DicomDataSet> {}).ok());
     // The copies handed over are the image's own: changing them later changes nothing.
     ASSERT_TRUE(image1.add(0x0008, 0x1155, QStringLiteral("9.9")).ok());
 
@@ -276,8 +285,8 @@ TEST(DicomImage, ImportsBmpAndJpegPicturesAsSecondaryCapture)
     ASSERT_TRUE(picture.save(bmp, "BMP"));
     ASSERT_TRUE(picture.save(jpg, "JPEG", 95));
 
-    for (const auto& [path, format] : {std::pair{bmp, QStringLiteral("BMP")}, std::pair{jpg, QStringLiteral("JPG")},
-                                       std::pair{jpg, QString()}}) {
+    for (const auto& [path, format] :
+        {std::pair {bmp, QStringLiteral("BMP")}, std::pair {jpg, QStringLiteral("JPG")}, std::pair {jpg, QString()}}) {
         DicomImage image;
         ASSERT_TRUE(image.add(0x0008, 0x0060, QStringLiteral("XC")).ok());
         const platform::DicomResult result = image.importFile(path, format);
@@ -322,7 +331,8 @@ TEST(DicomImage, ImportFailuresAreReported)
 {
     QTemporaryDir dir;
     DicomImage image;
-    EXPECT_TRUE(image.importFile(dir.filePath(QStringLiteral("missing.bmp")), QStringLiteral("BMP")).error.contains("not found"));
+    EXPECT_TRUE(image.importFile(dir.filePath(QStringLiteral("missing.bmp")), QStringLiteral("BMP"))
+                    .error.contains("not found"));
     const QString text = dir.filePath(QStringLiteral("notes.bmp"));
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -390,7 +400,8 @@ TEST(DicomImage, JpegFileIsDecodedByDcmtkToTheRightSizeAndColours)
     EXPECT_EQ(back.height(), 1080);
     EXPECT_EQ(back.item(0x0028, 0x0004).text(), "RGB");
     const QList<QColor> colours = quarterColours(back);
-    const QList<QColor> expected = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(20, 40, 210), QColor(240, 240, 240)};
+    const QList<QColor> expected = {
+        QColor(220, 30, 30), QColor(30, 200, 40), QColor(20, 40, 210), QColor(240, 240, 240)};
     ASSERT_EQ(colours.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(near(colours[i], expected[i])) << i << " " << colours[i].name().toStdString();
@@ -542,6 +553,27 @@ TEST(DicomImage, AFailedWriteLeavesNoFileBehind)
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
 }
 
+TEST(DicomImage, AWriteTheSystemCutsShortSaysWhyAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    DicomImage image;
+    ASSERT_TRUE(image.importImage(quarters(256, 256)).ok());
+    // A file-size limit stands in for a full disk: the system refuses the write part-way through.
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const platform::DicomResult written = image.write(dir.filePath(QStringLiteral("x.dcm")));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_FALSE(written.ok());
+    EXPECT_TRUE(written.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << written.error.toStdString();
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
 TEST(DicomImage, WritingAgainReplacesTheFileWhole)
 {
     QTemporaryDir dir;
@@ -552,7 +584,7 @@ TEST(DicomImage, WritingAgainReplacesTheFileWhole)
     DicomImage small;
     ASSERT_TRUE(small.importImage(quarters(10, 10)).ok());
     ASSERT_TRUE(small.write(path, platform::kJpegExtended, 50).ok());
-    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("x.dcm")});
+    EXPECT_EQ(filesIn(dir.path()), QStringList {QStringLiteral("x.dcm")});
     DicomImage read;
     ASSERT_TRUE(read.read(path).ok());
     EXPECT_EQ(read.width(), 10);

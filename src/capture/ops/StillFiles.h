@@ -16,6 +16,10 @@ struct StillFiles {
     QString dcmPath;
 };
 
+// The files of the next running number whose files are not in the folder: the capture windows count each on their
+// own, so a name another window took in the same second is passed over, never written over. Advances counter.
+StillFiles nextStillFiles(const QString& folder, const QString& transNo, const QString& stamp, short& counter);
+
 // The JPEG quality of every still.
 constexpr int kStillJpegQuality = 100;
 
