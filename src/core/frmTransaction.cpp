@@ -306,7 +306,9 @@ void frmTransaction::wireEvents()
     codeChanged(txtDocID, txtDocName);
     codeChanged(txtExamId, txtExamName);
     codeChanged(txtTechID, txtTechnologist);
-    connect(txtFileNo, &QLineEdit::textChanged, this, [this] { SetSavedState(false); });
+    // The other boxes the study row keeps: a change to them must be savable, not hidden behind "(Saved)".
+    for (QLineEdit* b : {txtFileNo, txtTransNo, txtHospNum, txtTransDate})
+        connect(b, &QLineEdit::textChanged, this, [this] { SetSavedState(false); });
     connect(txtRadId, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.trimmed().isEmpty())
             txtRadName->clear();

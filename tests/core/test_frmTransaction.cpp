@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+
 using Icon = platform::Prompter::Icon;
 
 namespace {
@@ -291,6 +293,52 @@ TEST_P(EditorTest, ANewStudyIsCreatedGivenAPatientAndANumberSavedAndSavedAgain)
     ed->cmdSaveTrans->click();
     EXPECT_EQ(studyRows(), 1);
     EXPECT_EQ(TransactionStore(db()).find("1").row->file_no, "F9");
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('|').toStdString();
+}
+
+// After a save, every box the study row keeps must bring back the Save button; a change that left "(Saved)"
+// showing could not be saved and was lost on Close.
+TEST_P(EditorTest, AChangeToASavedStudyOfPatientAccessionOrDateCanBeSavedAgain)
+{
+    dbrows::insertPatient(db(), {"78", "ROE", "RICHARD", "", QDate(1975, 2, 3)});
+    const struct {
+        const char* change;
+        std::function<void(frmTransaction*)> make;
+        std::function<QString(const TransactionRow&)> column;
+        QString saved;
+    } cases[] = {
+        {"another patient",
+            [this](frmTransaction* ed) {
+                pickPatient("ROE");
+                ed->btnPatient->click();
+            },
+            [](const TransactionRow& r) { return r.hospnum; }, "78"},
+        {"a typed accession number", [](frmTransaction* ed) { ed->txtTransNo->setText("A7"); },
+            [](const TransactionRow& r) { return r.trans_no; }, "A7"},
+        {"a typed order date", [](frmTransaction* ed) { ed->txtTransDate->setText(shownDate(2026, 1, 2)); },
+            [](const TransactionRow& r) { return r.date_trans; }, shownDate(2026, 1, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        pickPatient("DOE");
+        frmTransaction* ed = newStudy();
+        ed->btnPatient->click();
+        ed->txtTransNo->setText("S1");
+        ed->cmdSaveTrans->click();
+        ASSERT_TRUE(ed->lblSaved->isVisible());
+
+        c.make(ed);
+        EXPECT_FALSE(ed->lblSaved->isVisible());
+        ASSERT_TRUE(ed->cmdSaveTrans->isEnabled());
+        ed->cmdSaveTrans->click();
+        EXPECT_TRUE(ed->lblSaved->isVisible());
+        const TransactionStore::Found found = TransactionStore(db()).find(ed->txtTransNo->text());
+        ASSERT_TRUE(found.row);
+        EXPECT_EQ(c.column(*found.row), c.saved);
+
+        ed->close();
+        ASSERT_TRUE(db().exec("DELETE FROM pacs.tblTransaction").ok());
+    }
     EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('|').toStdString();
 }
 
@@ -786,7 +834,8 @@ TEST_P(EditorTest, TypingStopsAtABoxsLimitButAValueSetByTheProgramIsNeverCut)
     prompter().clear();
     ed->cmdCaptureImage[0]->click();
     EXPECT_EQ(prompter().messages(),
-        QStringList {"Registration Number \"" + longId + "\" is longer than the 20 characters the study record holds."});
+        QStringList {
+            "Registration Number \"" + longId + "\" is longer than the 20 characters the study record holds."});
     EXPECT_EQ(studyRows(), 0);
     EXPECT_FALSE(app().windows.isLoaded("frmAcquireImageCapStill"));
 }
