@@ -3,7 +3,9 @@
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
 
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QWidget>
 
 namespace modGeneral {
@@ -16,6 +18,38 @@ const QString kSection = QStringLiteral("WindowSize");
 bool resizable(const QWidget& w)
 {
     return w.minimumSize() != w.maximumSize();
+}
+
+// A window can be taken by its title bar when enough of its top strip lies on some screen.
+constexpr int kGripWidth = 60;
+constexpr int kGripHeight = 30;
+
+bool reachable(const QRect& frame)
+{
+    const QRect strip(frame.topLeft(), QSize(frame.width(), kGripHeight));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = strip & screen->availableGeometry();
+        if (seen.width() >= kGripWidth && seen.height() >= kGripHeight)
+            return true;
+    }
+    return false;
+}
+
+// A position stored on a larger or another screen may now be off every screen: the window is moved onto the
+// nearest one, as far as it fits, so the user can reach it.
+QPoint inView(const QPoint& position, const QSize& size)
+{
+    const QRect frame(position, size);
+    if (reachable(frame))
+        return position;
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return position;
+    const QRect room = screen->availableGeometry();
+    return {qBound(room.left(), position.x(), qMax(room.left(), room.right() + 1 - size.width())),
+        qBound(room.top(), position.y(), qMax(room.top(), room.bottom() + 1 - size.height()))};
 }
 
 // The leading number of a stored text, 0 when there is none.
@@ -72,7 +106,7 @@ void RestoreWindowPlacement(AppContext& app, QWidget& window)
     if (const long top = stored(" Top"); top != 0)
         position.setY(int(top / kTwipsPerPixel));
     if (position != window.pos())
-        window.move(position);
+        window.move(inView(position, window.size()));
     if (stored(" WinState") > 0)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
