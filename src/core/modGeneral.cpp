@@ -52,6 +52,15 @@ QPoint inView(const QPoint& position, const QSize& size)
         qBound(room.top(), position.y(), qMax(room.top(), room.bottom() + 1 - size.height()))};
 }
 
+// A size stored on a larger screen is cut to the screen the window opens on, so none of it lies beyond reach.
+QSize fitted(const QSize& size, const QPoint& position)
+{
+    const QScreen* screen = QGuiApplication::screenAt(position);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? size.boundedTo(screen->availableGeometry().size()) : size;
+}
+
 // The leading number of a stored text, 0 when there is none.
 long storedNumber(const QString& text)
 {
@@ -105,6 +114,8 @@ void RestoreWindowPlacement(AppContext& app, QWidget& window)
         position.setX(int(left / kTwipsPerPixel));
     if (const long top = stored(" Top"); top != 0)
         position.setY(int(top / kTwipsPerPixel));
+    if (resizable(window) && fitted(window.size(), position) != window.size())
+        window.resize(fitted(window.size(), position));
     if (position != window.pos())
         window.move(inView(position, window.size()));
     if (stored(" WinState") > 0)

@@ -148,3 +148,20 @@ TEST_F(WindowPlacement, APositionOffEveryScreenIsBroughtBackIntoView)
         EXPECT_EQ(w.size(), size);
     }
 }
+
+TEST_F(WindowPlacement, ASizeLargerThanTheScreenIsCutToIt)
+{
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    store("Log Width", QString::number((room.width() + 900) * 15));
+    store("Log Height", QString::number((room.height() + 700) * 15));
+    QWidget w;
+    w.setWindowTitle("Log");
+    modGeneral::RestoreWindowPlacement(*f.app, w);
+    EXPECT_EQ(w.size(), room);
+
+    store("Log Height", "1500");
+    QWidget wide;
+    wide.setWindowTitle("Log");
+    modGeneral::RestoreWindowPlacement(*f.app, wide);
+    EXPECT_EQ(wide.size(), QSize(room.width(), 100)) << "a height that fits is kept";
+}
