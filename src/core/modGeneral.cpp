@@ -36,11 +36,11 @@ bool reachable(const QRect& frame)
 }
 
 // A position stored on a larger or another screen may now be off every screen: the window is moved onto the
-// nearest one, as far as it fits, so the user can reach it.
-QPoint inView(const QPoint& position, const QSize& size)
+// nearest one, as far as it fits, so the user can reach it; wholly: moved until all of it is on the screen.
+QPoint inView(const QPoint& position, const QSize& size, bool wholly)
 {
     const QRect frame(position, size);
-    if (reachable(frame))
+    if (!wholly && reachable(frame))
         return position;
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
@@ -114,10 +114,12 @@ void RestoreWindowPlacement(AppContext& app, QWidget& window)
         position.setX(int(left / kTwipsPerPixel));
     if (const long top = stored(" Top"); top != 0)
         position.setY(int(top / kTwipsPerPixel));
-    if (resizable(window) && fitted(window.size(), position) != window.size())
+    // A window cut to the screen is moved to lie wholly on it.
+    const bool cut = resizable(window) && fitted(window.size(), position) != window.size();
+    if (cut)
         window.resize(fitted(window.size(), position));
-    if (position != window.pos())
-        window.move(inView(position, window.size()));
+    if (cut || position != window.pos())
+        window.move(inView(position, window.size(), cut));
     if (stored(" WinState") > 0)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }

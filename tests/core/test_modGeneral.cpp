@@ -151,17 +151,22 @@ TEST_F(WindowPlacement, APositionOffEveryScreenIsBroughtBackIntoView)
 
 TEST_F(WindowPlacement, ASizeLargerThanTheScreenIsCutToIt)
 {
-    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize room = screen.size();
     store("Log Width", QString::number((room.width() + 900) * 15));
     store("Log Height", QString::number((room.height() + 700) * 15));
+    store("Log Left", QString::number((screen.left() + 100) * 15));
+    store("Log Top", QString::number((screen.top() + 80) * 15));
     QWidget w;
     w.setWindowTitle("Log");
     modGeneral::RestoreWindowPlacement(*f.app, w);
     EXPECT_EQ(w.size(), room);
+    EXPECT_EQ(w.pos(), screen.topLeft()) << "moved to lie wholly on the screen";
 
     store("Log Height", "1500");
     QWidget wide;
     wide.setWindowTitle("Log");
     modGeneral::RestoreWindowPlacement(*f.app, wide);
     EXPECT_EQ(wide.size(), QSize(room.width(), 100)) << "a height that fits is kept";
+    EXPECT_EQ(wide.pos(), QPoint(screen.left(), screen.top() + 80));
 }
