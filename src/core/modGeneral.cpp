@@ -3,7 +3,9 @@
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
 
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QWidget>
 
 namespace modGeneral {
@@ -16,6 +18,47 @@ const QString kSection = QStringLiteral("WindowSize");
 bool resizable(const QWidget& w)
 {
     return w.minimumSize() != w.maximumSize();
+}
+
+// A window can be taken by its title bar when enough of its top strip lies on some screen.
+constexpr int kGripWidth = 60;
+constexpr int kGripHeight = 30;
+
+bool reachable(const QRect& frame)
+{
+    const QRect strip(frame.topLeft(), QSize(frame.width(), kGripHeight));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = strip & screen->availableGeometry();
+        if (seen.width() >= kGripWidth && seen.height() >= kGripHeight)
+            return true;
+    }
+    return false;
+}
+
+// A position stored on a larger or another screen may now be off every screen: the window is moved onto the
+// nearest one, as far as it fits, so the user can reach it; wholly: moved until all of it is on the screen.
+QPoint inView(const QPoint& position, const QSize& size, bool wholly)
+{
+    const QRect frame(position, size);
+    if (!wholly && reachable(frame))
+        return position;
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return position;
+    const QRect room = screen->availableGeometry();
+    return {qBound(room.left(), position.x(), qMax(room.left(), room.right() + 1 - size.width())),
+        qBound(room.top(), position.y(), qMax(room.top(), room.bottom() + 1 - size.height()))};
+}
+
+// A size stored on a larger screen is cut to the screen the window opens on, so none of it lies beyond reach.
+QSize fitted(const QSize& size, const QPoint& position)
+{
+    const QScreen* screen = QGuiApplication::screenAt(position);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? size.boundedTo(screen->availableGeometry().size()) : size;
 }
 
 // The leading number of a stored text, 0 when there is none.
@@ -71,8 +114,12 @@ void RestoreWindowPlacement(AppContext& app, QWidget& window)
         position.setX(int(left / kTwipsPerPixel));
     if (const long top = stored(" Top"); top != 0)
         position.setY(int(top / kTwipsPerPixel));
-    if (position != window.pos())
-        window.move(position);
+    // A window cut to the screen is moved to lie wholly on it.
+    const bool cut = resizable(window) && fitted(window.size(), position) != window.size();
+    if (cut)
+        window.resize(fitted(window.size(), position));
+    if (cut || position != window.pos())
+        window.move(inView(position, window.size(), cut));
     if (stored(" WinState") > 0)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }

@@ -94,6 +94,9 @@ void Windows::show(const QString& name)
     if (!has(name))
         return sayNotAvailable();
     if (QWidget* w = window(name)) {
+        // A minimized window would take what it is shown for out of sight: it comes back as it was before.
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
         w->show();
         w->raise();
         w->activateWindow();

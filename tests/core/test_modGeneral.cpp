@@ -1,6 +1,8 @@
 #include "core/modGeneral.h"
 #include "support/AppFixture.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -116,4 +118,55 @@ TEST_F(WindowPlacement, SaveStoresTwipsAndTheStateUnlessMinimized)
     w.show();
     modGeneral::SaveWindowPlacement(*f.app, w);
     EXPECT_EQ(stored("Video WinState"), "2");
+}
+
+TEST_F(WindowPlacement, APositionOffEveryScreenIsBroughtBackIntoView)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(300, 200);
+    struct Case {
+        QPoint stored;
+        QPoint expected;
+    } cases[] = {
+        // Left where a larger screen was: past the right and bottom edges.
+        {room.bottomRight() + QPoint(900, 700), room.bottomRight() + QPoint(1, 1) - QPoint(300, 200)},
+        // Above and left of the screen.
+        {room.topLeft() - QPoint(2000, 1500), room.topLeft()},
+        // Only the title bar's corner beyond the bottom edge.
+        {QPoint(room.left() + 50, room.bottom() - 10), QPoint(room.left() + 50, room.bottom() + 1 - 200)},
+        // Partly beyond the right edge but its title bar still in reach: left as it was.
+        {QPoint(room.right() - 150, room.top() + 40), QPoint(room.right() - 150, room.top() + 40)},
+    };
+    for (const Case& c : cases) {
+        store("Log Left", QString::number(c.stored.x() * 15));
+        store("Log Top", QString::number(c.stored.y() * 15));
+        QWidget w;
+        w.setWindowTitle("Log");
+        w.resize(size);
+        modGeneral::RestoreWindowPlacement(*f.app, w);
+        EXPECT_EQ(w.pos(), c.expected) << c.stored.x() << "," << c.stored.y();
+        EXPECT_EQ(w.size(), size);
+    }
+}
+
+TEST_F(WindowPlacement, ASizeLargerThanTheScreenIsCutToIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize room = screen.size();
+    store("Log Width", QString::number((room.width() + 900) * 15));
+    store("Log Height", QString::number((room.height() + 700) * 15));
+    store("Log Left", QString::number((screen.left() + 100) * 15));
+    store("Log Top", QString::number((screen.top() + 80) * 15));
+    QWidget w;
+    w.setWindowTitle("Log");
+    modGeneral::RestoreWindowPlacement(*f.app, w);
+    EXPECT_EQ(w.size(), room);
+    EXPECT_EQ(w.pos(), screen.topLeft()) << "moved to lie wholly on the screen";
+
+    store("Log Height", "1500");
+    QWidget wide;
+    wide.setWindowTitle("Log");
+    modGeneral::RestoreWindowPlacement(*f.app, wide);
+    EXPECT_EQ(wide.size(), QSize(room.width(), 100)) << "a height that fits is kept";
+    EXPECT_EQ(wide.pos(), QPoint(screen.left(), screen.top() + 80));
 }

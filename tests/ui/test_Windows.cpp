@@ -2,6 +2,7 @@
 #include "ui/Windows.h"
 
 #include <QDialog>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 TEST(Windows, AWindowThisVersionLacksIsSaidToBeNotAvailable)
@@ -12,4 +13,20 @@ TEST(Windows, AWindowThisVersionLacksIsSaidToBeNotAvailable)
     const QString text = "This function is not available in this version of the workstation.";
     EXPECT_EQ(f.prompter.messages(), (QStringList {text, text}));
     EXPECT_FALSE(f.app->windows.isLoaded("frmCAPTEST"));
+}
+
+TEST(Windows, ShowingAMinimizedWindowBringsItBackInItsFormerState)
+{
+    AppFixture f;
+    f.app->windows.add("frmPlain", [](AppContext&) { return new QWidget; });
+    const Qt::WindowStates before[] = {Qt::WindowNoState, Qt::WindowMaximized};
+    for (const Qt::WindowStates state : before) {
+        QWidget* w = f.app->windows.window("frmPlain");
+        w->setWindowState(state | Qt::WindowMinimized);
+        w->show();
+        f.app->windows.show("frmPlain");
+        EXPECT_FALSE(w->isMinimized()) << int(state);
+        EXPECT_EQ(w->isMaximized(), state == Qt::WindowMaximized);
+        EXPECT_TRUE(w->isVisible());
+    }
 }
