@@ -2,6 +2,7 @@
 
 #include "core/modMain.h"
 #include "core/ops/LeadingNumber.h"
+#include "core/ops/TemporaryFolder.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -11,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -30,24 +30,6 @@ const QString kTempApp = QStringLiteral("TevranTalvinorex");
 QString switchText(const QCheckBox* box)
 {
     return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-// Why start-up could not use the typed temporary folder, empty when it can: besides the data folder it makes only
-// the last level of a missing folder, and a station whose folder it cannot make does not start.
-QString temporaryFolderProblem(const QString& folder, const QString& dataFolder)
-{
-    if (folder.trimmed().isEmpty())
-        return {};
-    const QFileInfo typed(folder);
-    if (typed.isDir())
-        return {};
-    if (typed.exists())
-        return QStringLiteral("The temporary folder \"%1\" is a file, not a folder.").arg(folder);
-    const QString parent = typed.absolutePath();
-    if (!QFileInfo(parent).isDir() && QDir(parent) != QDir(dataFolder))
-        return QStringLiteral("The temporary folder \"%1\" cannot be made: its parent folder \"%2\" does not exist.")
-            .arg(folder, parent);
-    return {};
 }
 
 QPushButton* button(const QString& caption, const char* name)

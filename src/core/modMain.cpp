@@ -3,6 +3,7 @@
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/Log.h"
 #include "core/ops/StudyLookups.h"
+#include "core/ops/TemporaryFolder.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -68,13 +69,9 @@ bool Main(AppContext& app)
     app.g.gTempFolder = s.get("TevranTalvinorex", "Codec", "TempFolder");
     app.g.gCompanyName = s.get("RadovuRURI", "Main", "CompanyName");
     app.g.gUsePacsDBExamCodes = 1;
-    if (app.g.gTempFolder.trimmed().isEmpty())
-        app.g.gTempFolder = QDir(app.dataFolder).filePath("pacstemp");
-    if (!QDir(app.g.gTempFolder).exists()) {
-        QDir().mkpath(app.dataFolder);
-        if (!QDir().mkdir(app.g.gTempFolder))
-            return startupFailed(app, "Cannot create the temporary folder " + app.g.gTempFolder);
-    }
+    app.g.gTempFolder = temporaryFolder(app.g.gTempFolder, app.dataFolder);
+    if (!makeTemporaryFolder(app.g.gTempFolder, app.dataFolder))
+        return startupFailed(app, "Cannot create the temporary folder " + app.g.gTempFolder);
     app.g.gUseHospPat = static_cast<short>(
         qBound(-32768.0, std::nearbyint(leadingNumber(s.get("Talvinorex", "Main", "chkUseHospPat"))), 32767.0));
 
