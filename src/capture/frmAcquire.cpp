@@ -478,8 +478,8 @@ void frmAcquire::Command1_Click()
 
 void frmAcquire::ControlsEnabled()
 {
-    cmdConnect->setEnabled(false);
-    cmdDisconnect->setEnabled(true);
+    // A device shown connected is also the clip's live source, so "Capture &Video" agrees with the label.
+    cmdConnect_Click();
     optDisplayNone->setEnabled(true);
     optDisplayPreview->setEnabled(true);
     // The picture is drawn by the program, never overlaid by the card, and there is no display dialog; the source

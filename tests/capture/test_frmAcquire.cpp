@@ -402,18 +402,34 @@ TEST_P(VideoCapture, TheChoicesAreSavedAtClosingAndRestoredAtOpening)
     EXPECT_EQ(prompter().messages(), QStringList());
 }
 
-TEST_P(VideoCapture, ConnectSourceConnectsTheFirstDriverAndShowsItConnected)
+TEST_P(VideoCapture, EveryConnectLeavesTheWindowReadyToCaptureAClip)
 {
     frmAcquire& w = startCapturing();
-    QTest::mouseClick(w.Command1, Qt::LeftButton);
-    EXPECT_FALSE(w.videoConnected());
-    EXPECT_EQ(w.lblVideoConnected->text(), "Video Not Connected");
-    QTest::mouseClick(w.Command2, Qt::LeftButton);
-    EXPECT_TRUE(w.videoConnected());
-    EXPECT_EQ(w.lblVideoConnected->text(), "Video Connected");
-    EXPECT_TRUE(w.lblVideoConnected->styleSheet().contains("255, 0, 0"));
+    for (QPushButton* connectButton : {w.Command2, w.cmdSelect}) {
+        const std::string name = connectButton->objectName().toStdString();
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        EXPECT_FALSE(w.videoConnected());
+        EXPECT_EQ(w.lblVideoConnected->text(), "Video Not Connected");
+        EXPECT_FALSE(w.cmdEncode->isEnabled());
+        QTest::mouseClick(connectButton, Qt::LeftButton);
+        ASSERT_TRUE(w.videoConnected()) << name;
+        EXPECT_EQ(w.lblVideoConnected->text(), "Video Connected") << name;
+        EXPECT_TRUE(w.lblVideoConnected->styleSheet().contains("255, 0, 0")) << name;
+        EXPECT_FALSE(w.cmdConnect->isEnabled()) << name;
+        EXPECT_TRUE(w.cmdDisconnect->isEnabled()) << name;
+        EXPECT_TRUE(w.cmdCaptureBMP->isEnabled()) << name;
+        ASSERT_TRUE(w.cmdEncode->isEnabled()) << name;
+        // Back in the window after the device dialog, F8 starts a clip.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F8);
+        ASSERT_TRUE(w.encoder().isEncoding()) << name;
+        ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 5; }, 10000));
+        stopClip(w);
+    }
     EXPECT_FALSE(app().windows.isLoaded("frmSelectDriver"));
     EXPECT_EQ(modalShown, QStringList());
+    EXPECT_EQ(imageList().rowCount(), 2);
 }
 
 TEST_P(VideoCapture, AFormatChosenInTheFormatDialogAppliesToTheRunningDevice)
