@@ -99,8 +99,9 @@ void frmOptions::loadSettings()
 {
     platform::SettingsStore& s = m_app.settings;
     txtModalityCode->setText(s.get(kStation, kStationSection, QStringLiteral("AcquireModalityCode"), "US"));
-    chkUsePacsDBExamCodes->setChecked(
-        switchedOn(s.get(kStation, kStationSection, QStringLiteral("UsePacsDBExamCodes"))));
+    // Start-up takes exam codes from the station's table whatever is stored, so the box shows the source in use:
+    // an OK meant for another box must not switch the coded library to the hospital's exam table.
+    chkUsePacsDBExamCodes->setChecked(m_app.g.gUsePacsDBExamCodes == 1);
     chkUseHospPat->setChecked(switchedOn(s.get(kStation, kStationSection, QStringLiteral("chkUseHospPat"))));
     // With nothing stored the box shows the folder in use (the per-user one start-up made), not the shared system
     // folder: an OK that only meant to change another box must not move patient images where other users can read.

@@ -37,8 +37,30 @@ TEST_P(SettingsDialogTest, AnEmptyStoreShowsTheDesignedValues)
     EXPECT_EQ(o.txtCompanyName->text(), "");
     EXPECT_EQ(o.txtTempFolder->text(), app().g.gTempFolder.isEmpty() ? QDir::tempPath() : app().g.gTempFolder);
     EXPECT_FALSE(o.chkUseHospPat->isChecked());
-    EXPECT_FALSE(o.chkUsePacsDBExamCodes->isChecked());
+    // Start-up takes the station's exam table.
+    EXPECT_TRUE(o.chkUsePacsDBExamCodes->isChecked());
     EXPECT_FALSE(o.chkDebugMode->isChecked());
+}
+
+TEST_P(SettingsDialogTest, TheExamCodeBoxShowsTheSourceInUseSoAnOkElsewhereKeepsIt)
+{
+    const struct {
+        const char* stored;
+        short inUse;
+    } cases[] = {{"<missing>", 1}, {"0", 1}, {"1", 0}, {"0", 0}};
+    for (const auto& c : cases) {
+        if (QString(c.stored) == "<missing>")
+            settings().deleteSection("Talvinorex", "Main");
+        else
+            settings().save("Talvinorex", "Main", "UsePacsDBExamCodes", c.stored);
+        app().g.gUsePacsDBExamCodes = c.inUse;
+        frmOptions& o = options();
+        EXPECT_EQ(o.chkUsePacsDBExamCodes->isChecked(), c.inUse == 1) << c.stored << " " << c.inUse;
+        o.txtCompanyName->setText("GENERAL HOSPITAL");
+        o.Command1->click();
+        EXPECT_EQ(app().g.gUsePacsDBExamCodes, c.inUse) << c.stored << " " << c.inUse;
+        EXPECT_EQ(stored("Talvinorex", "Main", "UsePacsDBExamCodes"), c.inUse == 1 ? "1" : "0");
+    }
 }
 
 TEST_P(SettingsDialogTest, WithNothingStoredTheTemporaryFolderShownIsTheOneInUse)
@@ -126,7 +148,7 @@ TEST_P(SettingsDialogTest, OkTakesOnlyATemporaryFolderThatStartUpCanMake)
     }
 }
 
-TEST_P(SettingsDialogTest, StoredSwitchesAreTickedForTheNumberOneOnly)
+TEST_P(SettingsDialogTest, TheStoredPatientSwitchIsTickedForTheNumberOneOnly)
 {
     const struct {
         const char* stored;
@@ -134,10 +156,8 @@ TEST_P(SettingsDialogTest, StoredSwitchesAreTickedForTheNumberOneOnly)
     } cases[] = {{"1", true}, {" 1", true}, {"1.0", true}, {"0", false}, {"2", false}, {"yes", false}, {"", false}};
     for (const auto& c : cases) {
         settings().save("Talvinorex", "Main", "chkUseHospPat", c.stored);
-        settings().save("Talvinorex", "Main", "UsePacsDBExamCodes", c.stored);
         frmOptions& o = options();
         EXPECT_EQ(o.chkUseHospPat->isChecked(), c.ticked) << c.stored;
-        EXPECT_EQ(o.chkUsePacsDBExamCodes->isChecked(), c.ticked) << c.stored;
         o.cmdCancel->click();
     }
 }
