@@ -67,6 +67,7 @@ frmServer::frmServer(AppContext& app) : QDialog(nullptr), m_app(app)
 
     txtServerName->installEventFilter(this);
     txtServerFolder->installEventFilter(this);
+    btnOk->installEventFilter(this);
     connect(btnOk, &QPushButton::clicked, this, &frmServer::btnOk_Click);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
@@ -124,8 +125,13 @@ bool frmServer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter leads from box to box to "&OK", which the next Enter presses (it is no auto-default, so that an
+        // Enter in a box cannot press it first).
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            (watched == txtServerName ? static_cast<QWidget*>(txtServerFolder) : btnOk)->setFocus();
+            if (watched == btnOk)
+                btnOk->click();
+            else
+                (watched == txtServerName ? static_cast<QWidget*>(txtServerFolder) : btnOk)->setFocus();
             return true;
         }
     }

@@ -129,13 +129,18 @@ TEST_F(ImageLocationTest, AFolderThatCannotTakeFilesIsRefusedWithItsReason)
     }
 }
 
-TEST_F(ImageLocationTest, EnterMovesFromNameToFolderToOk)
+TEST_F(ImageLocationTest, EnterMovesFromNameToFolderToOkAndThenPressesIt)
 {
+    ASSERT_TRUE(QDir().mkpath(root() + "/store"));
     frmServer& d = dialog();
+    set(d, root(), "store");
     d.txtServerName->setFocus();
     QTest::keyClick(d.txtServerName, Qt::Key_Return);
     EXPECT_EQ(d.focusWidget(), d.txtServerFolder);
     QTest::keyClick(d.txtServerFolder, Qt::Key_Return);
     EXPECT_EQ(d.focusWidget(), d.btnOk);
     EXPECT_TRUE(prompter().messages().isEmpty());
+    QTest::keyClick(d.btnOk, Qt::Key_Return);
+    EXPECT_EQ(prompter().messages(), QStringList {"Server Info successfully updated!"});
+    EXPECT_EQ(stored("Server_Folder"), "store");
 }
