@@ -6,6 +6,8 @@
 #include "ui/Named.h"
 #include "ui/UpperCaseKeys.h"
 
+#include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,6 +29,8 @@ QLineEdit* nameBox(const char* name)
     return box;
 }
 
+// The chain ends on the dialog's button, which the next Enter presses: the dialog's buttons are no auto-defaults,
+// so that an Enter in a box cannot press one before the chain has led there.
 class EnterMovesFocus : public QObject {
 public:
     EnterMovesFocus(QObject* owner, const QList<QPair<QWidget*, QWidget*>>& moves) : QObject(owner)
@@ -35,6 +39,9 @@ public:
             m_next.insert(from, to);
             from->installEventFilter(this);
         }
+        for (const auto& [from, to] : moves)
+            if (auto* button = qobject_cast<QAbstractButton*>(to); button && !m_next.contains(to))
+                button->installEventFilter(this);
     }
 
 protected:
@@ -43,15 +50,41 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
-        QWidget* next = m_next.value(watched);
-        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !next)
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
-        next->setFocus();
-        return true;
+        if (QWidget* next = m_next.value(watched)) {
+            next->setFocus();
+            return true;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+            button->click();
+            return true;
+        }
+        return false;
     }
 
 private:
     QHash<QObject*, QWidget*> m_next;
+};
+
+// The calendar of an empty date opens at this month, not at the first month the picker takes.
+class CalendarOpensToday : public QObject {
+public:
+    explicit CalendarOpensToday(QDateEdit* edit) : QObject(edit), m_edit(edit)
+    {
+        edit->calendarWidget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_edit->date() == kNoDate)
+            m_edit->calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+        return false;
+    }
+
+private:
+    QDateEdit* m_edit;
 };
 
 }
@@ -63,11 +96,14 @@ PatientFields::PatientFields(const QString& female, const QString& male)
     txtLName = nameBox("txtLName");
     txtFName = nameBox("txtFName");
     txtMName = nameBox("txtMName");
-    dtBDate = named(new QDateEdit(QDate::currentDate()), "dtBDate");
+    dtBDate = named(new QDateEdit, "dtBDate");
     dtBDate->setDisplayFormat(datetext::format());
     dtBDate->setCalendarPopup(true);
     dtBDate->setMinimumDate(kNoDate);
     dtBDate->setSpecialValueText(QStringLiteral(" "));
+    // A patient added without a birth date is stored with none, never as born today.
+    dtBDate->setDate(kNoDate);
+    new CalendarOpensToday(dtBDate);
     optSex = {named(new QRadioButton(female), "optSex0"), named(new QRadioButton(male), "optSex1")};
     optSex[0]->setChecked(true);
 

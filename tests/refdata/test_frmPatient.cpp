@@ -6,6 +6,7 @@
 #include "refdata/frmSelectPatient.h"
 #include "support/SignedInFixture.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +228,65 @@ TEST_P(PatientRegisterTest, EditChangesThePersonButNeverTheId)
     EXPECT_EQ(prompter().calls[0].icon, Icon::Information);
     EXPECT_EQ(stored("4"), (QStringList {"JONES", "ANN", "B", "1971-12-31", "M", "", kEmployee}));
     EXPECT_EQ(listed(r), QStringList {"4|JONES|ANN|B"});
+}
+
+TEST_P(PatientRegisterTest, EnterLeadsThroughTheFieldsToTheButtonAndThenPressesIt)
+{
+    dbrows::insertPatient(db(), {"4", "SMITH", "ANN", "B", QDate(1970, 1, 2), "F"});
+    frmPatient& r = reg();
+    QStringList focusPath;
+    auto enterFrom = [&](QDialog& d, QWidget* w) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        focusPath << (d.isVisible() && d.focusWidget() ? d.focusWidget()->objectName() : QString("closed"));
+    };
+    onAdd([&](frmPatient_Add& d) {
+        fill(d, "5", "roe", "rita", "m");
+        enterFrom(d, d.fields->txtLName);
+        enterFrom(d, d.fields->dtBDate);
+        enterFrom(d, d.fields->optSex[0]);
+        QTest::keyClick(d.btnAdd, Qt::Key_Return);
+        focusPath << (d.isVisible() ? "open" : "closed");
+    });
+    r.btnAdd->click();
+    EXPECT_EQ(focusPath, (QStringList {"dtBDate", "optSex0", "btnAdd", "closed"}));
+    EXPECT_EQ(stored("5").value(0), "ROE");
+
+    r.txtSearch->setText("SMITH");
+    r.btnSearch->click();
+    focusPath.clear();
+    onEdit([&](frmPatient_Edit& d) {
+        enterFrom(d, d.fields->txtLName);
+        enterFrom(d, d.fields->dtBDate);
+        enterFrom(d, d.fields->optSex[1]);
+        QTest::keyClick(d.btnUpdate, Qt::Key_Return);
+        focusPath << (d.isVisible() ? "open" : "closed");
+    });
+    QTest::keyClick(r.fgridUser, Qt::Key_Return);
+    EXPECT_EQ(focusPath, (QStringList {"dtBDate", "optSex0", "btnUpdate", "closed"}));
+    EXPECT_EQ(prompter().messages().value(0), "4 successfully updated!");
+}
+
+TEST_P(PatientRegisterTest, ANewPatientsBirthDateStartsEmptyAndIsStoredAsNone)
+{
+    frmPatient& r = reg();
+    QString shownDate;
+    QDate calendarPage;
+    onAdd([&](frmPatient_Add& d) {
+        fill(d, "6", "roe", "rita", "m");
+        shownDate = d.fields->dtBDate->text().trimmed();
+        // Its calendar opens at this month, whatever the picker's lowest date.
+        QDateEdit* date = d.fields->dtBDate;
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 4, date->height() / 2));
+        calendarPage = QDate(date->calendarWidget()->yearShown(), date->calendarWidget()->monthShown(), 1);
+        date->calendarWidget()->window()->hide();
+        d.btnAdd->click();
+    });
+    r.btnAdd->click();
+    EXPECT_EQ(shownDate, "");
+    EXPECT_EQ(calendarPage, QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('\n').toStdString();
+    EXPECT_EQ(stored("6"), (QStringList {"ROE", "RITA", "M", "", "F", kEmployee, ""}));
 }
 
 TEST_P(PatientRegisterTest, EditOfAPatientGoneMeanwhileSaysSoAndShowsNoDialog)
