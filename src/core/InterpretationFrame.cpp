@@ -4,6 +4,7 @@
 #include "core/frmTransaction.h"
 #include "core/modMain.h"
 #include "core/ops/InterpretationStore.h"
+#include "core/ops/StudyLookups.h"
 #include "core/ops/TransactionStore.h"
 #include "platform/DateText.h"
 #include "platform/Prompter.h"
@@ -109,7 +110,8 @@ void InterpretationFrame::SaveAndPrint()
 {
     const WaitCursor wait;
     if (SaveInterpretation())
-        PrintResult(m_editor.GetPatName());
+        PrintResult(
+            lookups::displayName(m_editor.txtLName->text(), m_editor.txtFName->text(), m_editor.txtMName->text()));
 }
 
 void InterpretationFrame::PrintResult(const QString& title)

@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -178,11 +179,13 @@ void frmMain::setUpGrid()
     fgridPacs->clear();
     fgridPacs->setColumnCount(kColumnCount);
     QStringList captions;
-    for (int c = 0; c < kColumnCount; ++c) {
-        captions << kColumns[c].caption;
-        fgridPacs->setColumnWidth(c, kColumns[c].twips / 15);
-    }
+    for (const GridColumn& column : kColumns)
+        captions << column.caption;
     fgridPacs->setHorizontalHeaderLabels(captions);
+    // A heading wider than its designed column widens it: a cut caption reads as another word.
+    for (int c = 0; c < kColumnCount; ++c)
+        fgridPacs->setColumnWidth(
+            c, std::max(kColumns[c].twips / 15, fgridPacs->horizontalHeader()->sectionSizeHint(c)));
 }
 
 void frmMain::Search_Exam()

@@ -151,7 +151,8 @@ TEST_P(InterpretationTest, SaveAndPrintShowsTheResultWithPatientExamAndInterpret
     ed->cmdSavePrint->click();
 
     EXPECT_EQ(modalShown, QStringList({"frmReport"}));
-    EXPECT_EQ(reportTitle, "Result: DOE^JANE^");
+    // The name in the form the editor and the lists show, not in the file's form.
+    EXPECT_EQ(reportTitle, "Result: DOE, JANE");
     EXPECT_EQ(row().text(0, "interpretation"), kInterpretation);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_FALSE(prompter().calls.isEmpty());

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,10 @@ TEST_P(MainWindow, LoadingShowsTheUserTheSourceAndTodaysStudiesOfTheStation)
     EXPECT_FALSE(w.chkPendingResults->isChecked());
     EXPECT_FALSE(w.sbtnPatient->isHidden());
     EXPECT_EQ(w.fgridPacs->columnCount(), 13);
+    // Every heading shows whole, the narrow "Modality" too.
+    for (int c = 0; c < w.fgridPacs->columnCount(); ++c)
+        EXPECT_GE(w.fgridPacs->columnWidth(c), w.fgridPacs->horizontalHeader()->sectionSizeHint(c))
+            << w.fgridPacs->horizontalHeaderItem(c)->text().toStdString();
     EXPECT_EQ(w.fgridPacs->horizontalHeaderItem(1)->text(), "Trans. No.");
 
     EXPECT_EQ(column(w, 1), QStringList {"1001"});

@@ -1,6 +1,9 @@
 #include "platform/DicomImage.h"
 #include "viewer/ops/Annotations.h"
+#include "viewer/ops/LabelPainting.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 TEST(Annotations, MeasurementTextFollowsTheFourHashesPattern)
@@ -21,6 +24,27 @@ TEST(Annotations, MeasurementTextFollowsTheFourHashesPattern)
     };
     for (const auto& c : cases)
         EXPECT_EQ(measurementText(c.length, "mm", c.point), QString::fromLatin1(c.text)) << c.length;
+}
+
+TEST(Annotations, TheMeasurementCanBeReadOverAWhiteField)
+{
+    QImage field(200, 60, QImage::Format_RGB32);
+    field.fill(Qt::white);
+    {
+        QPainter painter(&field);
+        paintLabel(painter, measurementLabel(10, 10, "23.46 mm"), QTransform());
+    }
+    int dark = 0;
+    int yellow = 0;
+    for (int y = 0; y < field.height(); ++y)
+        for (int x = 0; x < field.width(); ++x) {
+            const QColor c = field.pixelColor(x, y);
+            dark += c.lightness() < 100;
+            yellow += c.red() > 200 && c.green() > 200 && c.blue() < 80;
+        }
+    // The yellow text stands on a dark ground.
+    EXPECT_GT(yellow, 20);
+    EXPECT_GT(dark, yellow);
 }
 
 TEST(Annotations, MeasuresInMillimetresFromPixelSpacingElseInPixels)

@@ -142,6 +142,8 @@ ImageLabel measurementLabel(double x, double y, const QString& text)
 {
     ImageLabel label = styled(kTextLabel, x, y);
     label.ForeColour = QColor(0xff, 0xff, 0x00);
+    // On the style's dark backing: yellow alone cannot be read over bright tissue or a white field.
+    label.Transparent = false;
     label.FontName = QStringLiteral("Arial");
     label.Bold = true;
     label.FontSize = 8.25;
