@@ -11,6 +11,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+
+// The title bar's icon and its three buttons, with room to spare.
+constexpr int kTitleBarButtonsWidth = 200;
+
+}
+
 frmPresets::frmPresets(AppContext& app) : m_app(app)
 {
     setObjectName("frmPresets");
@@ -32,6 +39,8 @@ frmPresets::frmPresets(AppContext& app) : m_app(app)
     layout->addWidget(lblFormat);
     layout->addWidget(cmbPresets);
     layout->addLayout(buttons);
+    // Wide enough for the window manager to show the whole title beside its buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarButtonsWidth);
     connect(cmdOK, &QPushButton::clicked, this, &frmPresets::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -44,7 +53,10 @@ void frmPresets::cmdOk_Click()
         accept();
         return;
     }
-    m_app.prompter.message(Mode ? QStringLiteral("An error occured trying to save the preset format!")
-                                : QStringLiteral("An error occured trying to load the selected preset format!"),
-        platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
+    QString error = Mode ? QStringLiteral("An error occured trying to save the preset format!")
+                         : QStringLiteral("An error occured trying to load the selected preset format!");
+    if (!Mode && presetIsEmpty(m_app.settings, slot))
+        error = QStringLiteral("%1 is empty: no format was saved into it.").arg(cmbPresets->currentText());
+    m_app.prompter.message(
+        error, platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
 }

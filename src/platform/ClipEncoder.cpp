@@ -153,6 +153,8 @@ struct ClipEncoder::Impl {
     GstElement* convert = nullptr; // file: where the decoded video goes in
     QPointer<CaptureSession> session;
     QString output;
+    // The length of the clip that last finished; -1 while none has (or it was no clip).
+    int finishedSeconds = -1;
     bool live = false;
     bool paused = false;
     // Calls posted by a clip that has since ended are ignored.
@@ -251,6 +253,7 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
 
 QString ClipEncoder::Impl::play()
 {
+    finishedSeconds = -1;
     {
         std::lock_guard lock(mutex);
         ended = false;
@@ -336,6 +339,8 @@ void ClipEncoder::Impl::complete(quint64 gen)
     if (error.isEmpty()) {
         const ClipFacts facts = readClip(output);
         error = facts.error;
+        if (facts.ok())
+            finishedSeconds = int(facts.durationMs / 1000);
     }
     // A file that is no clip is not left behind to look like one.
     if (!error.isEmpty())
@@ -504,7 +509,7 @@ void ClipEncoder::finishNow(int timeoutMs)
 int ClipEncoder::encodedSeconds() const
 {
     if (!isEncoding())
-        return -1;
+        return d->finishedSeconds;
     if (d->live) {
         std::lock_guard lock(d->mutex);
         return int(d->lastPts / GST_SECOND);

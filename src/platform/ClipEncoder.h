@@ -60,7 +60,8 @@ public:
     // Ends the clip and waits up to timeoutMs for the file, emitting finished before it returns (closing).
     void finishNow(int timeoutMs = 5000);
 
-    // Seconds of video written so far, or -1 when not encoding.
+    // Seconds of video written so far; once the clip has finished, its length as read back from the file; -1
+    // before the first clip and after one that failed.
     int encodedSeconds() const;
     // Percent of the input file done; -1 for a live clip, which has no end.
     int progress() const;

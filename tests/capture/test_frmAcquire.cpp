@@ -174,6 +174,8 @@ TEST_P(VideoCapture, StillClipStillShareOneCounterAndTheClipIsListedOnlyWhenFini
     EXPECT_EQ(QSize(facts.width, facts.height), QSize(640, 480));
     EXPECT_NEAR(facts.frames, frames, 1);
     EXPECT_NEAR(facts.durationMs, frames * 1000 / 30, 34);
+    // The statistics keep the finished clip's length.
+    EXPECT_EQ(w.lblTime->text(), QString("%1 sec.").arg(facts.durationMs / 1000));
 
     const QStringList stills = filesIn({"*.dcm"});
     ASSERT_EQ(stills.size(), 2);
@@ -500,7 +502,24 @@ TEST_P(VideoCapture, PresetsKeepTheStreamedFormatAndLoadItIntoTheRunningDevice)
     };
     prompter().clear();
     QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
+    EXPECT_EQ(prompter().messages(), QStringList {"Preset Format 7 is empty: no format was saved into it."});
+
+    // A slot that holds no format this window can take keeps the load message.
+    settings().save("TevranTalvinorex", "TestGUI", "Preset7", "no format");
+    prompter().clear();
+    QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
     EXPECT_EQ(prompter().messages(), QStringList {"An error occured trying to load the selected preset format!"});
+}
+
+TEST_P(VideoCapture, ThePresetDialogIsWideEnoughForItsTitle)
+{
+    frmAcquire& w = startCapturing();
+    answers["frmPresets"] = [&](QDialog& d) {
+        d.show();
+        EXPECT_GE(d.width(), d.fontMetrics().horizontalAdvance(d.windowTitle()) + 150);
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
 }
 
 TEST_P(VideoCapture, AStillWhoseFileCannotBeWrittenIsNeitherListedNorShown)

@@ -107,10 +107,23 @@ bool savePreset(platform::SettingsStore& settings, int slot, const platform::Vid
     return true;
 }
 
+namespace {
+
+QString presetText(const platform::SettingsStore& settings, int slot)
+{
+    return settings.get(kApplication, kPresets, QStringLiteral("Preset%1").arg(slot));
+}
+
+}
+
 std::optional<platform::VideoFormat> loadPreset(const platform::SettingsStore& settings, int slot)
 {
     if (slot < 0 || slot >= kPresetSlots)
         return std::nullopt;
-    return platform::VideoFormat::fromText(
-        settings.get(kApplication, kPresets, QStringLiteral("Preset%1").arg(slot)), nullptr);
+    return platform::VideoFormat::fromText(presetText(settings, slot), nullptr);
+}
+
+bool presetIsEmpty(const platform::SettingsStore& settings, int slot)
+{
+    return presetText(settings, slot).trimmed().isEmpty();
 }

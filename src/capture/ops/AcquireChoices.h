@@ -46,3 +46,5 @@ struct AcquireChoices {
 constexpr int kPresetSlots = 10;
 bool savePreset(platform::SettingsStore& settings, int slot, const platform::VideoFormat& format);
 std::optional<platform::VideoFormat> loadPreset(const platform::SettingsStore& settings, int slot);
+// Nothing was ever saved into the slot.
+bool presetIsEmpty(const platform::SettingsStore& settings, int slot);
