@@ -66,6 +66,9 @@ frmAcquire::frmAcquire(AppContext& app)
     connect(m_session.get(), &platform::CaptureSession::errorOccurred, this, [this](const QString& text) {
         m_connectError = text;
         actiVideoX1->clear();
+        CaptureFinished();
+        ControlsDisabled();
+        UpdatePropertiesDisplay();
     });
     connect(m_encoder.get(), &platform::ClipEncoder::finished, this, &frmAcquire::EncodingFinished);
 

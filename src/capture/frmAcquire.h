@@ -50,6 +50,8 @@ public:
     void UpdatePropertiesDisplay();
     void cmdConnect_Click();
     void cmdDisconnect_Click();
+    // The live source has ended (device pulled out, stream stopped): a clip of it ends as at "&Stop".
+    void CaptureFinished();
     void EncodeEnable();
     void ReloadCODECs();
     void SelectCODEC();

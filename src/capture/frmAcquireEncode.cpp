@@ -189,6 +189,12 @@ void frmAcquire::cmdStopEncoder_Click()
     m_encoder->stop();
 }
 
+void frmAcquire::CaptureFinished()
+{
+    if (m_encoder->isEncoding() && liveMode() && cmdStopEncoder->isEnabled())
+        cmdStopEncoder_Click();
+}
+
 void frmAcquire::EncodingFinished(int exitCode, const QString& error)
 {
     tmrStats->stop();

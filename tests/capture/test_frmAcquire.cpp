@@ -9,6 +9,7 @@
 #include "support/CaptureStudyFixture.h"
 #include "support/ClipFixture.h"
 #include "support/Dates.h"
+#include "support/StandInCard.h"
 #include "support/VideoFormats.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
@@ -271,6 +272,31 @@ TEST_P(VideoCapture, AFileIsReencodedAndListedWhenItsEndIsReached)
     EXPECT_EQ(row(0)[1], "Video");
     EXPECT_EQ(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).frames, platform::readClip(input).frames);
     EXPECT_TRUE(w.cmdCancel->isEnabled());
+}
+
+TEST_P(VideoCapture, AClipWhoseLiveSourceEndsIsFinishedAndListedAsAtStop)
+{
+    standInCard::install();
+    app().captureDeviceNames = [] { return QStringList {"Test Pattern", standInCard::kName}; };
+    frmAcquire& w = startCapturing();
+    w.cmbDevices->setCurrentIndex(1);
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    ASSERT_TRUE(w.videoConnected()) << w.connectError().toStdString();
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(w.encoder().isEncoding());
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+
+    standInCard::unplug();
+    ASSERT_TRUE(waitFor([&] { return !w.encoder().isEncoding() && imageList().rowCount() == 1; }, 20000));
+    EXPECT_EQ(row(0)[1], "Video");
+    EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
+    EXPECT_FALSE(w.videoConnected());
+    EXPECT_EQ(w.lblVideoConnected->text(), "Video Not Connected");
+    EXPECT_FALSE(w.fraWait->isVisible());
+    const std::pair<QPushButton*, bool> enabled[] = {{w.cmdStopEncoder, false}, {w.cmdPause, false},
+        {w.cmdResume, false}, {w.cmdCancel, true}, {w.Command2, true}};
+    for (const auto& [button, on] : enabled)
+        EXPECT_EQ(button->isEnabled(), on) << button->objectName().toStdString();
 }
 
 TEST_P(VideoCapture, HitOkToCaptureWaitsForTheUsersGoAheadBeforeALiveClip)
