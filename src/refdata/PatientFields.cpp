@@ -67,24 +67,35 @@ private:
     QHash<QObject*, QWidget*> m_next;
 };
 
-// The calendar of an empty date opens at this month, not at the first month the picker takes.
-class CalendarOpensToday : public QObject {
+// An empty date (shown blank) begins at today once the user starts on it: its calendar opens at this month rather
+// than at the picker's lowest date, and typing goes into the day of today's date rather than into the blank.
+class EmptyDateStartsToday : public QObject {
 public:
-    explicit CalendarOpensToday(QDateEdit* edit) : QObject(edit), m_edit(edit)
+    explicit EmptyDateStartsToday(QDateEdit* edit) : QObject(edit), m_edit(edit), m_calendar(edit->calendarWidget())
     {
-        edit->calendarWidget()->installEventFilter(this);
+        edit->installEventFilter(this);
+        m_calendar->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && m_edit->date() == kNoDate)
-            m_edit->calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+        const QDate today = QDate::currentDate();
+        if (watched == m_calendar && event->type() == QEvent::Show && m_edit->date() == kNoDate) {
+            m_calendar->setCurrentPage(today.year(), today.month());
+        } else if (watched == m_edit && event->type() == QEvent::KeyPress && m_edit->date() == kNoDate) {
+            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            if (!typed.isEmpty() && typed.at(0).isLetterOrNumber()) {
+                m_edit->setDate(today);
+                m_edit->setSelectedSection(m_edit->sectionAt(0));
+            }
+        }
         return false;
     }
 
 private:
     QDateEdit* m_edit;
+    QCalendarWidget* m_calendar;
 };
 
 }
@@ -103,7 +114,7 @@ PatientFields::PatientFields(const QString& female, const QString& male)
     dtBDate->setSpecialValueText(QStringLiteral(" "));
     // A patient added without a birth date is stored with none, never as born today.
     dtBDate->setDate(kNoDate);
-    new CalendarOpensToday(dtBDate);
+    new EmptyDateStartsToday(dtBDate);
     optSex = {named(new QRadioButton(female), "optSex0"), named(new QRadioButton(male), "optSex1")};
     optSex[0]->setChecked(true);
 

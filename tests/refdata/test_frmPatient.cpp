@@ -285,6 +285,20 @@ TEST_P(PatientRegisterTest, ANewPatientsBirthDateStartsEmptyAndIsStoredAsNone)
     r.btnAdd->click();
     EXPECT_EQ(shownDate, "");
     EXPECT_EQ(calendarPage, QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+
+    // Typed into, the empty date takes the digits as the day of this month.
+    QDate typed;
+    onAdd([&](frmPatient_Add& d) {
+        fill(d, "7", "roe", "rosa", "m");
+        d.fields->dtBDate->setFocus();
+        QTest::keyClicks(d.fields->dtBDate, "12");
+        typed = d.fields->dtBDate->date();
+        d.btnAdd->click();
+    });
+    r.btnAdd->click();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(typed, QDate(today.year(), today.month(), 12));
+    EXPECT_EQ(stored("7").value(3), typed.toString(Qt::ISODate));
     EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('\n').toStdString();
     EXPECT_EQ(stored("6"), (QStringList {"ROE", "RITA", "M", "", "F", kEmployee, ""}));
 }
