@@ -468,10 +468,14 @@ TEST_P(ListOpenSend, OpenBringsTheViewerForwardWithTheKeyboardEachTime)
     }
 }
 
-TEST_P(ListOpenSend, OpenAddsToTheImagesTheHiddenViewerAlreadyHolds)
+TEST_P(ListOpenSend, OpenAddsToTheImagesTheHiddenViewerAlreadyHoldsButNoImageTwice)
 {
     addImage("a.dcm");
+    addImage("b.dcm");
+    // The captured still is held already; its stored copy is the same image.
     ASSERT_EQ(viewerImages().ReadFile(path("a.dcm")), "");
+    list().cmdOpenImage->click();
+    EXPECT_EQ(viewerImages().Count(), 2);
     list().cmdOpenImage->click();
     EXPECT_EQ(viewerImages().Count(), 2);
 }

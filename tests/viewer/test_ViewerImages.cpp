@@ -2,6 +2,7 @@
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,6 +36,20 @@ TEST_F(ViewerImagesTest, ReadFileAppendsAndItemsCountFromOne)
     EXPECT_EQ(images.Item(0), nullptr);
     EXPECT_EQ(images.Item(4), nullptr);
     EXPECT_EQ(images.indexOf(images.Item(2).get()), 2);
+}
+
+TEST_F(ViewerImagesTest, AnImageAlreadyHeldIsNotAddedAgainFromAnotherFile)
+{
+    const QString captured = file(10);
+    const QString stored = dir.filePath("stored copy.dcm");
+    ASSERT_TRUE(QFile::copy(captured, stored));
+    EXPECT_EQ(images.ReadFile(captured), "");
+    QSignalSpy changed(&images, &ViewerImages::changed);
+    EXPECT_EQ(images.ReadFile(stored), "");
+    EXPECT_EQ(images.ReadFile(file(20)), "");
+    ASSERT_EQ(images.Count(), 2);
+    EXPECT_EQ(images.Item(1)->path(), captured);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(ViewerImagesTest, RemoveRenumbersTheImagesAfterIt)

@@ -1,5 +1,6 @@
 #include "viewer/ops/ViewerImages.h"
 
+#include "platform/DicomImage.h"
 #include "viewer/ops/ViewerImage.h"
 
 #include <algorithm>
@@ -13,10 +14,19 @@ std::shared_ptr<ViewerImage> ViewerImages::Item(int index) const
 
 void ViewerImages::Add(std::shared_ptr<ViewerImage> image)
 {
-    if (!image)
+    if (!image || withInstanceUid(image->dicom().instanceUid()))
         return;
     m_images.push_back(std::move(image));
     emit changed();
+}
+
+std::shared_ptr<ViewerImage> ViewerImages::withInstanceUid(const QString& uid) const
+{
+    if (uid.isEmpty())
+        return nullptr;
+    const auto it = std::find_if(m_images.begin(), m_images.end(),
+        [&uid](const std::shared_ptr<ViewerImage>& held) { return held->dicom().instanceUid() == uid; });
+    return it == m_images.end() ? nullptr : *it;
 }
 
 QString ViewerImages::ReadFile(const QString& path)

@@ -17,9 +17,10 @@ public:
     int Count() const { return int(m_images.size()); }
     // The image at a number from 1; null outside 1 to Count.
     std::shared_ptr<ViewerImage> Item(int index) const;
-    // Appends the image; an empty pointer is not added.
+    // Appends the image; an empty pointer, or an image the collection already holds (the same SOP Instance UID,
+    // as a saved still opened from the image store), is not added.
     void Add(std::shared_ptr<ViewerImage> image);
-    // Reads a DICOM file and appends its image; the error's description, or "" when it was added.
+    // Reads a DICOM file and appends its image; the error's description, or "" when it was added or already held.
     QString ReadFile(const QString& path);
     // False when no image has that number.
     bool Remove(int index);
@@ -34,5 +35,8 @@ signals:
     void changed();
 
 private:
+    // The image with the SOP Instance UID, or null; an empty UID finds none.
+    std::shared_ptr<ViewerImage> withInstanceUid(const QString& uid) const;
+
     Images m_images;
 };
