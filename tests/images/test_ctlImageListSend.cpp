@@ -498,6 +498,7 @@ TEST_P(ListOpenSend, OpenSaysWhichFilesCannotBeReadAndLoadsTheOthers)
     ASSERT_EQ(messages.size(), 3) << messages.join('\n').toStdString();
     EXPECT_EQ(messages[0], "Cant read/access " + path("gone.dcm"));
     EXPECT_TRUE(messages[1].startsWith("Cant read/access " + path("damaged.dcm") + ": ")) << messages[1].toStdString();
+    EXPECT_EQ(messages[1].count(path("damaged.dcm")), 1) << messages[1].toStdString();
     EXPECT_EQ(messages[2], "Cant read/access " + path("gone.jpg"));
     ASSERT_EQ(viewerImages().Count(), 2);
     EXPECT_EQ(viewerImages().Item(2)->path(), path("c.dcm"));

@@ -31,5 +31,10 @@ QString cannotReadMessage(const QString& path, const QString& why)
     // A missing file says all there is to say; for one that is there the toolkit's reason tells what is wrong.
     if (why.isEmpty() || !QFileInfo(path).isFile())
         return message;
-    return message + QStringLiteral(": ") + why;
+    // The toolkit's reason often names the file as well; the message names it once.
+    QString reason = why;
+    if (reason.startsWith(path + QStringLiteral(": ")))
+        reason.remove(0, path.size() + 2);
+    reason.remove(QStringLiteral(": ") + path);
+    return message + QStringLiteral(": ") + reason;
 }
