@@ -8,8 +8,18 @@
 
 namespace {
 
+// Staging goes to the system's temporary folder: here one of the test's own, so parallel tests do not meet.
 class BurnStagingTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        oldTemp = qgetenv("TMPDIR");
+        QDir().mkpath(dir.filePath("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+    }
+    void TearDown() override { qputenv("TMPDIR", oldTemp); }
+    QStringList privateFolders() { return QDir(dir.filePath("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+
     QString write(const QString& relative, const QByteArray& content)
     {
         const QString path = dir.filePath(relative);
@@ -27,6 +37,7 @@ protected:
     QString dataFolder() { return dir.filePath("data"); }
 
     QTemporaryDir dir;
+    QByteArray oldTemp;
 };
 
 }
@@ -38,15 +49,15 @@ TEST_F(BurnStagingTest, SavedAndNewFilesAreStagedInAPrivateFolderNamedByTheAcces
     const Staging staging = StageForBurning("US7", {{saved, "US7-1.dcm"}, {fresh, "US7-2.avi"}}, dataFolder());
     ASSERT_TRUE(staging.error.isEmpty()) << staging.error.toStdString();
     EXPECT_EQ(QFileInfo(staging.folder).fileName(), "US7");
-    EXPECT_TRUE(QFileInfo(QFileInfo(staging.folder).path()).fileName().startsWith("talvinorex-burn-"));
+    EXPECT_EQ(QFileInfo(staging.folder).path(), dir.filePath("tmp/" + privateFolders().value(0)));
+    EXPECT_TRUE(privateFolders().value(0).startsWith("talvinorex-burn-"));
     EXPECT_EQ(QDir(staging.folder).entryList(QDir::Files), (QStringList {"US7-1.dcm", "US7-2.avi"}));
     EXPECT_EQ(read(staging.folder + "/US7-1.dcm"), "saved");
     EXPECT_EQ(read(staging.folder + "/US7-2.avi"), "new");
     EXPECT_TRUE(staging.notes.isEmpty());
 
-    const QString privateFolder = QFileInfo(staging.folder).path();
     RemoveStaging(staging.folder + '/');
-    EXPECT_FALSE(QFileInfo::exists(privateFolder));
+    EXPECT_TRUE(privateFolders().isEmpty());
 }
 
 TEST_F(BurnStagingTest, ALaterFileOfTheSameNameIsStagedUnderADistinctName)
@@ -92,13 +103,12 @@ TEST_F(BurnStagingTest, NothingIsStagedWhenAFileOrTheAccessionCannotBeUsed)
         {"../US7", {{still, "a.dcm"}}, "../US7"},
         {"", {{still, "a.dcm"}}, "accession"},
     };
-    const QStringList before = QDir::temp().entryList({"talvinorex-burn-*"}, QDir::Dirs);
     for (const auto& c : cases) {
         const Staging staging = StageForBurning(c.accession, c.files, {});
         EXPECT_TRUE(staging.folder.isEmpty());
         EXPECT_TRUE(staging.error.contains(c.named)) << staging.error.toStdString();
     }
-    EXPECT_EQ(QDir::temp().entryList({"talvinorex-burn-*"}, QDir::Dirs), before);
+    EXPECT_TRUE(privateFolders().isEmpty());
 }
 
 TEST_F(BurnStagingTest, RemovingLeavesAFolderItDidNotMakeAround)
