@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     std::printf("Secondary Capture files (256x256, 8 bit) burned to a disc image file; %d rounds each\n", kRounds);
-    std::printf("%6s %10s %12s %12s %14s %14s %14s %14s\n", "files", "MB", "ours MB/s", "xorriso MB/s",
-        "ratio median", "ratio worst", "ours peak MiB", "xorriso MiB");
+    std::printf("%6s %10s %12s %12s %14s %14s %14s %14s\n", "files", "MB", "ours MB/s", "xorriso MB/s", "ratio median",
+        "ratio worst", "ours peak MiB", "xorriso MiB");
     QStringList files;
     qint64 bytes = 0;
     for (const int size : kSizes) {
@@ -133,8 +133,8 @@ int main(int argc, char** argv)
             QFile::remove(theirImage);
         }
         std::printf("%6d %10.1f %12.1f %12.1f %14.2f %14.2f %14.1f %14.1f\n", size, bytes / 1e6, median(ours),
-            median(theirs), median(ratios), *std::max_element(ratios.begin(), ratios.end()),
-            peakKilobytes() / 1024.0, xorrisoPeak / 1024.0);
+            median(theirs), median(ratios), *std::max_element(ratios.begin(), ratios.end()), peakKilobytes() / 1024.0,
+            xorrisoPeak / 1024.0);
     }
     std::printf("target: ratio (our time over xorriso's) <= 1.2 at every size\n");
     return 0;

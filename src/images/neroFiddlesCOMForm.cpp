@@ -182,8 +182,8 @@ void neroFiddlesCOMForm::doneBurn(BurnStatus status)
     m_burn.reset();
     AddLine({});
     const int code = int(status);
-    AddLine(QStringLiteral("Burn finished ")
-        + (code != 0 ? QStringLiteral("NOT (%1)").arg(code) : QString()) + QStringLiteral("successfully!"));
+    AddLine(QStringLiteral("Burn finished ") + (code != 0 ? QStringLiteral("NOT (%1)").arg(code) : QString())
+        + QStringLiteral("successfully!"));
     btnAbort->setEnabled(false);
     Burn->setEnabled(true);
     ProgressBar->setValue(0);

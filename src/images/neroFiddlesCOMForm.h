@@ -55,7 +55,7 @@ private:
     void release();
 
     AppContext& m_app;
-    std::vector<platform::BurnDrive> m_drives;  // in the order of AvailableDevices; the image-file drive last
+    std::vector<platform::BurnDrive> m_drives; // in the order of AvailableDevices; the image-file drive last
     std::unique_ptr<platform::DiscBurn> m_burn;
     QTimer m_poll;
     QString m_log;

@@ -89,8 +89,8 @@ DriveScan scanOpticalDrives()
         if (burn::burn_drive_get_adr(&infos[i], address) <= 0)
             continue;
         scan.drives.push_back({QString::fromLocal8Bit(address),
-            QStringLiteral("%1 %2").arg(QString::fromLatin1(infos[i].vendor).trimmed(),
-                QString::fromLatin1(infos[i].product).trimmed())});
+            QStringLiteral("%1 %2").arg(
+                QString::fromLatin1(infos[i].vendor).trimmed(), QString::fromLatin1(infos[i].product).trimmed())});
     }
     // A drive libburn still knows stops the next scan; a burn opens its drive afresh by address.
     for (unsigned int i = 0; i < count; ++i)
@@ -114,7 +114,9 @@ struct DiscImageData {
     }
 };
 
-DiscImage::DiscImage(std::unique_ptr<DiscImageData> data) : m_data(std::move(data)) {}
+DiscImage::DiscImage(std::unique_ptr<DiscImageData> data) : m_data(std::move(data))
+{
+}
 DiscImage::~DiscImage() = default;
 
 int DiscImage::fileCount() const
@@ -134,8 +136,8 @@ std::unique_ptr<DiscImage> DiscImage::build(const DiscLayout& layout, QString* e
         return nullptr;
     }
     IsoDir* folder = nullptr;
-    if (const int result = iso_tree_add_new_dir(
-            iso_image_get_root(data->image), layout.folderName.toUtf8().constData(), &folder);
+    if (const int result =
+            iso_tree_add_new_dir(iso_image_get_root(data->image), layout.folderName.toUtf8().constData(), &folder);
         result < 0) {
         *error = libraryError(result) + QStringLiteral(": ") + layout.folderName;
         return nullptr;
@@ -156,7 +158,7 @@ std::unique_ptr<DiscImage> DiscImage::build(const DiscLayout& layout, QString* e
 
 struct DiscBurnData {
     std::unique_ptr<DiscImage> image;
-    QString imageFile;  // the file an image-file drive writes, else empty
+    QString imageFile; // the file an image-file drive writes, else empty
     burn::burn_drive_info* info = nullptr;
     burn::burn_drive* drive = nullptr;
     burn::burn_disc* disc = nullptr;
@@ -190,8 +192,8 @@ void DiscBurnData::takeMessages()
     while (burn::burn_msgs_obtain(minimum, &code, text, &osError, severity) == 1) {
         if (severityRank(severity) >= mishapRank)
             mishap = true;
-        add(BurnEvent::Kind::Message, QStringLiteral("%1: %2").arg(QString::fromLatin1(severity),
-            QString::fromLocal8Bit(text).trimmed()));
+        add(BurnEvent::Kind::Message,
+            QStringLiteral("%1: %2").arg(QString::fromLatin1(severity), QString::fromLocal8Bit(text).trimmed()));
     }
 }
 

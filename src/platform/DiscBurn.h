@@ -8,8 +8,8 @@ namespace platform {
 
 // A drive a disc can be burned to.
 struct BurnDrive {
-    QString address;  // libburn's drive address ("/dev/sr0")
-    QString name;     // vendor and product as the drive tells them
+    QString address; // libburn's drive address ("/dev/sr0")
+    QString name;    // vendor and product as the drive tells them
 };
 
 struct DriveScan {
@@ -58,9 +58,9 @@ private:
 // How a burn ended; the numbers are the status codes the burn window reports.
 enum class BurnStatus {
     Succeeded = 0,
-    DriveUnusable = 2,  // the drive could not be opened or cannot write this disc
-    Failed = 3,         // the drive did not write well, or a file could not be read
-    MediaUnusable = 4,  // no disc, or a disc that is not blank
+    DriveUnusable = 2, // the drive could not be opened or cannot write this disc
+    Failed = 3,        // the drive did not write well, or a file could not be read
+    MediaUnusable = 4, // no disc, or a disc that is not blank
     Aborted = 6,
 };
 
@@ -72,16 +72,16 @@ struct BurnEvent {
         MediaReady,    // a blank disc is in the drive
         MediaNotBlank, // the disc holds data already (it is not erased)
         NoMedia,
-        ImageRemoved,  // the incomplete image file text was deleted
+        ImageRemoved, // the incomplete image file text was deleted
     } kind;
     QString text;
 };
 
 struct BurnPoll {
-    std::vector<BurnEvent> events;  // since the previous poll
+    std::vector<BurnEvent> events; // since the previous poll
     int percent = 0;
     bool finished = false;
-    BurnStatus status = BurnStatus::Succeeded;  // once finished
+    BurnStatus status = BurnStatus::Succeeded; // once finished
 };
 
 struct DiscBurnData;

@@ -1,5 +1,7 @@
 #include "images/ops/BurnStaging.h"
 
+#include "support/DiscImageRead.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,12 +24,7 @@ protected:
 
     QString write(const QString& relative, const QByteArray& content)
     {
-        const QString path = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
+        return writeFile(dir.filePath(relative), content);
     }
     QByteArray read(const QString& path)
     {
@@ -84,7 +81,8 @@ TEST_F(BurnStagingTest, ThePlayerProgramGoesAlongOnlyWhenItIsThere)
     EXPECT_EQ(QDir(without.folder).entryList(QDir::Files), QStringList {"a.dcm"});
     write("data/Xvid.exe", "player");
     const Staging with = StageForBurning("US7", {{still, "a.dcm"}}, dataFolder());
-    EXPECT_EQ(QDir(with.folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), (QStringList {"a.dcm", "Xvid.exe"}));
+    EXPECT_EQ(
+        QDir(with.folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), (QStringList {"a.dcm", "Xvid.exe"}));
     EXPECT_NE(with.folder, without.folder);
     RemoveStaging(without.folder);
     RemoveStaging(with.folder);

@@ -43,17 +43,13 @@ protected:
 
     QString write(const QString& relative, const QByteArray& content)
     {
-        const QString path = files.filePath(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
+        return writeFile(files.filePath(relative), content);
     }
     void addSaved(const QString& name, const QByteArray& content)
     {
         write("server/store/US/2026/2026-12-15/US88/" + name, content);
-        list().GrdFilesAddImage("Saved", "Image", files.filePath("server"), "store", "US/2026/2026-12-15/US88", name, "7");
+        list().GrdFilesAddImage(
+            "Saved", "Image", files.filePath("server"), "store", "US/2026/2026-12-15/US88", name, "7");
     }
     void addNew(const QString& name, const QByteArray& content)
     {

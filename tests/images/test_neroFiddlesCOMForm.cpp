@@ -22,12 +22,7 @@ class BurnWindowTest : public ::testing::Test {
 protected:
     QString write(const QString& relative, const QByteArray& content)
     {
-        const QString path = f.dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
+        return writeFile(f.dir.filePath(relative), content);
     }
     // Stages the files as "CD Write" does and loads the window for them.
     neroFiddlesCOMForm& window(const std::vector<BurnSource>& files)
@@ -45,7 +40,10 @@ protected:
         w.AvailableDevices->setCurrentIndex(w.AvailableDevices->count() - 1);
         f.prompter.type(iso());
     }
-    bool finishes(neroFiddlesCOMForm& w) { return waitFor([&] { return !w.isBurning(); }, 60000); }
+    bool finishes(neroFiddlesCOMForm& w)
+    {
+        return waitFor([&] { return !w.isBurning(); }, 60000);
+    }
     QStringList lines(const neroFiddlesCOMForm& w) { return w.messageLog().split("\r\n"); }
     QString iso() { return f.dir.filePath("out/disc.iso"); }
 
@@ -136,7 +134,7 @@ TEST_F(BurnWindowTest, AbortAndClosingDuringABurnLeaveNoImageAndNoStaging)
 TEST_F(BurnWindowTest, ADriveThatCannotWriteEndsWithTheNotLine)
 {
     neroFiddlesCOMForm& w = window({{write("a.dcm", "a"), "a.dcm"}});
-    chooseImageFile(w);  // its folder is not there
+    chooseImageFile(w); // its folder is not there
     w.Burn->click();
     ASSERT_TRUE(finishes(w));
     EXPECT_EQ(lines(w).mid(lines(w).size() - 2), (QStringList {"Burn finished NOT (2)successfully!", ""}));

@@ -16,12 +16,7 @@ class DiscBurnTest : public ::testing::Test {
 protected:
     QString write(const QString& name, const QByteArray& content)
     {
-        const QString path = dir.filePath("source/" + name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
+        return writeFile(dir.filePath("source/" + name), content);
     }
     std::unique_ptr<DiscImage> image(const std::vector<DiscFile>& files)
     {
@@ -104,7 +99,8 @@ TEST_F(DiscBurnTest, AnAbortEndsAsAbortedAndLeavesNoImage)
 TEST_F(DiscBurnTest, DroppingARunningBurnWaitsForTheDriveAndFreesItForTheNext)
 {
     {
-        DiscBurn burn(imageFileDriveAddress(isoPath()), image({{write("big.avi", QByteArray(64 << 20, 'v')), "big.avi"}}));
+        DiscBurn burn(
+            imageFileDriveAddress(isoPath()), image({{write("big.avi", QByteArray(64 << 20, 'v')), "big.avi"}}));
     }
     EXPECT_FALSE(QFileInfo::exists(isoPath()));
     DiscBurn next(imageFileDriveAddress(isoPath()), image({{write("a.dcm", "a"), "a.dcm"}}));
@@ -122,7 +118,8 @@ TEST_F(DiscBurnTest, OneBurnAtATime)
 
 TEST_F(DiscBurnTest, ADriveThatCannotBeOpenedIsUnusable)
 {
-    DiscBurn burn(imageFileDriveAddress(dir.filePath("no/such/folder/disc.iso")), image({{write("a.dcm", "a"), "a.dcm"}}));
+    DiscBurn burn(
+        imageFileDriveAddress(dir.filePath("no/such/folder/disc.iso")), image({{write("a.dcm", "a"), "a.dcm"}}));
     EXPECT_EQ(runToEnd(burn).status, BurnStatus::DriveUnusable);
 }
 

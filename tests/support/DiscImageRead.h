@@ -14,9 +14,12 @@ QMap<QString, QByteArray> treeByLibisofs(const QString& image);
 QMap<QString, QByteArray> treeByOsirrox(const QString& image, const QString& scratchFolder);
 
 struct VolumeIds {
-    QString iso9660;  // the primary descriptor's
-    QString joliet;   // the Joliet descriptor's, as written (UCS-2)
+    QString iso9660; // the primary descriptor's
+    QString joliet;  // the Joliet descriptor's, as written (UCS-2)
 };
 VolumeIds volumeIds(const QString& image);
 
 }
+
+// Writes a file of the test with its folders; returns its path.
+QString writeFile(const QString& path, const QByteArray& content);

@@ -38,8 +38,8 @@ Staging failed(const QString& folder, const QString& error)
 Staging StageForBurning(const QString& accession, const std::vector<BurnSource>& files, const QString& dataFolder)
 {
     if (const QString problem = folderNameProblem(accession); !problem.isEmpty())
-        return {{}, {}, QStringLiteral("The accession number \"%1\" cannot name the disc's folder: %2.")
-                            .arg(accession, problem)};
+        return {{}, {},
+            QStringLiteral("The accession number \"%1\" cannot name the disc's folder: %2.").arg(accession, problem)};
     QTemporaryDir root(QDir::tempPath() + '/' + kPrivatePrefix + QStringLiteral("XXXXXX"));
     if (!root.isValid())
         return {{}, {}, QStringLiteral("No staging folder could be made: ") + root.errorString()};
@@ -58,8 +58,8 @@ Staging StageForBurning(const QString& accession, const std::vector<BurnSource>&
     platform::NewFilesFolder target(folder);
     for (const BurnSource& file : toStage) {
         if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
-            return failed(folder, QStringLiteral("The file name \"%1\" cannot go on the disc: %2.")
-                                      .arg(file.fileName, problem));
+            return failed(
+                folder, QStringLiteral("The file name \"%1\" cannot go on the disc: %2.").arg(file.fileName, problem));
         if (!QFileInfo(file.path).isFile())
             return failed(folder, QStringLiteral("The file %1 is not there.").arg(file.path));
         const QString name = freeName(file.fileName, taken);

@@ -16,9 +16,9 @@ struct BurnSource {
 };
 
 struct Staging {
-    QString folder;     // the staging folder, holding the copies; empty when nothing was staged
-    QStringList notes;  // one line per file staged under another name than its own
-    QString error;      // why nothing was staged, naming the file or the accession number
+    QString folder;    // the staging folder, holding the copies; empty when nothing was staged
+    QStringList notes; // one line per file staged under another name than its own
+    QString error;     // why nothing was staged, naming the file or the accession number
 };
 
 // The extra player program copied with the study when it lies in the program's data folder.
