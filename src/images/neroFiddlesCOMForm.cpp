@@ -66,6 +66,8 @@ neroFiddlesCOMForm::neroFiddlesCOMForm(AppContext& app, QWidget* parent) : QDial
     ProgressBar->setRange(0, 100);
     edtMessages = named(new QPlainTextEdit, "edtMessages");
     edtMessages->setReadOnly(true);
+    // Tab goes on to the buttons, so a burn can be started from the keyboard.
+    edtMessages->setTabChangesFocus(true);
     edtMessages->setMinimumSize(480, 240);
     Burn = named(new QPushButton(QStringLiteral("Burn")), "Burn");
     btnAbort = named(new QPushButton(QStringLiteral("Abort")), "btnAbort");

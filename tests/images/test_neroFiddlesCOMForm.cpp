@@ -4,6 +4,7 @@
 #include "support/DiscImageRead.h"
 #include "support/WaitFor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using Answer = platform::Prompter::Answer;
@@ -68,6 +70,18 @@ TEST_F(BurnWindowTest, OpensIdleWithTheImageFileDriveLast)
     EXPECT_EQ(w.ProgressBar->value(), 0);
     EXPECT_TRUE(w.edtMessages->toPlainText().isEmpty());
     EXPECT_TRUE(f.prompter.messages().isEmpty());
+}
+
+TEST_F(BurnWindowTest, TabLeadsFromTheDrivesToBurn)
+{
+    neroFiddlesCOMForm& w = window({{write("a.dcm", "a"), "a.dcm"}});
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.AvailableDevices->setFocus();
+    for (int presses = 0; presses < 3 && QApplication::focusWidget() != w.Burn; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.Burn);
+    w.close();
 }
 
 TEST_F(BurnWindowTest, ABurnWritesTheStudyFolderAndEndsSuccessfully)
