@@ -1,25 +1,28 @@
 #include "core/ops/Log.h"
+#include "core/ops/StudySession.h"
 #include "images/ctlImageList.h"
 #include "images/neroFiddlesCOMForm.h"
 #include "images/ops/BurnStaging.h"
+#include "images/ops/StudyRows.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/WaitCursor.h"
 
 void ctlImageList::BurnCD2()
 {
+    const StudySession& session = m_app.session();
+    const ImageStation station = m_app.imageStation();
     std::vector<BurnSource> files;
-    for (int row = 0; row < rowCount(); ++row)
-        files.push_back({GetFilePath(row), cell(row, FileName)});
+    for (const ImageListRow& row : session.rows())
+        files.push_back({rowFilePath(row, station), row.fileName});
     if (files.empty()) {
         m_app.prompter.message(QStringLiteral("There are no files to burn."), platform::Prompter::Icon::Exclamation);
         return;
     }
-    const std::optional<OpenStudy> study = m_app.links().openStudy();
-    const QString accession = study ? study->transNo : QString();
+    const QString accession = session.study() ? session.study()->transNo : QString();
     Staging staging;
     {
-        WaitCursor wait;
+        const WaitCursor wait;
         staging = StageForBurning(accession, files, m_app.dataFolder);
     }
     if (!staging.error.isEmpty()) {
