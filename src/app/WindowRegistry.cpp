@@ -17,6 +17,7 @@
 #include "core/frmSignIn.h"
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
+#include "images/neroFiddlesCOMForm.h"
 #include "refdata/frmExamCode_Add.h"
 #include "refdata/frmExamCode_Edit.h"
 #include "refdata/frmExamCoded.h"
@@ -69,6 +70,7 @@ void registerWindows(AppContext& app)
     add<frmExamCoded>(windows);
     add<frmExamCode_Add>(windows);
     add<frmExamCode_Edit>(windows);
+    add<neroFiddlesCOMForm>(windows);
     // The study editor holds the image list in its "Images" tab.
     windows.add(QStringLiteral("frmTransaction"), [](AppContext& app) {
         auto* editor = new frmTransaction(app);

@@ -80,8 +80,9 @@ ctlImageList::ctlImageList(AppContext& app, QWidget* parent) : QWidget(parent), 
     connect(cmdSave, &QPushButton::clicked, this, &ctlImageList::cmdSave_Click);
     connect(cmdDel, &QPushButton::clicked, this, &ctlImageList::cmdDel_Click);
     connect(cmdOpenImage, &QPushButton::clicked, this, &ctlImageList::cmdOpenImage_Click);
-    // Import and CD writing come with a later version: their buttons say so.
-    for (QPushButton* later : {cmdBurn, cmdImportnon, cmdImport, cmdImportFolder})
+    connect(cmdBurn, &QPushButton::clicked, this, &ctlImageList::BurnCD2);
+    // Import comes with a later version: its buttons say so.
+    for (QPushButton* later : {cmdImportnon, cmdImport, cmdImportFolder})
         connect(later, &QPushButton::clicked, this, [this] { m_app.windows.sayNotAvailable(); });
     connect(grdFiles, &QTableWidget::cellDoubleClicked, this, &ctlImageList::cmdOpenImage_Click);
     connect(cmdSendToPACS, &QPushButton::clicked, this, &ctlImageList::cmdSendToPACS_Click);

@@ -61,6 +61,8 @@ public slots:
     void cmdDel_Click();
     void cmdOpenImage_Click();
     void cmdSendToPACS_Click();
+    // Stages every listed file in a folder named by the accession number and opens the burn window on it.
+    void BurnCD2();
 
 private:
     void GrdFilesSetHeader();

@@ -156,7 +156,7 @@ TEST_P(ImageList, MaintenanceModeTracesEveryAddedRow)
 
 TEST_P(ImageList, ButtonsOfPartsStillToComeSaySo)
 {
-    for (QPushButton* later : {list().cmdBurn, list().cmdImportnon, list().cmdImport, list().cmdImportFolder}) {
+    for (QPushButton* later : {list().cmdImportnon, list().cmdImport, list().cmdImportFolder}) {
         prompter().clear();
         later->click();
         EXPECT_EQ(prompter().messages(),
