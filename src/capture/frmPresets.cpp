@@ -40,11 +40,12 @@ void frmPresets::cmdOk_Click()
 {
     auto* acquire = m_app.windows.get<frmAcquire>();
     const int slot = cmbPresets->currentIndex();
-    if (Mode ? acquire->savePreset(slot) : acquire->loadPreset(slot)) {
+    const QString notSaved = Mode ? acquire->savePreset(slot) : QString();
+    if (Mode ? notSaved.isEmpty() : acquire->loadPreset(slot)) {
         accept();
         return;
     }
-    m_app.prompter.message(Mode ? QStringLiteral("An error occured trying to save the preset format!")
+    m_app.prompter.message(Mode ? QStringLiteral("An error occured trying to save the preset format!\n") + notSaved
                                 : QStringLiteral("An error occured trying to load the selected preset format!"),
         platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
 }
