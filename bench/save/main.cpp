@@ -36,8 +36,8 @@ Run ourSave(platform::Database& db, const QStringList& files, const QString& roo
     timer.start();
     const PreparedFolder prepared =
         PrepareServerFolder({root, QStringLiteral("images"), QStringLiteral("US"), transNo, QDate::currentDate()});
-    if (!prepared.refusal.isEmpty() || !prepared.failures.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(prepared.refusal + prepared.failures.join('\n')));
+    if (!prepared.refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(prepared.refusal));
         return {};
     }
     const FileRecord record {

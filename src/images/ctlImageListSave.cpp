@@ -40,8 +40,6 @@ bool ctlImageList::saveNewFiles()
         m_app.prompter.message(prepared.refusal);
         return false;
     }
-    for (const QString& failure : prepared.failures)
-        m_app.prompter.message(failure);
 
     const WaitCursor wait;
     m_saveComplete = false;

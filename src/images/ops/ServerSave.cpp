@@ -191,7 +191,10 @@ QString EnsureFolder(const QString& path)
         return {};
     if (std::filesystem::create_directory(folder, error))
         return {};
-    // create_directory reports success without creating anything when a file of that name is in the way.
+    // Another station may have made it since the look: that is no failure. create_directory also reports no error
+    // without creating anything when a file of that name is in the way.
+    if (!error && std::filesystem::is_directory(folder, error))
+        return {};
     return describe(error ? error : std::make_error_code(std::errc::file_exists));
 }
 
@@ -212,23 +215,20 @@ PreparedFolder PrepareServerFolder(const ServerFolderPlan& plan)
     }
 
     clsTransaction& paths = prepared.paths;
-    auto ensure = [&prepared](const QString& path) {
-        const QString error = EnsureFolder(path);
-        if (!error.isEmpty())
-            prepared.failures << error + ". Check " + path;
-    };
-    paths.strServerDir = localPath(plan.serverName + '/' + plan.serverFolder + '/' + plan.modality);
-    ensure(paths.strServerDir);
-    paths.strFileDir = plan.date.toString(QStringLiteral("yyyy"));
-    paths.strServerDir += '/' + paths.strFileDir;
-    ensure(paths.strServerDir);
     const QString day = plan.date.toString(QStringLiteral("yyyy-MM-dd"));
-    paths.strFileDir += '/' + day;
-    paths.strServerDir += '/' + day;
-    ensure(paths.strServerDir);
-    paths.strFileDir += '/' + plan.transNo;
-    paths.strServerDir += '/' + plan.transNo;
-    ensure(paths.strServerDir);
+    paths.strFileDir = plan.date.toString(QStringLiteral("yyyy")) + '/' + day + '/' + plan.transNo;
+    QString level = localPath(plan.serverName + '/' + plan.serverFolder + '/' + plan.modality);
+    QStringList levels {level};
+    for (const QString& below : paths.strFileDir.split('/'))
+        levels << (level += '/' + below);
+    paths.strServerDir = level;
+    // The levels below one that cannot be made cannot be made either: one message names the cause.
+    for (const QString& path : levels) {
+        if (const QString error = EnsureFolder(path); !error.isEmpty()) {
+            prepared.refusal = error + ". Check " + path + QStringLiteral(". Nothing was saved.");
+            break;
+        }
+    }
     return prepared;
 }
 
