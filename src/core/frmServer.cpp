@@ -71,7 +71,11 @@ frmServer::frmServer(AppContext& app) : QDialog(nullptr), m_app(app)
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     const platform::SettingsStore& s = m_app.settings;
-    txtServerName->setText(s.get(kApplication, kSection, QStringLiteral("Server_Name"), QDir::tempPath()));
+    // Offered in the user's own data location: the system's temporary folder is often emptied at reboot. A path
+    // longer than the box (and the file rows' column) holds is not offered cut short.
+    const QString offered = QDir(m_app.dataFolder).filePath(QStringLiteral("images"));
+    txtServerName->setText(s.get(kApplication, kSection, QStringLiteral("Server_Name"),
+        offered.size() <= txtServerName->maxLength() ? offered : QString()));
     txtServerFolder->setText(s.get(kApplication, kSection, QStringLiteral("Server_Folder"), QStringLiteral("ACQUIRE")));
     chkOverrideImgPath->setChecked(switchedOn(s.get(kApplication, kSection, QStringLiteral("chkOverrideImgPath"))));
 }

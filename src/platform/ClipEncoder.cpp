@@ -1,6 +1,7 @@
 #include "platform/ClipEncoder.h"
 
 #include "platform/CaptureSession.h"
+#include "platform/DurableFiles.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/pbutils/pbutils.h>
@@ -153,6 +154,7 @@ struct ClipEncoder::Impl {
     GstElement* convert = nullptr; // file: where the decoded video goes in
     QPointer<CaptureSession> session;
     QString output;
+    QString partial; // the file being written, named output once finished
     bool live = false;
     bool paused = false;
     // Calls posted by a clip that has since ended are ignored.
@@ -238,8 +240,10 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
         return error;
     // A couple of pictures are enough to keep both threads busy; more only hold memory.
     g_object_set(queue, "max-size-buffers", 2, "max-size-bytes", 0, "max-size-time", guint64(0), nullptr);
-    g_object_set(
-        file, "location", QFile::encodeName(QFileInfo(output).absoluteFilePath()).constData(), "sync", FALSE, nullptr);
+    // The clip is recorded under a hidden name and takes its own once it is finished: a crash or a kill never
+    // leaves a cut clip under a clip's name.
+    partial = partialNameFor(QFileInfo(output).absoluteFilePath());
+    g_object_set(file, "location", QFile::encodeName(partial).constData(), "sync", FALSE, nullptr);
     if (head && !gst_element_link(head, convert))
         return QStringLiteral("The clip encoder cannot take the pictures of its source.");
     if (!gst_element_link_many(convert, queue, encoder.get(), muxer, file, nullptr))
@@ -333,13 +337,13 @@ void ClipEncoder::Impl::complete(quint64 gen)
         std::lock_guard lock(mutex);
         error = streamError;
     }
-    if (error.isEmpty()) {
-        const ClipFacts facts = readClip(output);
-        error = facts.error;
-    }
+    if (error.isEmpty())
+        error = readClip(partial).error;
+    if (error.isEmpty())
+        error = renameDurably(partial, output);
     // A file that is no clip is not left behind to look like one.
     if (!error.isEmpty())
-        QFile::remove(output);
+        QFile::remove(partial);
     emit q->finished(error.isEmpty() ? 0 : 1, error);
 }
 

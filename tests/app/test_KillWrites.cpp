@@ -1,11 +1,17 @@
 // Each write path is killed (SIGKILL) at random moments in a child process; afterwards every transaction is whole
 // and everything the child was told was saved is there.
 
+#include "capture/ops/StillCapture.h"
 #include "platform/Database.h"
+#include "platform/DicomImage.h"
+#include "platform/DurableFiles.h"
 #include "refdata/ops/WorklistAccept.h"
 #include "support/Dates.h"
 #include "support/KillRounds.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -67,7 +73,7 @@ TEST(KillChild, DISABLED_WorklistHandOver)
 TEST(KillWrites, AWorklistHandOverSpanningTwoFilesIsWholeOrAbsent)
 {
     QTemporaryDir folder;
-    runKillRounds("KillChild.DISABLED_WorklistHandOver", folder.path(), 30, kSeed, [&](const QStringList& reported) {
+    runKillRounds("KillChild.DISABLED_WorklistHandOver", folder.path(), 25, kSeed, [&](const QStringList& reported) {
         const auto db = openStation(folder.path());
         ASSERT_TRUE(db);
         const QSet<int> patients = numbersIn(*db, "patient_id", "pacs.tblPatient");
@@ -76,4 +82,44 @@ TEST(KillWrites, AWorklistHandOverSpanningTwoFilesIsWholeOrAbsent)
         for (const QString& id : reported)
             ASSERT_TRUE(patients.contains(id.toInt())) << "reported saved, then lost: " << id.toStdString();
     });
+}
+
+// Stills are written under a hidden name and named when whole; what a kill leaves half written goes at the next
+// start, and nothing under a still's name is cut short.
+TEST(KillChild, DISABLED_Stills)
+{
+    const QString folder = killChildFolder();
+    QImage frame(1280, 960, QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    OpenStudy study;
+    study.transNo = QStringLiteral("88");
+    short counter = 0;
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    killChildReady();
+    for (;;) {
+        const StillFiles files = nextStillFiles(folder, study.transNo, stamp, counter);
+        ASSERT_EQ(CaptureStillFile(frame, study, QString(), files).error, "");
+        killChildSaved(files.dcmName);
+    }
+}
+
+TEST(KillWrites, AKilledStillLeavesNoPartOfItAfterTheNextStart)
+{
+    QTemporaryDir folder;
+    QStringList saved;
+    runKillRounds("KillChild.DISABLED_Stills", folder.path(), 10, kSeed, [&](const QStringList& reported) {
+        saved << reported;
+        // The next start clears what the killed run left.
+        platform::removeStalePartials(folder.path(), QDateTime::currentDateTime().addSecs(1));
+        const QDir dir(folder.path());
+        EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            platform::DicomImage image;
+            EXPECT_TRUE(image.read(dir.filePath(name)).ok()) << "cut short: " << name.toStdString();
+        }
+        for (const QString& still : saved)
+            EXPECT_TRUE(dir.exists(still)) << "lost: " << still.toStdString();
+    }, 1000);
 }

@@ -167,7 +167,7 @@ TEST_P(ServerSave, ALongSaveStopsAtItsFailedFileWithARowForEachFileBeforeIt)
         if (failing < 0)
             EXPECT_EQ(failure, "");
         else
-            EXPECT_TRUE(failure.startsWith(kCannotWrite) && failure.contains("missing.dcm")) << failure.toStdString();
+            EXPECT_TRUE(failure.startsWith(kCannotWrite + " ") && failure.contains("missing.dcm")) << failure.toStdString();
         EXPECT_EQ(QDir(prepared.paths.strServerDir).entryList(QDir::Files | QDir::Hidden), expected);
         QStringList recorded;
         for (const QVariantList& row :

@@ -338,9 +338,13 @@ TEST_P(ImageListSave, ARowTheDatabaseRefusesIsReportedAndNothingIsRecorded)
     addNew(tempFolder, "b.dcm", "second");
     list().cmdSave->click();
 
+    // The database failed, not the folder: the message says so, and what the database said.
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].startsWith(kCannotWrite)) << prompter().messages()[0].toStdString();
-    EXPECT_GT(prompter().messages()[0].size(), kCannotWrite.size());
+    const QString message = prompter().messages()[0];
+    EXPECT_TRUE(message.startsWith("The database did not record the files saved in " + serverDir() + ": "))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(kCannotWrite)) << message.toStdString();
+    EXPECT_GT(message.size(), QString("The database did not record the files saved in " + serverDir() + ": ").size());
     EXPECT_EQ(fileRowCount(), 0);
     EXPECT_EQ(statuses(), (QStringList{"New", "New"}));
     EXPECT_FALSE(logText().contains("Done."));

@@ -67,5 +67,6 @@ struct FileToSave {
 QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTransaction& paths,
                   const QVector<FileToSave>& files);
 
-// The message of a failed copy or insert.
+// The message of a failed copy, followed by the system's description naming the file. A failure of the database
+// says so instead.
 inline const QString kCannotWrite = QStringLiteral("Cannot write to server. Check permissions.");
