@@ -149,8 +149,8 @@ SampleDataResult loadSampleData(Database& db)
                        {p.hospNum, admitted});
 
     if (!l.error.isEmpty()) {
-        db.rollback();
-        result.error = l.error;
+        const QString note = db.rollback();
+        result.error = platform::withNote(l.error, note);
         return result;
     }
     result.error = db.commit();

@@ -212,8 +212,11 @@ int main(int argc, char** argv)
         return usage(QStringLiteral("%1 takes no arguments.").arg(command));
 
     const platform::SettingsStore settings;
-    const platform::DbConfig config =
+    const DatabaseChoice choice =
         databaseConfig(settings, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    if (!choice.error.isEmpty())
+        return fail(choice.error);
+    const platform::DbConfig& config = choice.config;
     QString error;
     const auto db = openDatabase(config, &error);
     if (!db)

@@ -586,10 +586,12 @@ void frmAcquire::showPresets(bool save)
     m_app.windows.showModal<frmPresets>();
 }
 
-bool frmAcquire::savePreset(int slot)
+QString frmAcquire::savePreset(int slot)
 {
     const auto format = m_session->streamFormat();
-    return format && ::savePreset(m_app.settings, slot, *format);
+    if (!format)
+        return QStringLiteral("The video source gives no format yet.");
+    return ::savePreset(m_app.settings, slot, *format);
 }
 
 bool frmAcquire::loadPreset(int slot)
@@ -614,7 +616,8 @@ void frmAcquire::closeEvent(QCloseEvent* event)
     choices.showOptions = chkShowOptions->isChecked() ? 1 : 0;
     choices.hitOKToCapture = chkHitOKToCapture->isChecked() ? 1 : 0;
     choices.resolution = cmbResolution->currentIndex();
-    choices.save(m_app.settings);
+    if (const QString notStored = choices.save(m_app.settings); !notStored.isEmpty())
+        m_app.prompter.message(notStored, platform::Prompter::Icon::Critical);
     modGeneral::SaveWindowPlacement(m_app, *this);
     event->accept();
 }

@@ -59,7 +59,8 @@ public:
 
     // The format the device streams in, kept in a preset slot; a slot's format taken by the running device (or,
     // while a clip is recorded or nothing is connected, by the next connect).
-    bool savePreset(int slot);
+    // "" when kept; else why not.
+    QString savePreset(int slot);
     bool loadPreset(int slot);
 
     platform::CaptureSession& session() const { return *m_session; }

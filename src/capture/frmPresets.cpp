@@ -49,11 +49,12 @@ void frmPresets::cmdOk_Click()
 {
     auto* acquire = m_app.windows.get<frmAcquire>();
     const int slot = cmbPresets->currentIndex();
-    if (Mode ? acquire->savePreset(slot) : acquire->loadPreset(slot)) {
+    const QString notSaved = Mode ? acquire->savePreset(slot) : QString();
+    if (Mode ? notSaved.isEmpty() : acquire->loadPreset(slot)) {
         accept();
         return;
     }
-    QString error = Mode ? QStringLiteral("An error occured trying to save the preset format!")
+    QString error = Mode ? QStringLiteral("An error occured trying to save the preset format!\n") + notSaved
                          : QStringLiteral("An error occured trying to load the selected preset format!");
     if (!Mode && presetIsEmpty(m_app.settings, slot))
         error = QStringLiteral("%1 is empty: no format was saved into it.").arg(cmbPresets->currentText());

@@ -1,5 +1,6 @@
 #include "capture/frmSelectSource.h"
 
+#include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
@@ -60,9 +61,13 @@ void frmSelectSource::cmdOk_Click()
     const QList<QListWidgetItem*> selected = lstFilters->selectedItems();
     if (selected.isEmpty())
         return;
+    if (const QString error = m_app.settings.save("RADOVURURI", "ACQUIRE", "Source", selected.first()->text());
+        !error.isEmpty()) {
+        m_app.prompter.message(error, platform::Prompter::Icon::Critical);
+        return;
+    }
     Oked = true;
     CameraName = selected.first()->text();
-    m_app.settings.save("RADOVURURI", "ACQUIRE", "Source", CameraName);
     m_app.links().setCaptureSource(CameraName);
     hide();
 }

@@ -194,8 +194,13 @@ void OptionsBox::loadStored()
 // it, so a box that nothing uses (the listen port, the query node) never stands in the way.
 void OptionsBox::cmdOK_Click()
 {
+    QVector<platform::SettingsValue> values;
     for (const StoredBox& stored : storedBoxes())
-        m_app.settings.save(kApplication, kSection, stored.key, stored.box->text());
+        values.append({kApplication, kSection, stored.key, stored.box->text()});
+    if (const QString notStored = m_app.settings.saveAll(values); !notStored.isEmpty()) {
+        m_app.prompter.message(notStored, platform::Prompter::Icon::Critical);
+        return;
+    }
     hide();
 }
 

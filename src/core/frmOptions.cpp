@@ -125,15 +125,21 @@ void frmOptions::Command1_Click()
             return;
         }
     }
-    platform::SettingsStore& s = m_app.settings;
-    s.save(kStation, kStationSection, QStringLiteral("AcquireModalityCode"), txtModalityCode->text());
-    s.save(kStation, kStationSection, QStringLiteral("UsePacsDBExamCodes"), switchText(chkUsePacsDBExamCodes));
+    const QString notStored = m_app.settings.saveAll({
+        {kStation, kStationSection, QStringLiteral("AcquireModalityCode"), txtModalityCode->text()},
+        {kStation, kStationSection, QStringLiteral("UsePacsDBExamCodes"), switchText(chkUsePacsDBExamCodes)},
+        {kStation, kStationSection, QStringLiteral("chkUseHospPat"), switchText(chkUseHospPat)},
+        {kTempApp, QStringLiteral("Codec"), QStringLiteral("TempFolder"), txtTempFolder->text()},
+        {kCompanyApp, kStationSection, QStringLiteral("CompanyName"), txtCompanyName->text()},
+    });
+    // What was not stored is not used either: the next start would not find it.
+    if (!notStored.isEmpty()) {
+        m_app.prompter.message(notStored, platform::Prompter::Icon::Critical);
+        return;
+    }
     m_app.g.gUsePacsDBExamCodes = chkUsePacsDBExamCodes->isChecked() ? 1 : 0;
-    s.save(kStation, kStationSection, QStringLiteral("chkUseHospPat"), switchText(chkUseHospPat));
     m_app.g.gUseHospPat = chkUseHospPat->isChecked() ? 1 : 0;
-    s.save(kTempApp, QStringLiteral("Codec"), QStringLiteral("TempFolder"), txtTempFolder->text());
     m_app.g.gTempFolder = txtTempFolder->text();
-    s.save(kCompanyApp, kStationSection, QStringLiteral("CompanyName"), txtCompanyName->text());
     m_app.g.gCompanyName = txtCompanyName->text();
     close();
 }
@@ -144,12 +150,15 @@ void frmOptions::cmdResetSettings_Click()
     if (!m_app.prompter.askYesNo(QStringLiteral("Reset the station's modality code and its two switches to their "
                                                 "defaults? The database connection is kept.")))
         return;
-    m_app.settings.deleteSection(kStation, kStationSection);
+    if (const QString error = m_app.settings.deleteSection(kStation, kStationSection); !error.isEmpty())
+        m_app.prompter.message(error, platform::Prompter::Icon::Critical);
 }
 
 void frmOptions::cmdResetWindowPos_Click()
 {
-    m_app.settings.deleteSection(QStringLiteral("PACS"), QStringLiteral("WindowSize"));
+    if (const QString error = m_app.settings.deleteSection(QStringLiteral("PACS"), QStringLiteral("WindowSize"));
+        !error.isEmpty())
+        m_app.prompter.message(error, platform::Prompter::Icon::Critical);
 }
 
 void frmOptions::cmdUpdateDB_Click()

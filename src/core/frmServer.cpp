@@ -72,7 +72,11 @@ frmServer::frmServer(AppContext& app) : QDialog(nullptr), m_app(app)
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     const platform::SettingsStore& s = m_app.settings;
-    txtServerName->setText(s.get(kApplication, kSection, QStringLiteral("Server_Name"), QDir::tempPath()));
+    // Offered in the user's own data location: the system's temporary folder is often emptied at reboot. A path
+    // longer than the box (and the file rows' column) holds is not offered cut short.
+    const QString offered = QDir(m_app.dataFolder).filePath(QStringLiteral("images"));
+    txtServerName->setText(s.get(kApplication, kSection, QStringLiteral("Server_Name"),
+        offered.size() <= txtServerName->maxLength() ? offered : QString()));
     txtServerFolder->setText(s.get(kApplication, kSection, QStringLiteral("Server_Folder"), QStringLiteral("ACQUIRE")));
     chkOverrideImgPath->setChecked(switchedOn(s.get(kApplication, kSection, QStringLiteral("chkOverrideImgPath"))));
 }
@@ -109,13 +113,19 @@ void frmServer::btnOk_Click()
     const QString serverFolder = txtServerFolder->text().trimmed();
     if (!folderUsable(serverName, serverFolder))
         return;
+    const QString notStored = m_app.settings.saveAll({
+        {kApplication, kSection, QStringLiteral("Server_Name"), serverName},
+        {kApplication, kSection, QStringLiteral("Server_Folder"), serverFolder},
+        {kApplication, kSection, QStringLiteral("chkOverrideImgPath"),
+            chkOverrideImgPath->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
+    });
+    // What was not stored is not used either: the next start would not find it.
+    if (!notStored.isEmpty()) {
+        m_app.prompter.message(notStored, Icon::Critical);
+        return;
+    }
     m_app.g.gServerName = serverName;
     m_app.g.gServerFolder = serverFolder;
-    platform::SettingsStore& s = m_app.settings;
-    s.save(kApplication, kSection, QStringLiteral("Server_Name"), serverName);
-    s.save(kApplication, kSection, QStringLiteral("Server_Folder"), serverFolder);
-    s.save(kApplication, kSection, QStringLiteral("chkOverrideImgPath"),
-        chkOverrideImgPath->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     m_app.prompter.message(
         QStringLiteral("Server Info successfully updated!"), Icon::Information, Buttons::Ok, QString());
     close();

@@ -5,6 +5,7 @@
 #include "core/ops/StudyLookups.h"
 #include "core/ops/TemporaryFolder.h"
 #include "platform/Database.h"
+#include "platform/DurableFiles.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
@@ -72,6 +73,8 @@ bool Main(AppContext& app)
     app.g.gTempFolder = temporaryFolder(app.g.gTempFolder, app.dataFolder);
     if (!makeTemporaryFolder(app.g.gTempFolder, app.dataFolder))
         return startupFailed(app, "Cannot create the temporary folder " + app.g.gTempFolder);
+    // Stills and clips a crash left half written.
+    platform::removeStalePartials(app.g.gTempFolder, platform::programStarted());
     app.g.gUseHospPat = static_cast<short>(
         qBound(-32768.0, std::nearbyint(leadingNumber(s.get("Talvinorex", "Main", "chkUseHospPat"))), 32767.0));
 

@@ -1,6 +1,7 @@
 #include "platform/ClipEncoder.h"
 
 #include "platform/CaptureSession.h"
+#include "platform/DurableFiles.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/pbutils/pbutils.h>
@@ -153,6 +154,7 @@ struct ClipEncoder::Impl {
     GstElement* convert = nullptr; // file: where the decoded video goes in
     QPointer<CaptureSession> session;
     QString output;
+    QString partial; // the file being written, named output once finished
     // The length of the clip that last finished; -1 while none has (or it was no clip).
     int finishedSeconds = -1;
     bool live = false;
@@ -240,8 +242,10 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
         return error;
     // A couple of pictures are enough to keep both threads busy; more only hold memory.
     g_object_set(queue, "max-size-buffers", 2, "max-size-bytes", 0, "max-size-time", guint64(0), nullptr);
-    g_object_set(
-        file, "location", QFile::encodeName(QFileInfo(output).absoluteFilePath()).constData(), "sync", FALSE, nullptr);
+    // The clip is recorded under a hidden name and takes its own once it is finished: a crash or a kill never
+    // leaves a cut clip under a clip's name.
+    partial = partialNameFor(QFileInfo(output).absoluteFilePath());
+    g_object_set(file, "location", QFile::encodeName(partial).constData(), "sync", FALSE, nullptr);
     if (head && !gst_element_link(head, convert))
         return QStringLiteral("The clip encoder cannot take the pictures of its source.");
     if (!gst_element_link_many(convert, queue, encoder.get(), muxer, file, nullptr))
@@ -337,14 +341,16 @@ void ClipEncoder::Impl::complete(quint64 gen)
         error = streamError;
     }
     if (error.isEmpty()) {
-        const ClipFacts facts = readClip(output);
+        const ClipFacts facts = readClip(partial);
         error = facts.error;
         if (facts.ok())
             finishedSeconds = int(facts.durationMs / 1000);
     }
+    if (error.isEmpty())
+        error = renameDurably(partial, output);
     // A file that is no clip is not left behind to look like one.
     if (!error.isEmpty())
-        QFile::remove(output);
+        QFile::remove(partial);
     emit q->finished(error.isEmpty() ? 0 : 1, error);
 }
 

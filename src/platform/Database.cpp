@@ -1,6 +1,8 @@
 #include "platform/Database.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -18,19 +20,34 @@ const QStringList kSchemas = {"pacs", "build_file", "patient_data", "dicom"};
 // with pages that are read.
 constexpr int kPageCacheKib = 32 * 1024;
 
+const QString kMainFile = QStringLiteral("station.db");
+// The table each station file is known by; the dicom file holds none.
+const QHash<QString, QString> kFileTables = {
+    {"pacs", "tblTransaction"}, {"build_file", "tbcoDoctor"}, {"patient_data", "tbMaster"}};
+
 SqlResult failure(const QString& what)
 {
     SqlResult r;
-    r.error = what.isEmpty() ? QStringLiteral("Unknown database error") : what;
+    r.error = what;
     return r;
 }
 
+// A failure the driver gives no text for still says what failed.
 QString describe(const QSqlError& e)
 {
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.text().trimmed();
-    return text;
+    if (!text.isEmpty())
+        return text;
+    switch (e.type()) {
+    case QSqlError::ConnectionError:
+        return QStringLiteral("The connection to the database failed without a description.");
+    case QSqlError::TransactionError:
+        return QStringLiteral("The database transaction failed without a description.");
+    default:
+        return QStringLiteral("The database refused the statement without a description.");
+    }
 }
 
 // unicode_lower(text): the lower case of every letter, as Qt gives it, so a search text folded by the program
@@ -95,6 +112,22 @@ SqlCondition lowerCaseLike(bool server, const QString& column, const QString& lo
         condition.values << head << head + QString::fromUcs4(U"\U0010FFFF");
     }
     return condition;
+}
+
+// A file that is there but is not this program's (emptied, overwritten, another program's, damaged) is never
+// taken as a new database: the studies and the accession counter in it would be lost.
+QString checkStationFile(Database& db, const QString& schema, const QString& file)
+{
+    const SqlResult r = db.query(
+        QStringLiteral("SELECT count(*) AS found FROM %1.sqlite_master WHERE type = 'table' AND name = ?").arg(schema),
+        {kFileTables.value(schema)});
+    if (!r.ok())
+        return QStringLiteral("The database file %1 cannot be read: %2").arg(file, r.error);
+    if (kFileTables.contains(schema) && r.value(0, "found").toInt() == 0)
+        return QStringLiteral("The database file %1 holds none of this program's tables. It was left as it is: "
+                              "restore it from a backup, or move it away so that a new empty one is made.")
+            .arg(file);
+    return {};
 }
 
 SqlResult collect(QSqlQuery& q)
@@ -173,16 +206,23 @@ std::unique_ptr<Database> Database::open(const DbConfig& config, QString* error)
         if (!QDir().mkpath(config.folder))
             return fail(QStringLiteral("Cannot create the database folder %1").arg(config.folder));
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(QStringLiteral(":memory:"));
+        // A transaction that writes several attached files is atomic only through a super-journal, which SQLite
+        // keeps only when the main database is a file with a rollback journal (not in memory, not WAL). The main
+        // file holds no table.
+        c.setDatabaseName(QDir(config.folder).filePath(kMainFile));
         if (!c.open())
             return fail(describe(c.lastError()));
         if (const QString why = registerFunctions(c); !why.isEmpty())
             return fail(why);
         for (const QString& schema : kSchemas) {
             const QString file = QDir(config.folder).filePath(schema + ".db");
+            const bool existed = QFileInfo::exists(file);
             const SqlResult r = db->exec(QStringLiteral("ATTACH DATABASE ? AS ") + schema, {file});
             if (!r.ok())
-                return fail(r.error);
+                return fail(QStringLiteral("Cannot open the database file %1: %2").arg(file, r.error));
+            if (existed)
+                if (const QString why = checkStationFile(*db, schema, file); !why.isEmpty())
+                    return fail(why);
             db->exec(QStringLiteral("PRAGMA %1.cache_size = -%2").arg(schema).arg(kPageCacheKib));
         }
         db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -226,32 +266,30 @@ SqlResult run(const QSqlDatabase& connection, const QString& sql, const QVariant
 SqlResult Database::query(const QString& sql, const QVariantList& params)
 {
     SqlResult r = run(handle(), sql, params);
-    if (!r.ok())
-        reopenIfLost(&r.error);
+    if (!r.ok() && !m_inTransaction)
+        r.error = withNote(r.error, reopenIfLost());
     return r;
 }
 
 // A server connection that was cut (the server restarted, the network dropped, an administrator ended it) stays
 // dead in the driver: every later statement would fail. The failed statement is not run again, since it may have
 // reached the server; the connection is opened anew so the next action works. Inside a transaction the rest of
-// the transaction must fail too, so that waits for its rollback.
-void Database::reopenIfLost(QString* error)
+// the transaction must fail too, so that waits for its rollback, which reports it.
+QString Database::reopenIfLost()
 {
-    if (m_config.kind != DbConfig::Kind::Postgres || m_inTransaction)
-        return;
+    if (m_config.kind != DbConfig::Kind::Postgres)
+        return {};
     {
         QSqlQuery probe(handle());
         if (probe.exec(QStringLiteral("SELECT 1")))
-            return;
+            return {};
     }
     QSqlDatabase c = handle();
     c.close();
-    const QString note = c.open()
+    return c.open()
         ? QStringLiteral("The connection to the database server was lost and has been opened again; try once more.")
         : QStringLiteral("The connection to the database server was lost and cannot be opened again: %1")
               .arg(describe(c.lastError()));
-    if (error)
-        *error += QStringLiteral("\n") + note;
 }
 
 SqlResult Database::exec(const QString& sql, const QVariantList& params)
@@ -307,9 +345,7 @@ QString Database::begin()
         m_inTransaction = true;
         return {};
     }
-    QString error = describe(c.lastError());
-    reopenIfLost(&error);
-    return error;
+    return withNote(describe(c.lastError()), reopenIfLost());
 }
 
 QString Database::commit()
@@ -320,11 +356,20 @@ QString Database::commit()
     return c.commit() ? QString() : describe(c.lastError());
 }
 
-void Database::rollback()
+QString Database::rollback()
 {
     handle().rollback();
     m_inTransaction = false;
-    reopenIfLost(nullptr);
+    return reopenIfLost();
+}
+
+QString withNote(const QString& failure, const QString& note)
+{
+    if (note.isEmpty())
+        return failure;
+    if (failure.isEmpty())
+        return note;
+    return failure + ' ' + note;
 }
 
 }

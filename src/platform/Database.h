@@ -16,7 +16,7 @@ namespace platform {
 struct DbConfig {
     enum class Kind { Sqlite, Postgres };
     Kind kind = Kind::Sqlite;
-    QString folder; // SQLite: holds pacs.db, build_file.db, patient_data.db, dicom.db
+    QString folder; // SQLite: holds station.db (the main file, no tables), pacs.db, build_file.db, patient_data.db, dicom.db
     QString host;   // PostgreSQL
     int port = 5432;
     QString database;
@@ -43,6 +43,9 @@ struct SqlCondition {
     QString sql;
     QVariantList values;
 };
+
+// The failure's description followed by a note about it, a space between them.
+QString withNote(const QString& failure, const QString& note);
 
 // A statement parsed once and run with one set of values after another, for a pass that writes a row per item.
 // It belongs to the connection that prepared it and must not outlive it.
@@ -90,7 +93,9 @@ public:
 
     QString begin();
     QString commit();
-    void rollback();
+    // "" or, on a server connection that was lost inside the transaction, the note that it was opened again (or
+    // could not be), for the caller to add to the failure it reports.
+    QString rollback();
 
     DbConfig::Kind kind() const { return m_config.kind; }
     const DbConfig& config() const { return m_config; }
@@ -98,8 +103,8 @@ public:
 
 private:
     explicit Database(DbConfig config, QString connectionName);
-    // Opens a server connection anew when it was cut, saying so after the failure's description.
-    void reopenIfLost(QString* error);
+    // Opens a server connection anew when it was cut; "" when it was not, else the note saying so.
+    QString reopenIfLost();
 
     DbConfig m_config;
     QString m_connectionName;

@@ -83,10 +83,8 @@ QString Database::createSchema()
     if (postgres)
         exec(QStringLiteral("SET LOCAL client_min_messages = warning"));
     error = runStatements(*this, text);
-    if (!error.isEmpty()) {
-        rollback();
-        return error;
-    }
+    if (!error.isEmpty())
+        return withNote(error, rollback());
     return commit();
 }
 

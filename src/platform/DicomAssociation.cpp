@@ -1,6 +1,8 @@
 #include "platform/DicomAssociation.h"
 
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
+#include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/dul.h>
 #include <dcmtk/oflog/oflog.h>
 
@@ -37,6 +39,33 @@ void configure(DcmSCU& scu, const DicomNode& node, const DicomTimeouts& timeouts
     scu.setACSETimeout(static_cast<Uint32>(timeouts.association));
     scu.setDIMSETimeout(static_cast<Uint32>(timeouts.dimse));
     scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    // A node that accepts the association and stops reading would otherwise hold a send for DCMTK's default of
+    // 60 seconds.
+    dcmSocketSendTimeout.set(timeouts.dimse);
+}
+
+void proposeUncompressed(DcmSCU& scu, const char* abstractSyntax)
+{
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    scu.addPresentationContext(abstractSyntax, syntaxes);
+}
+
+QString associate(DcmSCU& scu, const DicomNode& node)
+{
+    OFCondition result = scu.initNetwork();
+    if (result.good())
+        result = scu.negotiateAssociation();
+    return result.good() ? QString() : associationError(result, node);
+}
+
+bool timedOut(const OFCondition& condition, qint64 waitedMs, const DicomTimeouts& timeouts)
+{
+    // A send the node does not take ends as a plain I/O error once the socket's send timeout has passed; DCMTK
+    // keeps no sign of the timeout in it, so the time the step waited tells.
+    return condition == DIMSE_NODATAAVAILABLE || condition == DUL_READTIMEOUT
+        || waitedMs >= qint64(timeouts.dimse) * 1000;
 }
 
 QString associationError(const OFCondition& condition, const DicomNode& node)

@@ -47,16 +47,10 @@ QString verifyNode(const DicomNode& node, const DicomTimeouts& timeouts)
         return error;
     DcmSCU scu;
     dicom::configure(scu, node, timeouts);
-    OFList<OFString> syntaxes;
-    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
-    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-    scu.addPresentationContext(UID_VerificationSOPClass, syntaxes);
-    OFCondition result = scu.initNetwork();
-    if (result.good())
-        result = scu.negotiateAssociation();
-    if (result.bad())
-        return dicom::associationError(result, node);
-    result = scu.sendECHORequest(0);
+    dicom::proposeUncompressed(scu, UID_VerificationSOPClass);
+    if (QString error = dicom::associate(scu, node); !error.isEmpty())
+        return error;
+    const OFCondition result = scu.sendECHORequest(0);
     if (result.bad()) {
         scu.abortAssociation();
         return QStringLiteral("The node %1 did not answer the verification: %2")

@@ -1,6 +1,7 @@
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
 #include "platform/DicomPixels.h"
+#include "platform/DurableFiles.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcerror.h>
@@ -16,11 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace platform {
 
@@ -118,10 +117,8 @@ std::unique_ptr<DcmFileFormat> recode(DcmFileFormat& file, E_TransferSyntax synt
 
 DicomResult saveAtomically(DcmFileFormat& file, const QString& path, E_TransferSyntax syntax)
 {
-    const QFileInfo info(path);
-    // A hidden name in the same folder, so the rename cannot cross file systems.
-    const QString temporary = info.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(QRandomGenerator::global()->generate64(), 0, 16));
+    // A hidden name in the same folder, so the rename cannot cross file systems; a crash leaves only it behind.
+    const QString temporary = partialNameFor(path);
     errno = 0;
     const OFCondition status = file.saveFile(OFFilename(QFile::encodeName(temporary).constData()), syntax,
         EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0, EWM_createNewMeta);
@@ -135,12 +132,9 @@ DicomResult saveAtomically(DcmFileFormat& file, const QString& path, E_TransferS
             : conditionText(status);
         return DicomResult::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
-    std::error_code failed;
-    std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path).toStdString(), failed);
-    if (failed) {
+    if (const QString error = renameDurably(temporary, path); !error.isEmpty()) {
         QFile::remove(temporary);
-        return DicomResult::failure(
-            QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(failed.message().c_str())));
+        return DicomResult::failure(error);
     }
     return {};
 }

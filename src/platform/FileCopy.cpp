@@ -7,12 +7,13 @@
 #include <optional>
 #include <system_error>
 
-#ifdef __linux__
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
+
+#ifdef __linux__
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace platform {
@@ -62,6 +63,9 @@ CopyOutcome copyIntoNewFile(const QString& source, const QString& temporary, con
         }
     }
     out.setPermissions(in.permissions());
+    // The copy is on the disk before it takes its name (and before the row that records it).
+    if (::fsync(out.handle()) != 0)
+        return abandon(QString::fromLocal8Bit(std::strerror(errno)), target);
     return {};
 }
 
@@ -163,6 +167,9 @@ std::optional<CopyOutcome> copyThroughUnnamedFile(
             break;
         left -= copied;
     }
+    // The copy is on the disk before it takes its name (and before the row that records it).
+    if (::fdatasync(out.fd) != 0)
+        return failed(lastError(), target());
     // linkat never replaces a file.
     if (linkUnnamed(out.fd, folder, to.constData(), linkByDescriptor) != 0) {
         if (errno == EEXIST)

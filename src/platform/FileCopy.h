@@ -11,7 +11,8 @@ struct CopyOutcome {
     QString error;
 };
 
-// Copies source to target, which must not exist yet. The copy appears under its name only once it is complete,
+// Copies source to target, which must not exist yet. The copy appears under its name only once it is complete and
+// its data is on the disk (its folder's entry is the caller's to flush, once for many copies, see DurableFiles),
 // so an interrupted or failed copy never leaves a partial file behind, and an existing target is never replaced
 // (TargetExists). On Linux the kernel copies into an unnamed file that is then linked into place; elsewhere, or
 // where the file system cannot hold unnamed files (many network shares), a hidden temporary name is renamed.

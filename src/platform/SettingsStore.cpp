@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSettings>
+#include <QStringDecoder>
+#include <QStringList>
 #include <QStandardPaths>
 
 namespace platform {
@@ -116,9 +120,14 @@ QString valueOf(const QString& text)
     return text;
 }
 
+// A file that is not UTF-8 text of sections, keys and comments is refused whole: read line by line, a file saved
+// as UTF-16 or overwritten would give no value at all, and each setting would silently take its default.
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
-    QString text = QString::fromUtf8(device.readAll());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(device.readAll());
+    if (utf8.hasError() || text.contains(QChar(0)))
+        return false;
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
     QString group;
@@ -134,7 +143,7 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
         }
         const int equals = line.indexOf('=');
         if (equals <= 0)
-            continue;
+            return false;
         map.insert(group + decodedName(line.left(equals).trimmed()), valueOf(line.mid(equals + 1).trimmed()));
     }
     return true;
@@ -184,28 +193,111 @@ QString SettingsStore::get(
     return s.value(flatKey(section, key), defaultValue).toString();
 }
 
-void SettingsStore::save(const QString& application, const QString& section, const QString& key, const QString& value)
+QString SettingsStore::readProblem(const QString& application) const
 {
+    const QString file = fileOf(application);
+    if (!QFileInfo::exists(file))
+        return {};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("The settings file %1 cannot be read: %2.").arg(file, f.errorString());
+    QSettings::SettingsMap values;
+    if (!readIni(f, values))
+        return QStringLiteral("The settings file %1 cannot be read: it is not UTF-8 text of [sections] and "
+                              "key=value lines.")
+            .arg(file);
+    return {};
+}
+
+QString SettingsStore::notStored(const QString& file) const
+{
+    QString why;
+    if (!QFileInfo(m_folder).isDir())
+        why = QStringLiteral("the folder %1 cannot be made").arg(m_folder);
+    else if (const QFileInfo info(file); info.exists() && !info.isFile())
+        why = QStringLiteral("it is not a file");
+    else if (info.exists() && !info.isWritable())
+        why = QStringLiteral("the file is read-only");
+    else
+        why = QStringLiteral("the folder is read-only or full");
+    return QStringLiteral("The setting was not stored: %1 cannot be written (%2).").arg(file, why);
+}
+
+// A change the file did not take is taken back, so the running program does not read a value that the next start
+// will not find.
+QString SettingsStore::change(const QString& application, const std::function<void(QSettings&)>& apply,
+                              const std::function<void(QSettings&)>& undo)
+{
+    const QString file = fileOf(application);
+    if (const QString problem = readProblem(application); !problem.isEmpty())
+        return problem + QStringLiteral(" The setting was not stored, so the file is kept as it is.");
     QDir().mkpath(m_folder);
-    QSettings s(fileOf(application), iniFormat());
-    s.setValue(flatKey(section, key), value);
+    QSettings s(file, iniFormat());
+    apply(s);
+    s.sync();
+    if (s.status() == QSettings::NoError)
+        return {};
+    undo(s);
+    return notStored(file);
 }
 
-void SettingsStore::deleteKey(const QString& application, const QString& section, const QString& key)
+QString SettingsStore::save(
+    const QString& application, const QString& section, const QString& key, const QString& value)
 {
-    QSettings s(fileOf(application), iniFormat());
-    s.remove(flatKey(section, key));
+    const QString k = flatKey(section, key);
+    QVariant before;
+    return change(
+        application,
+        [&](QSettings& s) {
+            before = s.value(k);
+            s.setValue(k, value);
+        },
+        [&](QSettings& s) { before.isValid() ? s.setValue(k, before) : s.remove(k); });
 }
 
-void SettingsStore::deleteSection(const QString& application, const QString& section)
+QString SettingsStore::saveAll(const QVector<SettingsValue>& values)
 {
-    QSettings s(fileOf(application), iniFormat());
-    s.remove(section.toLower());
+    QStringList failures;
+    for (const SettingsValue& v : values)
+        if (const QString error = save(v.application, v.section, v.key, v.value);
+            !error.isEmpty() && !failures.contains(error))
+            failures << error;
+    return failures.join('\n');
 }
 
-void SettingsStore::deleteApplication(const QString& application)
+QString SettingsStore::deleteKey(const QString& application, const QString& section, const QString& key)
 {
-    QFile::remove(fileOf(application));
+    return deleteGroupOrKey(application, flatKey(section, key));
+}
+
+QString SettingsStore::deleteSection(const QString& application, const QString& section)
+{
+    return deleteGroupOrKey(application, section.toLower());
+}
+
+QString SettingsStore::deleteGroupOrKey(const QString& application, const QString& name)
+{
+    QHash<QString, QVariant> before;
+    return change(
+        application,
+        [&](QSettings& s) {
+            for (const QString& k : s.allKeys())
+                if (k == name || k.startsWith(name + '/'))
+                    before.insert(k, s.value(k));
+            s.remove(name);
+        },
+        [&](QSettings& s) {
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                s.setValue(it.key(), it.value());
+        });
+}
+
+QString SettingsStore::deleteApplication(const QString& application)
+{
+    const QString file = fileOf(application);
+    if (QFile f(file); f.exists() && !f.remove())
+        return QStringLiteral("The settings were not removed: %1 cannot be removed (%2).").arg(file, f.errorString());
+    return {};
 }
 
 }

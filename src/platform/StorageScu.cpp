@@ -12,6 +12,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/diutil.h>
 
+#include <QElapsedTimer>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,7 +140,8 @@ private:
 // One open association and the sending of single items on it.
 class Association {
 public:
-    Association(const DicomNode& node, const DicomTimeouts& timeouts, const ContextPlan& plan) : m_node(node)
+    Association(const DicomNode& node, const DicomTimeouts& timeouts, const ContextPlan& plan)
+        : m_node(node), m_timeouts(timeouts)
     {
         dicom::configure(m_scu, node, timeouts);
         // Uncompressed data may go out in another uncompressed syntax than the one it was read in.
@@ -153,13 +155,10 @@ public:
             m_scu.releaseAssociation();
     }
 
-    QString open()
-    {
-        OFCondition result = m_scu.initNetwork();
-        if (result.good())
-            result = m_scu.negotiateAssociation();
-        return result.good() ? QString() : dicom::associationError(result, m_node);
-    }
+    QString open() { return dicom::associate(m_scu, m_node); }
+
+    // The association ended because the node did not answer or take data in time.
+    bool timedOut() const { return m_timedOut; }
 
     // Sends the C-STORE request of a ready item; sent tells whether an answer is awaited. "" while the association
     // is still usable, else why it ended.
@@ -175,9 +174,11 @@ public:
                         .arg(QString::fromStdString(scanned.sopClass), QString::fromStdString(ready.own.sopClass));
             return {};
         }
+        QElapsedTimer waited;
+        waited.start();
         const OFCondition condition = m_scu.sendStoreRequest(context, *ready.dataset, ready.own);
         if (condition.bad())
-            return ended(condition, result);
+            return ended(condition, waited.elapsed(), result);
         sent = true;
         return {};
     }
@@ -187,9 +188,11 @@ public:
     QString answer(StoreItemResult& result)
     {
         Uint16 status = 0;
+        QElapsedTimer waited;
+        waited.start();
         const OFCondition condition = m_scu.receiveStoreResponse(status);
         if (condition.bad())
-            return ended(condition, result);
+            return ended(condition, waited.elapsed(), result);
         result.status = status;
         if (StorageScu::isStoredStatus(status)) {
             result.outcome = StoreOutcome::Stored;
@@ -234,17 +237,25 @@ private:
         return 0;
     }
 
-    QString ended(const OFCondition& condition, StoreItemResult& result)
+    QString ended(const OFCondition& condition, qint64 waitedMs, StoreItemResult& result)
     {
         // An A-ABORT would wait for a silent node to close its end; dropping the connection ends it at once.
         m_scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
-        const QString why =
-            QStringLiteral("The association with the node %1 ended: %2").arg(m_node.describe(), dicom::text(condition));
+        m_timedOut = dicom::timedOut(condition, waitedMs, m_timeouts);
+        const QString why = m_timedOut
+            ? QStringLiteral("The association with the node %1 ended: the node did not answer or take data within "
+                             "%2 seconds, so it is not opened again (%3).")
+                  .arg(m_node.describe())
+                  .arg(m_timeouts.dimse)
+                  .arg(dicom::text(condition))
+            : QStringLiteral("The association with the node %1 ended: %2").arg(m_node.describe(), dicom::text(condition));
         result.description = why;
         return why;
     }
 
     const DicomNode& m_node;
+    const DicomTimeouts m_timeouts;
+    bool m_timedOut = false;
     TwoStepStoreScu m_scu;
 };
 
@@ -341,8 +352,9 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
                 ended = association->answer(item);
             }
             // An association lost mid-study is opened again once for the rest; the item it was lost on is
-            // not sent again, since it may be what the node could not take.
-            if (!ended.isEmpty() && !reopened && i + 1 < items.size()) {
+            // not sent again, since it may be what the node could not take. One that timed out is not: the node
+            // would keep the next one waiting as long.
+            if (!ended.isEmpty() && !reopened && !association->timedOut() && i + 1 < items.size()) {
                 reopened = true;
                 openAssociation(openBatch);
             } else {

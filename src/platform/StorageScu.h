@@ -60,7 +60,8 @@ struct StoreResult {
 // says, so one whose data set names a class the node did not accept is skipped with that reason. Each item is
 // checked against the accepted contexts (and its pixels against their description) before any of it is sent, and
 // skipped with its reason when it cannot go out; the next item is read and checked while the node stores one. A
-// failure of one item does not stop the others; an association lost mid-send is opened again once for the rest.
+// failure of one item does not stop the others; an association lost mid-send is opened again once for the rest,
+// unless the node stopped answering or taking data for the DIMSE timeout.
 // Blocking: call from one thread; the progress callback runs on it after each item's outcome is known.
 class StorageScu {
 public:

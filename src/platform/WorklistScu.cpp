@@ -162,10 +162,7 @@ WorklistResult WorklistScu::find(const WorklistQuery& query, const AnswerCallbac
 
     FindScu scu;
     dicom::configure(scu, m_node, m_timeouts);
-    OFList<OFString> syntaxes;
-    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
-    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-    scu.addPresentationContext(UID_FINDModalityWorklistInformationModel, syntaxes);
+    dicom::proposeUncompressed(scu, UID_FINDModalityWorklistInformationModel);
     scu.onAnswer = [&](DcmDataset& answer) {
         if (!result.error.isEmpty())
             return;
@@ -185,13 +182,9 @@ WorklistResult WorklistScu::find(const WorklistQuery& query, const AnswerCallbac
             onAnswer(result.items.back());
     };
 
-    OFCondition status = scu.initNetwork();
-    if (status.good())
-        status = scu.negotiateAssociation();
-    if (status.bad()) {
-        result.error = dicom::associationError(status, m_node);
+    result.error = dicom::associate(scu, m_node);
+    if (!result.error.isEmpty())
         return result;
-    }
     const T_ASC_PresentationContextID context =
         scu.findPresentationContextID(UID_FINDModalityWorklistInformationModel, "");
     if (!context) {
@@ -200,7 +193,7 @@ WorklistResult WorklistScu::find(const WorklistQuery& query, const AnswerCallbac
         return result;
     }
     const std::unique_ptr<DcmDataset> keys = keysOf(query, date);
-    status = scu.sendFINDRequest(context, keys.get(), nullptr);
+    const OFCondition status = scu.sendFINDRequest(context, keys.get(), nullptr);
     if (status.bad() || !scu.finished) {
         scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
         if (result.error.isEmpty())

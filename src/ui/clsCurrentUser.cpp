@@ -24,7 +24,11 @@ void clsCurrentUser::ShowMain()
     m_connected = false;
     m_error.clear();
     if (!m_db) {
-        m_db = platform::Database::open(databaseConfig(m_app.settings, m_app.dataFolder), &m_error);
+        const DatabaseChoice choice = databaseConfig(m_app.settings, m_app.dataFolder);
+        m_error = choice.error;
+        if (!m_error.isEmpty())
+            return;
+        m_db = platform::Database::open(choice.config, &m_error);
         if (!m_db)
             return;
         m_error = m_db->checkSchemaCreated();

@@ -249,8 +249,12 @@ void frmImageViewer::cmdImageInfo_Click()
 
 void frmImageViewer::cmdRem_Click()
 {
-    m_app.settings.save(kSettingsApp, kSettingsSection, QStringLiteral("TileColumns"), Columns->text());
-    m_app.settings.save(kSettingsApp, kSettingsSection, QStringLiteral("TileRows"), Rows->text());
+    if (const QString notStored = m_app.settings.saveAll({
+            {kSettingsApp, kSettingsSection, QStringLiteral("TileColumns"), Columns->text()},
+            {kSettingsApp, kSettingsSection, QStringLiteral("TileRows"), Rows->text()},
+        });
+        !notStored.isEmpty())
+        m_app.prompter.message(notStored, platform::Prompter::Icon::Critical);
 }
 
 void frmImageViewer::SetRC(int Rs, int Cs)

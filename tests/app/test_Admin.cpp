@@ -58,6 +58,8 @@ protected:
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
+    platform::SettingsStore settings() const { return platform::SettingsStore(m_home.filePath("config/Talvinorex")); }
+
     // The database the tool wrote to.
     std::unique_ptr<platform::Database> toolDatabase()
     {
@@ -70,7 +72,6 @@ protected:
         return db;
     }
 
-private:
     QTemporaryDir m_home;
 };
 TV_DB_TEST_SUITE(AdminTest);
@@ -104,6 +105,16 @@ TEST_P(AdminTest, CreatesTheDatabase)
     auto db = toolDatabase();
     ASSERT_TRUE(db);
     EXPECT_TRUE(db->query("SELECT trans_no FROM pacs.tblTransaction").ok());
+}
+
+TEST_P(AdminTest, AnUnknownDriverStopsTheToolNamingTheFileAndTheValue)
+{
+    settings().save("Talvinorex", "Database", "Driver", "postgres");
+    const Run r = admin({"create-db"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(settings().fileOf("Talvinorex"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("driver=\"postgres\"")) << r.err.toStdString();
+    EXPECT_FALSE(QDir(m_home.filePath("data/Talvinorex/Talvinorex/db")).exists());
 }
 
 TEST_P(AdminTest, AddsAUserWithThePasswordFromStandardInput)

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,7 +33,7 @@ protected:
     std::unique_ptr<platform::Database> openDb()
     {
         QString error;
-        auto db = platform::Database::open(databaseConfig(f.settings, f.app->dataFolder), &error);
+        auto db = platform::Database::open(databaseConfig(f.settings, f.app->dataFolder).config, &error);
         EXPECT_TRUE(db) << error.toStdString();
         return db;
     }
@@ -163,6 +164,46 @@ TEST_F(Startup, ABlankTempFolderIsReplacedAndAMissingParentStopsTheProgram)
     ASSERT_EQ(f.prompter.messages().size(), 1);
     EXPECT_TRUE(f.prompter.messages()[0].contains("missing/parent/temp"));
     EXPECT_FALSE(f.app->windows.isLoaded("frmMain"));
+}
+
+// A settings file the program cannot use never moves the station onto another database: the sign-in dialog is
+// not shown, and the message names the file and what in it is wrong.
+TEST_F(Startup, UnusableDatabaseSettingsStopTheStartUp)
+{
+    const QString utf16 = QStringLiteral("[database]\ndriver=postgresql\n");
+    QByteArray utf16Bytes("\xff\xfe");
+    utf16Bytes.append(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2);
+    const struct {
+        QByteArray file;
+        QString said;
+    } cases[] = {
+        {"[database]\ndriver=postgres\n", "driver=\"postgres\""},
+        {"[database]\ndriver=postgresql\nport=abc\n", "port=\"abc\""},
+        {utf16Bytes, "cannot be read"},
+        {"\x89PNG\r\n\x1a\n\x00\x01garbage", "cannot be read"},
+        {"this is no settings file\n", "cannot be read"},
+    };
+    const QString file = f.settings.fileOf("Talvinorex");
+    ASSERT_TRUE(QDir().mkpath(f.settings.folder()));
+    for (const auto& c : cases) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.file);
+        out.close();
+        f.prompter.clear();
+        bool signInShown = false;
+        f.app->windows.setModalRunner([&](QDialog& d) {
+            signInShown = true;
+            d.reject();
+            return d.result();
+        });
+        EXPECT_FALSE(modMain::Main(*f.app)) << c.file.toStdString();
+        EXPECT_FALSE(signInShown) << c.file.toStdString();
+        ASSERT_EQ(f.prompter.messages().size(), 1) << c.file.toStdString();
+        EXPECT_TRUE(f.prompter.messages()[0].contains(file)) << f.prompter.messages()[0].toStdString();
+        EXPECT_TRUE(f.prompter.messages()[0].contains(c.said)) << f.prompter.messages()[0].toStdString();
+        f.app->gCurrentUser.reset();
+    }
 }
 
 TEST_F(Startup, TheUsersOwnDoctorRecordIsTheDefaultRadiologist)

@@ -187,45 +187,77 @@ TEST_P(TransactionStoreTest, CounterGivesTheLargestNumberOnce)
     EXPECT_TRUE(store.nextTransNo().exhausted);
 }
 
-// Several workstations draw at once: each is a process of its own with its own connection.
+// Workers of the concurrency tests, each a process of its own with its own connection, as stations are; each
+// prints one line per step.
+class ConcurrentStations {
+public:
+    ConcurrentStations(const DbConfig& config, bool postgres, const char* worker, int workers, int steps)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TV_COUNTER_KIND", postgres ? "postgres" : "sqlite");
+        env.insert("TV_COUNTER_WHERE", postgres ? config.database : config.folder);
+        env.insert("TV_COUNTER_DRAWS", QString::number(steps));
+        for (int i = 0; i < workers; ++i) {
+            auto p = std::make_unique<QProcess>();
+            env.insert("TV_STATION", QString::number(i));
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=TransNoCounterWorker.") + worker, "--gtest_also_run_disabled_tests"});
+            EXPECT_TRUE(p->waitForStarted());
+            m_workers.push_back(std::move(p));
+        }
+    }
+
+    // The lines of every worker that begin with the prefix, without it.
+    QStringList lines(const QString& prefix)
+    {
+        QStringList found;
+        for (auto& p : m_workers) {
+            EXPECT_TRUE(p->waitForFinished(120000));
+            m_out += QString::fromUtf8(p->readAllStandardOutput());
+            EXPECT_EQ(p->exitCode(), 0) << m_out.toStdString() << p->readAllStandardError().toStdString();
+        }
+        m_workers.clear();
+        for (const QString& line : m_out.split('\n'))
+            if (line.startsWith(prefix))
+                found << line.mid(prefix.size()).trimmed();
+        return found;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_workers;
+    QString m_out;
+};
+
 TEST_P(TransactionStoreTest, ConcurrentDrawsNeverGiveANumberTwice)
 {
     constexpr int kWorkers = 6;
     constexpr int kDraws = 25;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TV_COUNTER_KIND", isPostgres() ? "postgres" : "sqlite");
-    env.insert("TV_COUNTER_WHERE", isPostgres() ? config().database : config().folder);
-    env.insert("TV_COUNTER_DRAWS", QString::number(kDraws));
-
-    std::vector<std::unique_ptr<QProcess>> workers;
-    for (int i = 0; i < kWorkers; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(),
-            {"--gtest_filter=TransNoCounterWorker.DISABLED_Draw", "--gtest_also_run_disabled_tests"});
-        ASSERT_TRUE(p->waitForStarted());
-        workers.push_back(std::move(p));
-    }
-
-    QStringList numbers;
-    for (auto& p : workers) {
-        ASSERT_TRUE(p->waitForFinished(120000));
-        const QString out = QString::fromUtf8(p->readAllStandardOutput());
-        EXPECT_EQ(p->exitCode(), 0) << out.toStdString() << p->readAllStandardError().toStdString();
-        for (const QString& line : out.split('\n'))
-            if (line.startsWith("drawn:"))
-                numbers << line.mid(6).trimmed();
-    }
+    ConcurrentStations stations(config(), isPostgres(), "DISABLED_Draw", kWorkers, kDraws);
+    const QStringList numbers = stations.lines("drawn:");
     ASSERT_EQ(numbers.size(), kWorkers * kDraws);
     const QSet<QString> distinct(numbers.begin(), numbers.end());
     EXPECT_EQ(distinct.size(), numbers.size()) << "a number was given out twice";
     EXPECT_EQ(counterRows(), QVariantList {kWorkers * kDraws});
 }
 
+// Stations saving the same new accession numbers at once, each for a study of its own: one wins each number, the
+// others get the answer of a number in use, never the database's refusal.
+TEST_P(TransactionStoreTest, TheLosersOfASimultaneousNewNumberAreToldAnotherStudyHasIt)
+{
+    constexpr int kWorkers = 4;
+    constexpr int kNumbers = 40;
+    ConcurrentStations stations(config(), isPostgres(), "DISABLED_SaveSameNumbers", kWorkers, kNumbers);
+    const QStringList saved = stations.lines("saved:");
+    EXPECT_EQ(stations.lines("failed:"), QStringList());
+    EXPECT_EQ(saved.size(), kNumbers);
+    EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), kNumbers);
+    EXPECT_EQ(stations.lines("other:").size(), (kWorkers - 1) * kNumbers);
+}
+
 TV_DB_TEST_SUITE(TransactionStoreTest);
 
-// The worker of the concurrency test, run in a process of its own; disabled in the ordinary run.
-TEST(TransNoCounterWorker, DISABLED_Draw)
+DbConfig workerConfig()
 {
     DbConfig config;
     const QString where = qEnvironmentVariable("TV_COUNTER_WHERE");
@@ -239,8 +271,14 @@ TEST(TransNoCounterWorker, DISABLED_Draw)
         config.kind = DbConfig::Kind::Sqlite;
         config.folder = where;
     }
+    return config;
+}
+
+// The workers of the concurrency tests, run in processes of their own; disabled in the ordinary run.
+TEST(TransNoCounterWorker, DISABLED_Draw)
+{
     QString error;
-    auto db = platform::Database::open(config, &error);
+    auto db = platform::Database::open(workerConfig(), &error);
     ASSERT_TRUE(db) << error.toStdString();
     TransactionStore store(*db);
     const int draws = qEnvironmentVariableIntValue("TV_COUNTER_DRAWS");
@@ -248,6 +286,26 @@ TEST(TransNoCounterWorker, DISABLED_Draw)
         const TransactionStore::Drawn drawn = store.nextTransNo();
         ASSERT_TRUE(drawn.error.isEmpty()) << drawn.error.toStdString();
         std::cout << "drawn:" << drawn.number.toStdString() << std::endl;
+    }
+}
+
+TEST(TransNoCounterWorker, DISABLED_SaveSameNumbers)
+{
+    QString error;
+    auto db = platform::Database::open(workerConfig(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    TransactionStore store(*db);
+    const QString station = qEnvironmentVariable("TV_STATION");
+    const int numbers = qEnvironmentVariableIntValue("TV_COUNTER_DRAWS");
+    for (int i = 1; i <= numbers; ++i) {
+        const QString transNo = QStringLiteral("S%1").arg(i);
+        const TransactionStore::Saved saved = store.save(study(transNo, QStringLiteral("2.25.%1%2").arg(i).arg(station)));
+        if (saved.otherStudy)
+            std::cout << "other:" << transNo.toStdString() << std::endl;
+        else if (saved.ok())
+            std::cout << "saved:" << transNo.toStdString() << std::endl;
+        else
+            std::cout << "failed:" << saved.error.toStdString() << std::endl;
     }
 }
 

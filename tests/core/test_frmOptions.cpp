@@ -106,6 +106,28 @@ TEST_P(SettingsDialogTest, OkStoresEveryBoxExactlyAndTheStationUsesItAtOnce)
     EXPECT_FALSE(again.chkUsePacsDBExamCodes->isChecked());
 }
 
+// Settings the store cannot write (tests run as root: the settings folder being a file stands for a read-only or
+// full one) are reported, naming the file, and not used: the next start would not find them.
+TEST_P(SettingsDialogTest, SettingsTheStoreCannotTakeAreReportedAndNotUsed)
+{
+    ASSERT_TRUE(QDir(settings().folder()).removeRecursively());
+    ASSERT_TRUE(QFile(settings().folder()).open(QIODevice::WriteOnly));
+    frmOptions& o = options();
+    o.txtCompanyName->setText("GENERAL HOSPITAL");
+    o.chkUseHospPat->setChecked(true);
+    o.Command1->click();
+
+    ASSERT_EQ(prompter().messages().size(), 1);
+    const QString message = prompter().messages()[0];
+    EXPECT_TRUE(message.contains("not stored") && message.contains(settings().fileOf("RadovuRURI")))
+        << message.toStdString();
+    EXPECT_EQ(prompter().calls[0].icon, platform::Prompter::Icon::Critical);
+    EXPECT_TRUE(o.isVisible()) << "the dialog stays open, so the user can cancel or try again";
+    EXPECT_EQ(app().g.gCompanyName, "");
+    EXPECT_EQ(app().g.gUseHospPat, 0);
+    EXPECT_EQ(settings().get("RadovuRURI", "Main", "CompanyName"), "");
+}
+
 TEST_P(SettingsDialogTest, OkTakesOnlyATemporaryFolderThatStartUpCanMake)
 {
     const QDir data(app().dataFolder);

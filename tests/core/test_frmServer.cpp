@@ -38,7 +38,8 @@ TEST_F(ImageLocationTest, AnEmptyStoreShowsTheDesignedValues)
 {
     frmServer& d = dialog();
     EXPECT_EQ(d.windowTitle(), "Image Location Configuration");
-    EXPECT_EQ(d.txtServerName->text(), QDir::tempPath());
+    // Patient images never go to the system's temporary folder, which a reboot may empty.
+    EXPECT_EQ(d.txtServerName->text(), QDir(f.app->dataFolder).filePath("images"));
     EXPECT_EQ(d.txtServerFolder->text(), "ACQUIRE");
     EXPECT_FALSE(d.chkOverrideImgPath->isChecked());
     EXPECT_EQ(d.txtServerName->maxLength(), 50);

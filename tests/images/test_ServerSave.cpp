@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,11 +41,41 @@ protected:
 TEST_P(ServerSave, TheYearAndDayLevelsComeFromOneDate)
 {
     const PreparedFolder prepared = PrepareServerFolder(plan(QDate(2024, 12, 31)));
-    EXPECT_TRUE(prepared.refusal.isEmpty());
-    EXPECT_TRUE(prepared.failures.isEmpty()) << prepared.failures.join('\n').toStdString();
+    EXPECT_TRUE(prepared.refusal.isEmpty()) << prepared.refusal.toStdString();
     EXPECT_EQ(prepared.paths.strFileDir, "2024/2024-12-31/88");
     EXPECT_EQ(prepared.paths.strServerDir, disk.filePath("server/images/US/2024/2024-12-31/88"));
     EXPECT_TRUE(QFileInfo(prepared.paths.strServerDir).isDir());
+}
+
+// Stations making the same new day's folders at once: a level another one made between the look and the make is
+// taken as it is.
+TEST(ServerFolders, StationsMakingTheSameNewFoldersAtOnceAllGetThem)
+{
+    constexpr int kStations = 8;
+    QTemporaryDir disk;
+    ASSERT_TRUE(QDir().mkpath(disk.filePath("server/images")));
+    for (int day = 1; day <= 60; ++day) {
+        const ServerFolderPlan plan {disk.filePath("server"), "images", "US", "88", QDate(2024, 1, 1).addDays(day)};
+        std::vector<QString> refusals(kStations);
+        std::vector<std::thread> stations;
+        for (int i = 0; i < kStations; ++i)
+            stations.emplace_back([&, i] { refusals[size_t(i)] = PrepareServerFolder(plan).refusal; });
+        for (std::thread& t : stations)
+            t.join();
+        for (const QString& refusal : refusals)
+            ASSERT_EQ(refusal, "") << plan.date.toString(Qt::ISODate).toStdString();
+    }
+}
+
+// A root where no folder can be made gives one message, naming the level and the cause.
+TEST(ServerFolders, AServerFolderThatCannotTakeFoldersGivesOneMessage)
+{
+    QTemporaryDir disk;
+    QFile(disk.filePath("images")).open(QIODevice::WriteOnly);
+    const PreparedFolder prepared = PrepareServerFolder({disk.path(), "images", "US", "88", QDate(2024, 3, 5)});
+    EXPECT_TRUE(prepared.refusal.endsWith(". Check " + disk.filePath("images/US") + ". Nothing was saved."))
+        << prepared.refusal.toStdString();
+    EXPECT_EQ(prepared.refusal.count("Check"), 1);
 }
 
 TEST_P(ServerSave, NoServerRootIsRefusedBeforeAnyFolderIsMade)
@@ -118,7 +150,7 @@ TEST_P(ServerSave, ALongSaveStopsAtItsFailedFileWithARowForEachFileBeforeIt)
         ServerFolderPlan folderPlan = plan(QDate(2024, 3, 15));
         folderPlan.transNo = transNo;
         const PreparedFolder prepared = PrepareServerFolder(folderPlan);
-        ASSERT_TRUE(prepared.refusal.isEmpty() && prepared.failures.isEmpty());
+        ASSERT_TRUE(prepared.refusal.isEmpty()) << prepared.refusal.toStdString();
         QVector<FileToSave> files;
         QStringList expected;
         for (int i = 0; i < kFiles; ++i) {
@@ -135,7 +167,7 @@ TEST_P(ServerSave, ALongSaveStopsAtItsFailedFileWithARowForEachFileBeforeIt)
         if (failing < 0)
             EXPECT_EQ(failure, "");
         else
-            EXPECT_TRUE(failure.startsWith(kCannotWrite) && failure.contains("missing.dcm")) << failure.toStdString();
+            EXPECT_TRUE(failure.startsWith(kCannotWrite + " ") && failure.contains("missing.dcm")) << failure.toStdString();
         EXPECT_EQ(QDir(prepared.paths.strServerDir).entryList(QDir::Files | QDir::Hidden), expected);
         QStringList recorded;
         for (const QVariantList& row :

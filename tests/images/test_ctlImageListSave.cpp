@@ -163,30 +163,25 @@ TEST_P(ImageListSave, SavingWithNoNewRowsStillMakesTheFoldersAndLogsDone)
     EXPECT_TRUE(logText().contains("Done."));
 }
 
-TEST_P(ImageListSave, AMissingRootGivesFourFolderMessagesThenCannotWriteAndRecordsNothing)
+// One cause, one message: the first level that cannot be made, with the system's description.
+TEST_P(ImageListSave, AMissingRootGivesOneMessageNamingTheFirstLevelAndRecordsNothing)
 {
     app().g.gServerName = disk.filePath("nowhere");
     addNew(tempFolder, "a.dcm", "image");
     list().cmdSave->click();
 
     const QString modality = disk.filePath("nowhere") + "/images/US";
-    const QString year = modality + QDate::currentDate().toString("/yyyy");
-    const QString day = year + QDate::currentDate().toString("/yyyy-MM-dd");
-    const QStringList levels = {modality, year, day, day + "/88"};
     const QStringList messages = prompter().messages();
-    ASSERT_EQ(messages.size(), 5) << messages.join('\n').toStdString();
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(messages[i].endsWith(". Check " + levels[i])) << messages[i].toStdString();
-        EXPECT_GT(messages[i].size(), QString(". Check " + levels[i]).size()) << "a description comes first";
-    }
-    EXPECT_TRUE(messages[4].startsWith(kCannotWrite)) << messages[4].toStdString();
-    EXPECT_GT(messages[4].size(), kCannotWrite.size());
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].endsWith(". Check " + modality + ". Nothing was saved.")) << messages[0].toStdString();
+    EXPECT_GT(messages[0].size(), QString(". Check " + modality + ". Nothing was saved.").size())
+        << "a description comes first";
     EXPECT_EQ(fileRowCount(), 0);
     EXPECT_EQ(statuses(), QStringList{"New"});
     EXPECT_FALSE(logText().contains("Done."));
 }
 
-TEST_P(ImageListSave, AFileWhereAFolderLevelMustGoFailsThatLevelAndTheOnesBelowIt)
+TEST_P(ImageListSave, AFileWhereAFolderLevelMustGoFailsWithOneMessageNamingThatLevel)
 {
     const QStringList levels = {root + "/images/US", root + "/images/US/" + QDate::currentDate().toString("yyyy"),
                                 root + "/images/US/" + QDate::currentDate().toString("yyyy/yyyy-MM-dd"),
@@ -204,11 +199,9 @@ TEST_P(ImageListSave, AFileWhereAFolderLevelMustGoFailsThatLevelAndTheOnesBelowI
 
         list().cmdSave->click();
         const QStringList messages = prompter().messages();
-        ASSERT_EQ(messages.size(), levels.size() - blocked + 1) << messages.join('\n').toStdString();
-        for (int level = blocked; level < levels.size(); ++level)
-            EXPECT_TRUE(messages[level - blocked].endsWith(". Check " + levels[level]))
-                << messages[level - blocked].toStdString();
-        EXPECT_TRUE(messages.last().startsWith(kCannotWrite)) << messages.last().toStdString();
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].endsWith(". Check " + levels[blocked] + ". Nothing was saved."))
+            << messages[0].toStdString();
         EXPECT_EQ(read(levels[blocked]), "in the way");
         EXPECT_EQ(fileRowCount(), 0);
         EXPECT_EQ(statuses(), QStringList{"New"});
@@ -343,9 +336,13 @@ TEST_P(ImageListSave, ARowTheDatabaseRefusesIsReportedAndNothingIsRecorded)
     addNew(tempFolder, "b.dcm", "second");
     list().cmdSave->click();
 
+    // The database failed, not the folder: the message says so, and what the database said.
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].startsWith(kCannotWrite)) << prompter().messages()[0].toStdString();
-    EXPECT_GT(prompter().messages()[0].size(), kCannotWrite.size());
+    const QString message = prompter().messages()[0];
+    EXPECT_TRUE(message.startsWith("The database did not record the files saved in " + serverDir() + ": "))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(kCannotWrite)) << message.toStdString();
+    EXPECT_GT(message.size(), QString("The database did not record the files saved in " + serverDir() + ": ").size());
     EXPECT_EQ(fileRowCount(), 0);
     EXPECT_EQ(statuses(), (QStringList{"New", "New"}));
     EXPECT_FALSE(logText().contains("Done."));

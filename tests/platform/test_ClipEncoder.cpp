@@ -4,6 +4,7 @@
 #include "support/ClipFixture.h"
 #include "support/WaitFor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,8 +73,10 @@ TEST(ClipEncoder, ALiveClipIsAValidMotionJpegAviOfTheRecordedTime)
     EXPECT_TRUE(encoder.isEncoding());
     EXPECT_EQ(encoder.progress(), -1);
     ASSERT_TRUE(waitFor([&] { return encoder.framesPushed() >= 45; }, 10000));
-    // Nothing is announced before the clip ends.
+    // Nothing is announced before the clip ends, and nothing has the clip's name: a crash now leaves no cut clip.
     EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part").size(), 1);
 
     const Finish end = stopAndWait(encoder);
     EXPECT_EQ(end.exitCode, 0);

@@ -1,5 +1,11 @@
 #include "support/DbFixture.h"
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <functional>
+
 using platform::SqlResult;
 
 class DatabaseTest : public DbFixture { };
@@ -274,6 +280,76 @@ TEST(DatabaseSqlitePlans, AnOlderFileGetsTheKeyedNameIndexesAndTheirFigures)
     EXPECT_EQ(figures.rows.size(), 2);
 }
 
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A database file of another program: SQLite, but none of our tables.
+void writeOtherProgramsFile(const QString& path)
+{
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+        c.setDatabaseName(path);
+        ASSERT_TRUE(c.open());
+        QSqlQuery(c).exec("CREATE TABLE notes (line TEXT)");
+        c.close();
+    }
+    QSqlDatabase::removeDatabase("other-program");
+}
+
+// The station's own file with the page of its table list overwritten.
+void writeMalformedFile(const QString& folder, const QString& path)
+{
+    ASSERT_TRUE(openFolder(folder));
+    QByteArray bytes = fileBytes(path);
+    ASSERT_GT(bytes.size(), 4096);
+    for (int i = 100; i < 4096; ++i)
+        bytes[i] = char(0xa5);
+    writeBytes(path, bytes);
+}
+
+}
+
+// Only a missing file is made: a station file that is there but not the program's (emptied, overwritten, another
+// program's, damaged) stops the open with its name and is left as it was, so its studies and counter stay.
+TEST(DatabaseSqliteFiles, AFileThatIsThereButNotTheProgramsIsRefusedByName)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& folder, const QString& file)> make;
+    } cases[] = {
+        {"zero bytes", [](const QString&, const QString& file) { writeBytes(file, {}); }},
+        {"text", [](const QString&, const QString& file) { writeBytes(file, "patients: see the paper list\n"); }},
+        {"another program's", [](const QString&, const QString& file) { writeOtherProgramsFile(file); }},
+        {"malformed", writeMalformedFile},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"pacs.db", "patient_data.db"}) {
+            QTemporaryDir dir;
+            const QString file = dir.filePath(name);
+            c.make(dir.path(), file);
+            const QByteArray before = fileBytes(file);
+            platform::DbConfig config;
+            config.folder = dir.path();
+            QString error;
+            EXPECT_FALSE(platform::Database::open(config, &error)) << c.what << " " << name;
+            EXPECT_TRUE(error.contains(file)) << c.what << ": " << error.toStdString();
+            EXPECT_EQ(fileBytes(file), before) << c.what << " " << name;
+        }
+    }
+}
+
 // The server ends this connection's session, as an administrator or a server restart does.
 void cutConnection(platform::Database& db, const platform::DbConfig& config)
 {
@@ -324,7 +400,9 @@ TEST_P(DatabaseTest, AConnectionCutInsideATransactionLeavesNoHalfOfItWritten)
         db().exec("INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code) VALUES ('US2', 'B', 'US')").ok());
     EXPECT_FALSE(
         db().exec("INSERT INTO pacs.tblExam (exam_id, exam_name, modality_code) VALUES ('US3', 'C', 'US')").ok());
-    db().rollback();
+    // The rollback says the connection was opened again, so the caller can add it to the failure it reports.
+    const QString note = db().rollback();
+    EXPECT_TRUE(note.contains("opened again")) << note.toStdString();
 
     const SqlResult exams = db().query("SELECT exam_id FROM pacs.tblExam");
     ASSERT_TRUE(exams.ok()) << exams.error.toStdString();

@@ -208,3 +208,39 @@ TEST(SettingsStore, SavingKeepsTheValuesEditedByHand)
     EXPECT_EQ(fileText(dir, "radovururi.ini").toStdString(),
         "[acquire]\nsource=Test Pattern\n\n[serverinfo]\nserver_folder=a, b\nserver_name=X Hospital, Inc.\n");
 }
+
+// A change the file cannot take is reported with the file's name and is not read back by the running program,
+// which would otherwise use a value the next start does not find. (Tests run as root, which writes into read-only
+// folders: the folder being a file, or the file being a folder, stands for them.)
+TEST(SettingsStore, AChangeTheFileCannotTakeIsReportedAndNotReadBack)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("config")).open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkpath("config2/talvinorex.ini");
+    for (const QString& folder : {dir.filePath("config"), dir.filePath("config2")}) {
+        platform::SettingsStore store(folder);
+        const QString error = store.save("Talvinorex", "Main", "AcquireModalityCode", "CR");
+        EXPECT_TRUE(error.contains(store.fileOf("Talvinorex")) && error.contains("not stored")) << error.toStdString();
+        EXPECT_EQ(store.get("Talvinorex", "Main", "AcquireModalityCode", "US"), "US") << folder.toStdString();
+    }
+}
+
+TEST(SettingsStore, AFileThatCannotBeReadIsNamedAndNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    platform::SettingsStore store(dir.path());
+    EXPECT_EQ(store.readProblem("Talvinorex"), "");
+    const QString text = QStringLiteral("[database]\ndriver=postgresql\n");
+    QByteArray utf16("\xff\xfe");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    for (const QByteArray& content : {utf16, QByteArray("[database]\nthis line is no setting\n")}) {
+        QFile file(store.fileOf("Talvinorex"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        EXPECT_TRUE(store.readProblem("Talvinorex").contains(store.fileOf("Talvinorex")));
+        EXPECT_NE(store.save("Talvinorex", "Main", "AcquireModalityCode", "CR"), "");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), content);
+    }
+}

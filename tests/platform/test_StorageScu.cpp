@@ -542,6 +542,33 @@ TEST_F(StorageScuTest, NodeThatStopsAnsweringEndsTheSendAndMarksTheRestNotSent)
     }
 }
 
+// A node that accepts the association and then stops reading: once with a large image that fills the socket
+// (the send itself must time out), once with small ones (the answer times out). Neither wait is longer than the
+// node's DIMSE timeout, and the association that timed out is not opened again for the rest.
+TEST_F(StorageScuTest, ANodeThatStopsReadingEndsTheSendAfterItsTimeoutWithoutReopening)
+{
+    for (const int size : {4096, 64}) {
+        SCOPED_TRACE(size);
+        uids.clear();
+        const QString first = dir.filePath(QStringLiteral("big%1.dcm").arg(size));
+        uids.append(peers::writeSecondaryCapture(first, peers::ImageSyntax::ExplicitLittle, 0, size));
+        const QStringList files {first, image("b.dcm"), image("c.dcm")};
+        ScriptedStoreScp scp({{uids[0], ScriptedStoreScp::kStopReading}});
+        ASSERT_EQ(scp.start(), "");
+        DicomTimeouts timeouts;
+        timeouts.dimse = 1;
+
+        const StoreResult result = StorageScu(nodeAt(scp.port(), QStringLiteral("SCRIPTED")), timeouts).send(files);
+
+        EXPECT_TRUE(result.error.contains(QStringLiteral("within 1 seconds, so it is not opened again")))
+            << result.error.toStdString() << result.items[0].description.toStdString();
+        for (const auto& item : result.items)
+            EXPECT_EQ(item.outcome, StoreOutcome::NotSent) << item.name.toStdString() << item.description.toStdString();
+        EXPECT_EQ(scp.associations(), 1);
+        EXPECT_TRUE(scp.received().isEmpty());
+    }
+}
+
 TEST_F(StorageScuTest, InvalidNodeSettingsSendNothing)
 {
     const QStringList files {image("a.dcm")};

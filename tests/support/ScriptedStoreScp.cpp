@@ -7,6 +7,8 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/scp.h>
 
+#include <chrono>
+
 class ScriptedStoreScp::Scp : public DcmSCP {
 public:
     explicit Scp(ScriptedStoreScp& owner) : m_owner(owner) {}
@@ -17,6 +19,11 @@ protected:
         if (message->CommandField != DIMSE_C_STORE_RQ)
             return DcmSCP::handleIncomingCommand(message, info);
         T_DIMSE_C_StoreRQ& request = message->msg.CStoreRQ;
+        if (m_owner.statusFor(QString::fromLatin1(request.AffectedSOPInstanceUID)) == kStopReading) {
+            while (!m_owner.m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return DIMSE_BADDATA;
+        }
         DcmDataset* dataset = nullptr;
         const OFCondition received = receiveSTORERequest(request, info.presentationContextID, dataset);
         if (received.bad())
@@ -32,6 +39,8 @@ protected:
         m_owner.record(uid);
         return sendSTOREResponse(info.presentationContextID, request, status);
     }
+
+    void notifyAssociationAcknowledge() override { ++m_owner.m_associations; }
 
     OFBool checkCalledAETitleAccepted(const OFString& calledAE) override { return calledAE == "SCRIPTED"; }
 

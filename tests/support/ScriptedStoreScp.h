@@ -15,6 +15,8 @@ class ScriptedStoreScp {
 public:
     // Scripted for an instance, the node aborts the association instead of answering (and stores nothing).
     static constexpr quint16 kAbort = 0xFFFF;
+    // Scripted for an instance, the node stops reading once its request arrives, until the node is stopped.
+    static constexpr quint16 kStopReading = 0xFFFE;
 
     explicit ScriptedStoreScp(std::map<QString, quint16> statusByInstance = {}, quint16 defaultStatus = 0);
     ~ScriptedStoreScp();
@@ -23,6 +25,7 @@ public:
     QString start();
     quint16 port() const { return m_port; }
     QStringList received() const;
+    int associations() const { return m_associations.load(); }
 
 private:
     class Scp;
@@ -36,6 +39,7 @@ private:
     std::unique_ptr<Scp> m_scp;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_associations{0};
     mutable std::mutex m_mutex;
     QStringList m_received;
 };

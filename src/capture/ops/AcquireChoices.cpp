@@ -89,22 +89,23 @@ AcquireChoices AcquireChoices::load(const platform::SettingsStore& settings)
     return c;
 }
 
-void AcquireChoices::save(platform::SettingsStore& settings) const
+QString AcquireChoices::save(platform::SettingsStore& settings) const
 {
     const std::pair<const char*, int> values[] = {{"Type", type}, {"Audio", audio}, {"CaptureAudio", captureAudio},
         {"Device", device}, {"ShowOptions", showOptions}, {"HitOKToCapture", hitOKToCapture},
         {"Resolution", resolution}};
+    QVector<platform::SettingsValue> stored;
     for (const auto& [key, value] : values)
-        settings.save(kApplication, kCodec, QString::fromLatin1(key), QString::number(value));
+        stored.append({kApplication, kCodec, QString::fromLatin1(key), QString::number(value)});
+    return settings.saveAll(stored);
 }
 
-bool savePreset(platform::SettingsStore& settings, int slot, const platform::VideoFormat& format)
+QString savePreset(platform::SettingsStore& settings, int slot, const platform::VideoFormat& format)
 {
     const QString text = format.toText();
     if (slot < 0 || slot >= kPresetSlots || text.isEmpty())
-        return false;
-    settings.save(kApplication, kPresets, QStringLiteral("Preset%1").arg(slot), text);
-    return true;
+        return QStringLiteral("This format cannot be kept as a preset.");
+    return settings.save(kApplication, kPresets, QStringLiteral("Preset%1").arg(slot), text);
 }
 
 namespace {

@@ -39,12 +39,14 @@ struct AcquireChoices {
     int type = 0;
 
     static AcquireChoices load(const platform::SettingsStore& settings);
-    void save(platform::SettingsStore& settings) const;
+    // "" when stored; else why not.
+    QString save(platform::SettingsStore& settings) const;
 };
 
 // Ten preset slots of capture formats in the settings store, each kept as its caps text.
 constexpr int kPresetSlots = 10;
-bool savePreset(platform::SettingsStore& settings, int slot, const platform::VideoFormat& format);
+// "" when stored; else why not.
+QString savePreset(platform::SettingsStore& settings, int slot, const platform::VideoFormat& format);
 std::optional<platform::VideoFormat> loadPreset(const platform::SettingsStore& settings, int slot);
 // Nothing was ever saved into the slot.
 bool presetIsEmpty(const platform::SettingsStore& settings, int slot);

@@ -27,6 +27,31 @@ QVariantList studyValues(const TransactionRow& row, const QVariant& date)
         row.radiologist_id, row.technologist_id, row.by_trans, date, row.StudyUID};
 }
 
+platform::SqlResult storedStudy(platform::Database& db, const QString& transNo)
+{
+    return db.query(QStringLiteral("SELECT StudyUID FROM pacs.tblTransaction WHERE trans_no = ?"), {transNo});
+}
+
+// Rewrites the row of the accession number when it is the same study; a row made for another study keeps its
+// study: a new study never takes over an accession number in use.
+TransactionStore::Saved saveOver(platform::Database& db, const TransactionRow& row, const QString& storedUid)
+{
+    if (!storedUid.trimmed().isEmpty() && storedUid.trimmed() != row.StudyUID.trimmed())
+        return {{}, true};
+    QString error;
+    const QVariant date = orderDate(row.date_trans, &error);
+    if (!error.isEmpty())
+        return {error};
+    QVariantList values = studyValues(row, date);
+    values << row.trans_no;
+    return {db.exec(QStringLiteral("UPDATE pacs.tblTransaction SET trans_no = ?, patient_id = ?, hospnum = ?, "
+                                   "RevenueID = ?, file_no = ?, exam_id = ?, refdoc_id = ?, radiologist_id = ?, "
+                                   "technologist_id = ?, by_trans = ?, date_trans = ?, StudyUID = ? "
+                                   "WHERE trans_no = ?"),
+                  values)
+                .error};
+}
+
 }
 
 TransactionStore::Found TransactionStore::find(const QString& transNo)
@@ -91,40 +116,27 @@ TransactionStore::Saved TransactionStore::save(const TransactionRow& row)
     if (!accession::usableAsFileName(row.trans_no))
         return {accession::unusableMessage()};
 
-    const platform::SqlResult existing =
-        m_db.query(QStringLiteral("SELECT StudyUID FROM pacs.tblTransaction WHERE trans_no = ?"), {row.trans_no});
+    const platform::SqlResult existing = storedStudy(m_db, row.trans_no);
     if (!existing.ok())
         return {existing.error};
+    if (!existing.empty())
+        return saveOver(m_db, row, existing.text(0, "StudyUID"));
 
     QString error;
-    if (existing.empty()) {
-        // The date is read from the box's text as a whole: a time of day after it is passed over.
-        const QVariant date = orderDate(row.date_trans, &error);
-        if (!error.isEmpty())
-            return {error};
-        return {m_db.exec(QStringLiteral("INSERT INTO pacs.tblTransaction (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                         "?, ?)")
-                              .arg(kColumns),
-                        studyValues(row, date))
-                    .error};
-    }
-
-    // A row made for another study keeps its study: a new study never takes over an accession number in use.
-    const QString storedUid = existing.text(0, "StudyUID").trimmed();
-    if (!storedUid.isEmpty() && storedUid != row.StudyUID.trimmed())
-        return {{}, true};
-
+    // The date is read from the box's text as a whole: a time of day after it is passed over.
     const QVariant date = orderDate(row.date_trans, &error);
     if (!error.isEmpty())
         return {error};
-    QVariantList values = studyValues(row, date);
-    values << row.trans_no;
-    return {m_db.exec(QStringLiteral("UPDATE pacs.tblTransaction SET trans_no = ?, patient_id = ?, hospnum = ?, "
-                                     "RevenueID = ?, file_no = ?, exam_id = ?, refdoc_id = ?, radiologist_id = ?, "
-                                     "technologist_id = ?, by_trans = ?, date_trans = ?, StudyUID = ? "
-                                     "WHERE trans_no = ?"),
-                    values)
-                .error};
+    const platform::SqlResult inserted = m_db.exec(
+        QStringLiteral("INSERT INTO pacs.tblTransaction (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kColumns),
+        studyValues(row, date));
+    if (inserted.ok())
+        return {};
+    // Another station may have saved the same new number since the look-up: its row answers as one found then.
+    const platform::SqlResult now = storedStudy(m_db, row.trans_no);
+    if (now.ok() && !now.empty())
+        return saveOver(m_db, row, now.text(0, "StudyUID"));
+    return {inserted.error};
 }
 
 TransactionStore::Drawn TransactionStore::nextTransNo()
@@ -137,7 +149,7 @@ TransactionStore::Drawn TransactionStore::nextTransNo()
         return {error};
     auto rollback = [&](Drawn drawn) {
         if (postgres)
-            m_db.rollback();
+            drawn.error = platform::withNote(drawn.error, m_db.rollback());
         else
             m_db.exec(QStringLiteral("ROLLBACK"));
         return drawn;

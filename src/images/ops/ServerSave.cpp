@@ -2,6 +2,7 @@
 
 #include "images/ops/StoredPath.h"
 #include "platform/Database.h"
+#include "platform/DurableFiles.h"
 #include "platform/FileCopy.h"
 
 #include <QFile>
@@ -59,6 +60,12 @@ bool sameContent(const QString& a, const QString& b, QString* error)
     }
 }
 
+// A failure of the database, not of the folder.
+QString notRecorded(const clsTransaction& paths, const QString& error)
+{
+    return QStringLiteral("The database did not record the files saved in %1: %2").arg(paths.strServerDir, error);
+}
+
 struct Failure {
     QString message;
     bool database = false;
@@ -82,13 +89,13 @@ std::optional<Failure> storeOne(platform::NewFilesFolder& folder, const clsTrans
 
     const platform::CopyOutcome copy = folder.copyIn(file.source, file.fileName);
     if (copy.kind == platform::CopyOutcome::Kind::Failed)
-        return Failure {kCannotWrite + copy.error};
+        return Failure {kCannotWrite + ' ' + copy.error};
     if (copy.kind == platform::CopyOutcome::Kind::TargetExists) {
         const QString target = paths.strServerDir + '/' + file.fileName;
         QString error;
         if (!sameContent(file.source, target, &error)) {
             if (!error.isEmpty())
-                return Failure {kCannotWrite + error};
+                return Failure {kCannotWrite + ' ' + error};
             return Failure {QStringLiteral("Another file named \"%1\" is already stored in %2. \"%3\" was not "
                                            "saved; the save is not complete.")
                                 .arg(file.fileName, paths.strServerDir, file.source)};
@@ -161,7 +168,7 @@ std::optional<Failure> recordOne(platform::PreparedStatement& insert, const File
     const platform::SqlResult inserted = insert.exec({record.transNo, record.serverName, record.serverFolder,
         paths.strFileDir, file.fileName, record.compName, record.userId});
     if (!inserted.ok())
-        return Failure {kCannotWrite + inserted.error, true};
+        return Failure {notRecorded(paths, inserted.error), true};
     recorded.insert(file.fileName);
     return std::nullopt;
 }
@@ -190,8 +197,11 @@ QString EnsureFolder(const QString& path)
     if (std::filesystem::is_directory(folder, error))
         return {};
     if (std::filesystem::create_directory(folder, error))
+        return platform::flushFolder(QFileInfo(path).path());
+    // Another station may have made it since the look: that is no failure. create_directory also reports no error
+    // without creating anything when a file of that name is in the way.
+    if (!error && std::filesystem::is_directory(folder, error))
         return {};
-    // create_directory reports success without creating anything when a file of that name is in the way.
     return describe(error ? error : std::make_error_code(std::errc::file_exists));
 }
 
@@ -212,23 +222,20 @@ PreparedFolder PrepareServerFolder(const ServerFolderPlan& plan)
     }
 
     clsTransaction& paths = prepared.paths;
-    auto ensure = [&prepared](const QString& path) {
-        const QString error = EnsureFolder(path);
-        if (!error.isEmpty())
-            prepared.failures << error + ". Check " + path;
-    };
-    paths.strServerDir = localPath(plan.serverName + '/' + plan.serverFolder + '/' + plan.modality);
-    ensure(paths.strServerDir);
-    paths.strFileDir = plan.date.toString(QStringLiteral("yyyy"));
-    paths.strServerDir += '/' + paths.strFileDir;
-    ensure(paths.strServerDir);
     const QString day = plan.date.toString(QStringLiteral("yyyy-MM-dd"));
-    paths.strFileDir += '/' + day;
-    paths.strServerDir += '/' + day;
-    ensure(paths.strServerDir);
-    paths.strFileDir += '/' + plan.transNo;
-    paths.strServerDir += '/' + plan.transNo;
-    ensure(paths.strServerDir);
+    paths.strFileDir = plan.date.toString(QStringLiteral("yyyy")) + '/' + day + '/' + plan.transNo;
+    QString level = localPath(plan.serverName + '/' + plan.serverFolder + '/' + plan.modality);
+    QStringList levels {level};
+    for (const QString& below : paths.strFileDir.split('/'))
+        levels << (level += '/' + below);
+    paths.strServerDir = level;
+    // The levels below one that cannot be made cannot be made either: one message names the cause.
+    for (const QString& path : levels) {
+        if (const QString error = EnsureFolder(path); !error.isEmpty()) {
+            prepared.refusal = error + ". Check " + path + QStringLiteral(". Nothing was saved.");
+            break;
+        }
+    }
     return prepared;
 }
 
@@ -238,15 +245,13 @@ QString SaveFiles(
     if (files.isEmpty())
         return {};
     if (paths.strServerDir.isEmpty())
-        return kCannotWrite + QStringLiteral("No server folder was prepared.");
+        return kCannotWrite + QStringLiteral(" No server folder was prepared.");
     // One commit for the pass rather than one per row.
     if (const QString error = db.begin(); !error.isEmpty())
-        return kCannotWrite + error;
+        return notRecorded(paths, error);
     const platform::SqlResult rows = recordedNames(db, record, paths);
-    if (!rows.ok()) {
-        db.rollback();
-        return kCannotWrite + rows.error;
-    }
+    if (!rows.ok())
+        return platform::withNote(notRecorded(paths, rows.error), db.rollback());
     QSet<QString> recorded;
     for (const QVariantList& row : rows.rows)
         recorded.insert(row.value(0).toString());
@@ -255,30 +260,33 @@ QString SaveFiles(
         db.prepare("INSERT INTO pacs.tblFile (trans_no, server_name, server_folder, filedir, filename, compname, "
                    "user_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
             &error);
-    if (!insert) {
-        db.rollback();
-        return kCannotWrite + error;
-    }
+    if (!insert)
+        return platform::withNote(notRecorded(paths, error), db.rollback());
+    // What a save that ended (a crash, a kill) left half copied goes.
+    platform::removeStalePartials(paths.strServerDir, platform::programStarted());
+    // Each copy's data is on the disk when it is named; the folder's entries are flushed once before the rows
+    // that record them commit.
+    auto commit = [&]() {
+        QString error = platform::flushFolder(paths.strServerDir);
+        if (!error.isEmpty()) {
+            db.rollback();
+            return kCannotWrite + ' ' + error;
+        }
+        error = db.commit();
+        if (!error.isEmpty())
+            return platform::withNote(notRecorded(paths, error), db.rollback());
+        return QString();
+    };
     StoreAhead stored(paths, files);
     for (int i = 0; i < files.size(); ++i) {
         std::optional<Failure> failure = stored.outcome(i);
         if (!failure)
             failure = recordOne(*insert, record, paths, files[i], recorded);
         if (failure) {
-            if (failure->database) {
-                db.rollback();
-                return failure->message;
-            }
-            if (const QString error = db.commit(); !error.isEmpty()) {
-                db.rollback();
-                return failure->message + '\n' + kCannotWrite + error;
-            }
-            return failure->message;
+            if (failure->database)
+                return platform::withNote(failure->message, db.rollback());
+            return platform::withNote(failure->message, commit());
         }
     }
-    if (const QString error = db.commit(); !error.isEmpty()) {
-        db.rollback();
-        return kCannotWrite + error;
-    }
-    return {};
+    return commit();
 }

@@ -32,15 +32,14 @@ struct ServerFolderPlan {
 
 struct PreparedFolder {
     clsTransaction paths;
-    // A level that cannot be made at all (no server root, or a modality or accession number that is no plain
-    // folder name): the message to show, and nothing is to be copied or recorded.
+    // A level that cannot be made (no server root, a modality or accession number that is no plain folder name,
+    // or a folder the system refuses: "<description>. Check <path>. Nothing was saved."): the one message to show,
+    // and nothing is to be copied or recorded.
     QString refusal;
-    // One "<description>. Check <path>" for each level 3 to 6 that could not be made; the save goes on.
-    QStringList failures;
 };
 
-// Makes the modality, year, date and accession levels that are missing. The root and the folder under it are
-// never made here.
+// Makes the modality, year, date and accession levels that are missing; one made by another station meanwhile is
+// taken as it is. The root and the folder under it are never made here.
 PreparedFolder PrepareServerFolder(const ServerFolderPlan& plan);
 
 // The values of the tblFile rows of one save, the same for each file.
@@ -68,5 +67,6 @@ struct FileToSave {
 QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTransaction& paths,
                   const QVector<FileToSave>& files);
 
-// The message of a failed copy or insert.
+// The message of a failed copy, followed by the system's description naming the file. A failure of the database
+// says so instead.
 inline const QString kCannotWrite = QStringLiteral("Cannot write to server. Check permissions.");

@@ -61,7 +61,6 @@ RowsSaved SaveNewRows(StudySession& session, platform::Database& db, const Image
         result.messages << prepared.refusal;
         return result;
     }
-    result.messages << prepared.failures;
 
     const FileRecord record {openTransNo(session), station.serverName,
         station.serverFolder + '/' + station.modality, station.compName, station.userId};

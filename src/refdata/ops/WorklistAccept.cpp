@@ -47,14 +47,14 @@ QVariant birthDate(const QString& text, bool* valid)
 
 Accepted failed(platform::Database& db, const QString& error)
 {
-    db.rollback();
-    return {Outcome::Failed, QStringLiteral("The worklist item could not be saved: ") + error};
+    const QString note = db.rollback();
+    return {Outcome::Failed, platform::withNote(QStringLiteral("The worklist item could not be saved: ") + error, note)};
 }
 
 Accepted refused(platform::Database& db, const QString& message, Outcome outcome = Outcome::Refused)
 {
-    db.rollback();
-    return {outcome, message};
+    const QString note = db.rollback();
+    return {outcome, platform::withNote(message, note)};
 }
 
 }

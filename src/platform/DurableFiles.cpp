@@ -1,0 +1,77 @@
+#include "platform/DurableFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const QDateTime g_started = QDateTime::currentDateTime();
+
+QString flushPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("Cannot write %1 to the disk: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const int flushed = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (flushed != 0)
+        return QStringLiteral("Cannot write %1 to the disk: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return {};
+}
+
+}
+
+QString flushFile(const QString& path)
+{
+    return flushPath(path, O_RDONLY);
+}
+
+QString flushFolder(const QString& path)
+{
+    return flushPath(path, O_RDONLY | O_DIRECTORY);
+}
+
+QString renameDurably(const QString& temporary, const QString& target)
+{
+    if (const QString error = flushFile(temporary); !error.isEmpty())
+        return error;
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+        return QStringLiteral("Cannot name %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+    return flushFolder(QFileInfo(target).path());
+}
+
+QString partialNameFor(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.dir().filePath(
+        QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(QRandomGenerator::global()->generate64(), 0, 16));
+}
+
+QDateTime programStarted()
+{
+    return g_started;
+}
+
+int removeStalePartials(const QString& folder, const QDateTime& before)
+{
+    int removed = 0;
+    const QFileInfoList partials =
+        QDir(folder).entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : partials) {
+        const bool ours = file.fileName().startsWith(QLatin1String(".save-")) || file.fileName().count('.') >= 3;
+        if (ours && file.lastModified() < before && QFile::remove(file.filePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// What the program reports saved must be on disk after a power cut, and a crash must leave no partial file under
+// a final name. Any thread.
+namespace platform {
+
+// Writes the file's data to the disk; "" or why not, naming it.
+QString flushFile(const QString& path);
+// Writes the folder's entries (a file just named or renamed in it) to the disk; "" or why not, naming it.
+QString flushFolder(const QString& path);
+// Renames a complete file into place within one folder, both flushed first; "" or why not.
+QString renameDurably(const QString& temporary, const QString& target);
+
+// A hidden name beside target for writing it: ".<name>.<random>.part". A crash leaves only such a name behind.
+QString partialNameFor(const QString& target);
+// When this program started: partial files written before it are left by a run that ended.
+QDateTime programStarted();
+// Removes the program's own partial files (".save-*.part" and ".*.*.part") in the folder that were last written
+// before the given time (so another station's copy in progress stays); the number removed.
+int removeStalePartials(const QString& folder, const QDateTime& before);
+
+}
