@@ -50,8 +50,7 @@ void ctlImageList::cmdSendToPACS_Click()
         return;
     const WaitCursor wait;
     // The options are read once, when the send starts.
-    const DicomOptions options = m_app.links().dicomOptions();
-    const platform::DicomNode node {options.storageNode, options.storagePort, options.callingAE, options.storageAE};
+    const platform::DicomNode node = storageNode(m_app.links().dicomOptions());
     std::optional<OpenStudy> study = m_app.links().openStudy();
     SendStudy(node, listFiles(*this), study, m_app.g.gCompanyName, m_app.links().log());
     if (study)
