@@ -26,6 +26,12 @@ void prepareProcess()
 
 }
 
+void prepareConnection(const DicomTimeouts& timeouts)
+{
+    prepareProcess();
+    dcmConnectionTimeout.set(timeouts.connect);
+}
+
 void configure(DcmSCU& scu, const DicomNode& node, const DicomTimeouts& timeouts)
 {
     prepareProcess();
