@@ -6,8 +6,8 @@
 
 #include "support/DicomPeers.h"
 #include "support/StoredPrints.h"
+#include "support/TestDicomFiles.h"
 
-#include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,18 +74,6 @@ protected:
             ASSERT_NE(peers::writeSecondaryCapture(path, peers::ImageSyntax::ExplicitLittle, images.Count()), "");
             ASSERT_EQ(images.ReadFile(path), "");
         }
-    }
-
-    void addColourImage(const QColor& colour)
-    {
-        QImage picture(kSize, kSize, QImage::Format_RGB32);
-        picture.fill(colour);
-        auto dicom = std::make_unique<platform::DicomImage>();
-        ASSERT_TRUE(dicom->importImage(picture).ok());
-        QString error;
-        auto image = ViewerImage::fromImage(std::move(dicom), &error);
-        ASSERT_TRUE(image) << error.toStdString();
-        images.Add(image);
     }
 
     QTemporaryDir dir;
@@ -172,22 +160,49 @@ TEST_F(ViewerPrintTest, SevenImagesOnTwoByThreeMakeTwoFilmsAsTheOptionsAsk)
     EXPECT_LE(largestDifference(films[1].images[0].grey, pattern(6)), 1);
 }
 
-TEST_F(ViewerPrintTest, AColourImageIsPrintedGrey)
+TEST_F(ViewerPrintTest, EachImageIsPrintedAsTheGreyOfItsFirstFrameInItsOwnWindow)
 {
-    addColourImage(QColor(200, 100, 50));
+    auto spec = [](const QString& photometric, int bits, int frames, QVector<int> samples) {
+        TestImageSpec image {8, 8, photometric, bits, frames};
+        image.samples = samples;
+        return image;
+    };
+    TestImageSpec windowed = spec("MONOCHROME2", 16, 1, QVector<int>(64, 1000));
+    windowed.windowCenter = "1000";
+    windowed.windowWidth = "200";
+    QVector<int> rgb;
+    for (int i = 0; i < 64; ++i)
+        rgb << 200 << 100 << 50;
+    const struct {
+        const char* name;
+        TestImageSpec image;
+        int grey;
+    } cases[] = {
+        {"three frames", spec("MONOCHROME2", 8, 3, QVector<int>(64, 40) + QVector<int>(64, 120) + QVector<int>(64, 200)), 40},
+        // Luminance 0.299 R + 0.587 G + 0.114 B.
+        {"colour", spec("RGB", 8, 1, rgb), 124},
+        {"its window's centre", windowed, 128},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".dcm");
+        ASSERT_EQ(writeTestImage(path, c.image), "") << c.name;
+        ASSERT_EQ(images.ReadFile(path), "") << c.name;
+    }
     auto peer = printer();
     ASSERT_TRUE(peer);
 
     const ViewerPrintOutcome outcome =
-        PrintAllImages(printOptions(peer->port(), "STANDARD\\1,1", "8INX10IN", "NONE"), images);
+        PrintAllImages(printOptions(peer->port(), "STANDARD\\2,2", "8INX10IN", "NONE"), images);
 
     ASSERT_EQ(outcome.message, "") << peer->output().toStdString();
     const std::vector<peers::PrintedFilm> films = peers::readPrintedFilms(dir.path());
     ASSERT_EQ(films.size(), 1u);
-    ASSERT_EQ(films[0].images.size(), 1u);
-    EXPECT_EQ(films[0].images[0].photometric, "MONOCHROME2");
-    // Luminance 0.299 R + 0.587 G + 0.114 B.
-    EXPECT_LE(largestDifference(films[0].images[0].grey, QByteArray(kSize * kSize, char(124))), 1);
+    ASSERT_EQ(films[0].images.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(films[0].images[i].photometric, "MONOCHROME2");
+        EXPECT_LE(largestDifference(films[0].images[i].grey, QByteArray(64, char(cases[i].grey))), 1);
+    }
 }
 
 TEST_F(ViewerPrintTest, AStepThePrinterRefusesIsNamedWithTheValuesSentAndNothingIsPrinted)
