@@ -255,6 +255,15 @@ std::vector<ReceivedFile> readFolder(const QString& folder)
     return files;
 }
 
+QStringList receivedUids(const QString& folder)
+{
+    QStringList uids;
+    for (const ReceivedFile& file : readFolder(folder))
+        uids << file.sopInstanceUid;
+    uids.sort();
+    return uids;
+}
+
 QByteArray pixelBytes(const QString& path)
 {
     registerCodecs();

@@ -73,6 +73,8 @@ struct ReceivedFile {
     QString transferSyntaxUid;
 };
 std::vector<ReceivedFile> readFolder(const QString& folder);
+// The SOP Instance UIDs of the DICOM files in folder, sorted.
+QStringList receivedUids(const QString& folder);
 
 // The pixel bytes of a DICOM file after decompression; empty when it has none.
 QByteArray pixelBytes(const QString& path);

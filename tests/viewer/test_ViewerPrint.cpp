@@ -59,12 +59,17 @@ class ViewerPrintTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    std::unique_ptr<peers::PeerProcess> printer()
+    // Prints the viewer's images on a dcmprscp of the test's own.
+    ViewerPrintOutcome printWith(const QString& format, const QString& filmSize, const QString& magnification)
     {
         QString error;
         auto peer = peers::startDcmprscp(dir.path(), &error);
-        EXPECT_TRUE(peer) << error.toStdString();
-        return peer;
+        if (!peer)
+            return {error};
+        const ViewerPrintOutcome outcome =
+            PrintAllImages(printOptions(peer->port(), format, filmSize, magnification), images);
+        printerSaid = peer->output();
+        return outcome;
     }
 
     void addGreyImages(int count)
@@ -78,6 +83,7 @@ protected:
 
     QTemporaryDir dir;
     ViewerImages images;
+    QString printerSaid;
 };
 
 TEST(FilmFromOptions, TakesStandardFormatsAndSendsDicomTerms)
@@ -131,13 +137,9 @@ TEST_F(ViewerPrintTest, FormatsAndOrientationsItCannotAskForAreRefusedBeforeAnyA
 TEST_F(ViewerPrintTest, SevenImagesOnTwoByThreeMakeTwoFilmsAsTheOptionsAsk)
 {
     addGreyImages(7);
-    auto peer = printer();
-    ASSERT_TRUE(peer);
+    const ViewerPrintOutcome outcome = printWith("STANDARD\\2,3", "14INx17IN", "LINEAR");
 
-    const ViewerPrintOutcome outcome =
-        PrintAllImages(printOptions(peer->port(), "STANDARD\\2,3", "14INx17IN", "LINEAR"), images);
-
-    ASSERT_EQ(outcome.message, "") << peer->output().toStdString();
+    ASSERT_EQ(outcome.message, "") << printerSaid.toStdString();
     EXPECT_EQ(outcome.filmsPrinted, 2);
     const std::vector<peers::PrintedFilm> films = peers::readPrintedFilms(dir.path());
     ASSERT_EQ(films.size(), 2u);
@@ -188,13 +190,9 @@ TEST_F(ViewerPrintTest, EachImageIsPrintedAsTheGreyOfItsFirstFrameInItsOwnWindow
         ASSERT_EQ(writeTestImage(path, c.image), "") << c.name;
         ASSERT_EQ(images.ReadFile(path), "") << c.name;
     }
-    auto peer = printer();
-    ASSERT_TRUE(peer);
+    const ViewerPrintOutcome outcome = printWith("STANDARD\\2,2", "8INX10IN", "NONE");
 
-    const ViewerPrintOutcome outcome =
-        PrintAllImages(printOptions(peer->port(), "STANDARD\\2,2", "8INX10IN", "NONE"), images);
-
-    ASSERT_EQ(outcome.message, "") << peer->output().toStdString();
+    ASSERT_EQ(outcome.message, "") << printerSaid.toStdString();
     const std::vector<peers::PrintedFilm> films = peers::readPrintedFilms(dir.path());
     ASSERT_EQ(films.size(), 1u);
     ASSERT_EQ(films[0].images.size(), 3u);
@@ -208,11 +206,7 @@ TEST_F(ViewerPrintTest, EachImageIsPrintedAsTheGreyOfItsFirstFrameInItsOwnWindow
 TEST_F(ViewerPrintTest, AStepThePrinterRefusesIsNamedWithTheValuesSentAndNothingIsPrinted)
 {
     addGreyImages(2);
-    auto peer = printer();
-    ASSERT_TRUE(peer);
-
-    const ViewerPrintOutcome outcome =
-        PrintAllImages(printOptions(peer->port(), "STANDARD\\1,2", "11INX14IN", "NONE"), images);
+    const ViewerPrintOutcome outcome = printWith("STANDARD\\1,2", "11INX14IN", "NONE");
 
     EXPECT_TRUE(outcome.message.contains("film box")) << outcome.message.toStdString();
     EXPECT_TRUE(outcome.message.contains("STANDARD\\1,2, PORTRAIT, 11INX14IN, NONE")) << outcome.message.toStdString();
@@ -222,11 +216,7 @@ TEST_F(ViewerPrintTest, AStepThePrinterRefusesIsNamedWithTheValuesSentAndNothing
 
 TEST_F(ViewerPrintTest, AnEmptyViewerOpensAndClosesTheAssociationPrintingNothing)
 {
-    auto peer = printer();
-    ASSERT_TRUE(peer);
-
-    const ViewerPrintOutcome outcome =
-        PrintAllImages(printOptions(peer->port(), "STANDARD\\1,1", "8INX10IN", "NONE"), images);
+    const ViewerPrintOutcome outcome = printWith("STANDARD\\1,1", "8INX10IN", "NONE");
 
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(outcome.filmsPrinted, 0);

@@ -56,15 +56,6 @@ protected:
         return options;
     }
 
-    QStringList receivedUids() const
-    {
-        QStringList uids;
-        for (const peers::ReceivedFile& file : peers::readFolder(received()))
-            uids << file.sopInstanceUid;
-        uids.sort();
-        return uids;
-    }
-
     QTemporaryDir dir;
     ViewerImages images;
     Lines log;
@@ -82,7 +73,7 @@ TEST_F(ViewerSendTest, SendAllStoresEveryImageOnStorescpAndLogsEachPatient)
 
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(log.lines, QStringList({"ONE^A", "TWO^B", "THREE^C", "Send Complete."}));
-    EXPECT_EQ(receivedUids(), uids);
+    EXPECT_EQ(peers::receivedUids(received()), uids);
 }
 
 TEST_F(ViewerSendTest, SendStoresTheOneImageOnStorescp)
@@ -98,7 +89,7 @@ TEST_F(ViewerSendTest, SendStoresTheOneImageOnStorescp)
 
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(log.lines, QStringList({"Send Complete."}));
-    EXPECT_EQ(receivedUids(), QStringList({second}));
+    EXPECT_EQ(peers::receivedUids(received()), QStringList({second}));
 }
 
 TEST_F(ViewerSendTest, WithNoImageBothOnlyLogSendComplete)

@@ -66,15 +66,6 @@ protected:
             return {};
         return f.app->windows.get<frmLog>()->text().split('\n', Qt::SkipEmptyParts);
     }
-
-    QStringList receivedUids() const
-    {
-        QStringList uids;
-        for (const peers::ReceivedFile& file : peers::readFolder(received()))
-            uids << file.sopInstanceUid;
-        uids.sort();
-        return uids;
-    }
 };
 
 }
@@ -96,7 +87,7 @@ TEST_F(ViewerDicomButtons, SendAllDeliversEveryImageToTheNodeTheOptionsNameAtThe
     storageAt(peer->port(), "STORESCP");
     viewer()->cmdDicomSend->click();
 
-    EXPECT_EQ(receivedUids(), uids);
+    EXPECT_EQ(peers::receivedUids(received()), uids);
     EXPECT_EQ(logLines().count("Send Complete."), 2) << logLines().join('\n').toStdString();
     EXPECT_TRUE(f.prompter.messages().isEmpty());
 }
