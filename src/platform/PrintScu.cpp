@@ -3,6 +3,7 @@
 #include "platform/DicomAssociation.h"
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -29,10 +30,10 @@ struct PrintPicture {
     QString error;
 };
 
-PrintPicture printPicture(const DicomImage& source)
+PrintPicture printPicture(DicomImage& source)
 {
     registerDicomCodecs();
-    auto& file = const_cast<DcmFileFormat&>(source.fileFormat());
+    DcmFileFormat& file = toolkitFile(source);
     if (const DicomResult checked = source.checkPixels(); !checked.ok())
         return {nullptr, checked.error};
     auto image = std::make_unique<::DicomImage>(
@@ -60,7 +61,7 @@ public:
 
     // Prints one film of these images; "" or the step that failed. printed tells whether the printer took the
     // print request, so that a failure after it is not mistaken for a film not printed.
-    QString print(const std::vector<const DicomImage*>& images, bool& printed)
+    QString print(const std::vector<DicomImage*>& images, bool& printed)
     {
         printed = false;
         QString error = layout(images);
@@ -88,7 +89,7 @@ public:
     }
 
 private:
-    QString layout(const std::vector<const DicomImage*>& images)
+    QString layout(const std::vector<DicomImage*>& images)
     {
         const QByteArray size = m_film.filmSize.toLatin1();
         const QByteArray magnification = m_film.magnification.toLatin1();
@@ -101,7 +102,7 @@ private:
             c = m_stored.setMagnificationType(magnification.constData());
         if (c.good())
             c = m_stored.setFilmOrientation(landscape ? DVPSF_landscape : DVPSF_portrait);
-        for (const DicomImage* image : images) {
+        for (DicomImage* image : images) {
             const QByteArray uid = (image->instanceUid().isEmpty() ? newUid() : image->instanceUid()).toLatin1();
             if (c.good())
                 c = m_stored.addImageBox(m_callingAe.constData(), uid.constData());
@@ -138,7 +139,7 @@ QString FilmSettings::describe() const
 
 PrintScu::PrintScu(DicomNode node, DicomTimeouts timeouts) : m_node(std::move(node)), m_timeouts(timeouts) {}
 
-PrintResult PrintScu::print(const std::vector<const DicomImage*>& images, const FilmSettings& film)
+PrintResult PrintScu::print(const std::vector<DicomImage*>& images, const FilmSettings& film)
 {
     PrintResult result;
     result.error = m_node.check();
@@ -159,7 +160,7 @@ PrintResult PrintScu::print(const std::vector<const DicomImage*>& images, const 
     }
     const size_t perFilm = static_cast<size_t>(film.imagesPerFilm());
     for (size_t first = 0; first < images.size(); first += perFilm) {
-        const std::vector<const DicomImage*> onFilm(
+        const std::vector<DicomImage*> onFilm(
             images.begin() + static_cast<long>(first), images.begin() + static_cast<long>(std::min(first + perFilm, images.size())));
         bool printed = false;
         const QString error = FilmPrinter(printer, film, m_node.callingAe).print(onFilm, printed);

@@ -52,7 +52,7 @@ ViewerPrintOutcome PrintAllImages(const DicomOptions& options, const ViewerImage
     const FilmChoice choice = filmFromOptions(options);
     if (!choice.error.isEmpty())
         return {choice.error};
-    std::vector<const platform::DicomImage*> dicom;
+    std::vector<platform::DicomImage*> dicom;
     for (const auto& image : images)
         dicom.push_back(&image->dicom());
     const platform::PrintResult result = platform::PrintScu(printNode(options)).print(dicom, choice.film);
