@@ -1,10 +1,13 @@
 // Sends the same small Secondary Capture images to storescp on loopback with the image list's send (SendStudy, run
-// in a child process of this program) and with DCMTK's storescu, and compares images/s. Both are timed the same
-// way, as whole processes from start to exit, in alternating rounds; each gets its own storescp per round.
+// in a child process of this program), with the viewer's "Dicom Send All" (SendAllImages on the images read into
+// the viewer, in another child) and with DCMTK's storescu, and compares images/s. All are timed the same way, as
+// whole processes from start to exit, in rounds that take turns; each gets its own storescp per round.
 #include "BenchStats.h"
 #include "core/ops/Log.h"
 #include "core/ops/OpenStudy.h"
 #include "images/ops/StudySend.h"
+#include "viewer/ops/ViewerImages.h"
+#include "viewer/ops/ViewerSend.h"
 #include "support/DicomPeers.h"
 
 #include <QCoreApplication>
@@ -23,23 +26,32 @@
 
 namespace {
 
-// The child's mode: send the files that follow to the node and exit 0 when every one was stored.
+// The children's modes: send the files that follow to the node and exit 0 when every one was stored.
 constexpr const char* kSendMode = "--send-child";
+constexpr const char* kViewerSendMode = "--viewer-send-child";
+// Only reads the files into the viewer: what of the viewer's time is not its send.
+constexpr const char* kViewerReadMode = "--viewer-read-child";
 constexpr int kSizes[] = {50, 500, 2000};
 constexpr int kRounds = 7;
 const char* const kCallingAe = "LOCAL";
 const char* const kCalledAe = "STORESCP";
 
-// The log window's part: lines the user would read; the last one tells whether the send completed.
+// The log window's part: lines the user would read; the last one tells whether the send completed, and all of
+// them are shown when it did not.
 class LastLine : public Log {
 public:
+    ~LastLine() override
+    {
+        if (last != QLatin1String("Send Complete."))
+            std::fprintf(stderr, "%s\n", qPrintable(lines.join(QLatin1Char('\n'))));
+    }
     void LogMessage(const QString& text) override
     {
         last = text;
-        if (text != QLatin1String("Send Complete.") && !text.startsWith(QLatin1String("Sending to:")))
-            std::fprintf(stderr, "%s\n", qPrintable(text));
+        lines << text;
     }
     QString last;
+    QStringList lines;
 };
 
 // argv: kSendMode host port file...
@@ -59,6 +71,30 @@ int sendAsTheImageListDoes(int argc, char** argv)
     study->seriesNumber = QStringLiteral("1");
     LastLine log;
     SendStudy(node, rows, study, QStringLiteral("Bench Imaging"), log);
+    return log.last == QLatin1String("Send Complete.") ? 0 : 1;
+}
+
+// argv: kViewerSendMode or kViewerReadMode, host, port, file...; the images are read into the viewer first, as
+// opening them there does.
+int sendAsTheViewerDoes(int argc, char** argv)
+{
+    DicomOptions options;
+    options.storageNode = QString::fromLocal8Bit(argv[2]);
+    options.storagePort = QString::fromLocal8Bit(argv[3]);
+    options.callingAE = QString::fromLatin1(kCallingAe);
+    options.storageAE = QString::fromLatin1(kCalledAe);
+    ViewerImages images;
+    for (int i = 4; i < argc; ++i)
+        if (const QString error = images.ReadFile(QString::fromLocal8Bit(argv[i])); !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+    if (std::strcmp(argv[1], kViewerReadMode) == 0)
+        return 0;
+    LastLine log;
+    const ViewerSendOutcome outcome = SendAllImages(options, images, log);
+    if (!outcome.message.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(outcome.message));
     return log.last == QLatin1String("Send Complete.") ? 0 : 1;
 }
 
@@ -179,9 +215,12 @@ private:
     int m_answers = -1;
 };
 
-enum class Sender { Ours, Storescu };
+enum class Sender { ImageList, Viewer, Storescu, ViewerReadOnly };
+const char* const kSenderNames[] = {"image list", "viewer", "storescu", "viewer read"};
+constexpr int kSenders = 4;
 
-// One send of files to a storescp of its own; fails the run unless every file arrived.
+// One send of files to a storescp of its own; fails the run unless every file arrived (none for the viewer's
+// read alone).
 Run sendOnce(
     const Launcher& launcher, Sender sender, const std::string& self, const QStringList& files, const QString& folder)
 {
@@ -194,16 +233,20 @@ Run sendOnce(
     }
     const std::string port = std::to_string(peer->port());
     std::vector<std::string> arguments;
-    if (sender == Sender::Ours)
+    if (sender == Sender::ImageList)
         arguments = {self, kSendMode, "127.0.0.1", port};
+    else if (sender == Sender::Viewer)
+        arguments = {self, kViewerSendMode, "127.0.0.1", port};
+    else if (sender == Sender::ViewerReadOnly)
+        arguments = {self, kViewerReadMode, "127.0.0.1", port};
     else
         arguments = {"storescu", "--required", "-aet", kCallingAe, "-aec", kCalledAe, "127.0.0.1", port};
     for (const QString& file : files)
         arguments.push_back(file.toStdString());
     Run run = launcher.run(arguments);
     const auto arrived = QDir(folder).entryList(QDir::Files).size();
-    if (arrived != files.size()) {
-        std::fprintf(stderr, "%s: %lld of %lld files arrived\n", sender == Sender::Ours ? "ours" : "storescu",
+    if (arrived != (sender == Sender::ViewerReadOnly ? 0 : files.size())) {
+        std::fprintf(stderr, "%s: %lld of %lld files arrived\n", kSenderNames[int(sender)],
             static_cast<long long>(arrived), static_cast<long long>(files.size()));
         run.ok = false;
     }
@@ -217,6 +260,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], kSendMode) == 0)
         return sendAsTheImageListDoes(argc, argv);
+    if (argc >= 4 && (std::strcmp(argv[1], kViewerSendMode) == 0 || std::strcmp(argv[1], kViewerReadMode) == 0))
+        return sendAsTheViewerDoes(argc, argv);
 
     // storescu turns Nagle's algorithm off through this variable; our send turns it off itself.
     setenv("TCP_NODELAY", "1", 1);
@@ -236,38 +281,44 @@ int main(int argc, char** argv)
         files << path;
     }
 
-    std::printf("Secondary Capture images (256x256, 8 bit) to storescp on loopback, one association, both senders\n"
-                "timed as processes from start to exit; ratio = our images/s / storescu's, %d alternating rounds\n",
+    std::printf("Secondary Capture images (256x256, 8 bit) to storescp on loopback, one association, every sender\n"
+                "timed as a process from start to exit; ratio = images/s / storescu's, %d rounds taking turns\n",
         kRounds);
     const QString received = dir.filePath(QStringLiteral("received"));
+    const Sender ours[] = {Sender::ImageList, Sender::Viewer, Sender::ViewerReadOnly};
     for (const int size : kSizes) {
         const QStringList sent = files.mid(0, size);
-        std::vector<double> ours, theirs, ratios;
-        long oursPeak = 0, theirPeak = 0;
+        struct Series {
+            std::vector<double> rates, ratios;
+            long peakKb = 0;
+        } series[kSenders];
         for (int round = 0; round < kRounds; ++round) {
-            Run our, their;
-            // The first of a pair may find the disk cache or the machine in another state: take turns.
-            if (round % 2 == 0) {
-                our = sendOnce(launcher, Sender::Ours, self, sent, received);
-                their = sendOnce(launcher, Sender::Storescu, self, sent, received);
-            } else {
-                their = sendOnce(launcher, Sender::Storescu, self, sent, received);
-                our = sendOnce(launcher, Sender::Ours, self, sent, received);
+            // The first of a round may find the disk cache or the machine in another state: each goes first in turn.
+            Run runs[kSenders];
+            for (int turn = 0; turn < kSenders; ++turn) {
+                const auto sender = Sender((round + turn) % kSenders);
+                runs[int(sender)] = sendOnce(launcher, sender, self, sent, received);
+                if (!runs[int(sender)].ok)
+                    return 1;
             }
-            if (!our.ok || !their.ok)
-                return 1;
-            ours.push_back(size / our.seconds);
-            theirs.push_back(size / their.seconds);
-            ratios.push_back(their.seconds / our.seconds);
-            oursPeak = std::max(oursPeak, our.peakKb);
-            theirPeak = std::max(theirPeak, their.peakKb);
+            for (int sender = 0; sender < kSenders; ++sender) {
+                series[sender].rates.push_back(size / runs[sender].seconds);
+                series[sender].ratios.push_back(runs[int(Sender::Storescu)].seconds / runs[sender].seconds);
+                series[sender].peakKb = std::max(series[sender].peakKb, runs[sender].peakKb);
+            }
         }
-        std::printf("%5d files: ratio median %.2f worst %.2f | ours %7.1f images/s, peak %6.1f MB | storescu %7.1f "
-                    "images/s, peak %6.1f MB\n",
-            size, median(ratios), *std::min_element(ratios.begin(), ratios.end()), median(ours), oursPeak / 1024.0,
-            median(theirs), theirPeak / 1024.0);
+        const Series& theirs = series[int(Sender::Storescu)];
+        for (const Sender sender : ours) {
+            const Series& our = series[int(sender)];
+            std::printf("%5d files, %-11s: ratio median %.2f worst %.2f | %7.1f images/s, peak %6.1f MB | storescu "
+                        "%7.1f images/s, peak %6.1f MB\n",
+                size, kSenderNames[int(sender)], median(our.ratios),
+                *std::min_element(our.ratios.begin(), our.ratios.end()), median(our.rates), our.peakKb / 1024.0,
+                median(theirs.rates), theirs.peakKb / 1024.0);
+        }
         std::fflush(stdout);
     }
-    std::printf("target: median ratio >= 1.00 at 500 and 2000 files\n");
+    std::printf("target: median ratio >= 1.00 at 500 and 2000 files for the image list and the viewer; \"viewer read\"\n"
+                "only reads the files into the viewer, which its send then sends from memory\n");
     return 0;
 }

@@ -38,8 +38,7 @@ void ctlImageList::cmdSendToPACS_Click()
         return;
     const WaitCursor wait;
     // The options are read once, when the send starts.
-    const DicomOptions options = m_app.links().dicomOptions();
-    const platform::DicomNode node {options.storageNode, options.storagePort, options.callingAE, options.storageAE};
+    const platform::DicomNode node = storageNode(m_app.links().dicomOptions());
     StudySession& session = m_app.session();
     std::optional<OpenStudy> study = session.study();
     SendStudy(node, listFiles(session, m_app.imageStation()), study, m_app.g.gCompanyName, m_app.links().log());

@@ -28,6 +28,13 @@ void prepareProcess()
 
 }
 
+void prepareConnection(const DicomTimeouts& timeouts)
+{
+    prepareProcess();
+    dcmConnectionTimeout.set(timeouts.connect);
+    dcmSocketSendTimeout.set(timeouts.dimse);
+}
+
 void configure(DcmSCU& scu, const DicomNode& node, const DicomTimeouts& timeouts)
 {
     prepareProcess();

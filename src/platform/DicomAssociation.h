@@ -10,6 +10,10 @@
 // What the DICOM clients share: setting up a DcmSCU for a node and turning DCMTK's conditions into texts.
 namespace platform::dicom {
 
+// The process set up for a client that opens its own association: DCMTK's logging, Nagle off, the connect and
+// send timeouts.
+void prepareConnection(const DicomTimeouts& timeouts);
+
 // Titles, peer and timeouts; blocking waits become non-blocking ones so the DIMSE timeout applies, and a send
 // the node does not take ends after the DIMSE timeout too. DCMTK keeps the connect and send timeouts
 // process-wide: clients of one process should use the same values.

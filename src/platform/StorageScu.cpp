@@ -290,7 +290,7 @@ StoreResult StorageScu::send(const QStringList& files, const Progress& progress)
     return send(items, progress);
 }
 
-StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress& progress)
+StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress& progress, AfterFailure afterFailure)
 {
     registerDicomCodecs();
     StoreResult result;
@@ -365,6 +365,11 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
         }
         if (progress)
             progress(static_cast<int>(i), item);
+        if (afterFailure == AfterFailure::Stop && !item.stored()) {
+            for (size_t rest = i + 1; rest < items.size(); ++rest)
+                result.items[rest].description = QStringLiteral("Not sent: the send stopped at %1.").arg(item.name);
+            break;
+        }
     }
     return result;
 }

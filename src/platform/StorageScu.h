@@ -60,16 +60,19 @@ struct StoreResult {
 // says, so one whose data set names a class the node did not accept is skipped with that reason. Each item is
 // checked against the accepted contexts (and its pixels against their description) before any of it is sent, and
 // skipped with its reason when it cannot go out; the next item is read and checked while the node stores one. A
-// failure of one item does not stop the others; an association lost mid-send is opened again once for the rest,
-// unless the node stopped answering or taking data for the DIMSE timeout.
+// failure of one item does not stop the others unless the send is told to stop at the first item not stored (the
+// rest are then not sent); an association lost mid-send is opened again once for the rest, unless the node stopped
+// answering or taking data for the DIMSE timeout.
 // Blocking: call from one thread; the progress callback runs on it after each item's outcome is known.
 class StorageScu {
 public:
     using Progress = std::function<void(int index, const StoreItemResult& result)>;
+    enum class AfterFailure { Continue, Stop };
 
     explicit StorageScu(DicomNode node, DicomTimeouts timeouts = {});
 
-    StoreResult send(const std::vector<StoreItem>& items, const Progress& progress = {});
+    StoreResult send(const std::vector<StoreItem>& items, const Progress& progress = {},
+        AfterFailure afterFailure = AfterFailure::Continue);
     StoreResult send(const QStringList& files, const Progress& progress = {});
 
     // The node's status is a success for storage: 0x0000 and the warnings 0xB000, 0xB006 and 0xB007.

@@ -116,6 +116,11 @@ private:
     void Viewer_ImageChange();
     void Mouse_Click(int tool);
     void cmdImageInfo_Click();
+    // The DICOM send and print buttons (frmImageViewerDicom.cpp).
+    void wireDicomButtons();
+    void cmdDICOMSendOne_Click();
+    void cmdDicomSend_Click();
+    void cmdPrintAll_Click();
     void LevelSlider_Scroll();
     void WidthSlider_Scroll();
     void WLSlider_Scroll();

@@ -126,15 +126,6 @@ protected:
             app().windows.get<frmLog>()->close();
     }
 
-    QStringList receivedUids() const
-    {
-        QStringList uids;
-        for (const peers::ReceivedFile& file : peers::readFolder(received()))
-            uids << file.sopInstanceUid;
-        uids.sort();
-        return uids;
-    }
-
     QStringList rows()
     {
         QStringList cells;
@@ -177,7 +168,7 @@ TEST_P(ListOpenSend, TheStudysFilesArriveWholeWithTheirUids)
     EXPECT_EQ(logLines(), (QStringList {target, "Send Complete."}));
     const std::vector<peers::ReceivedFile> arrived = peers::readFolder(received());
     ASSERT_EQ(arrived.size(), 3u);
-    EXPECT_EQ(receivedUids(), sorted(uids));
+    EXPECT_EQ(peers::receivedUids(received()), sorted(uids));
     for (const peers::ReceivedFile& file : arrived) {
         const QString name = QStringList {"a.dcm", "b.dcm", "c.dcm"}.at(uids.indexOf(file.sopInstanceUid));
         EXPECT_EQ(peers::pixelBytes(file.path), peers::pixelBytes(path(name))) << name.toStdString();
@@ -271,7 +262,7 @@ TEST_P(ListOpenSend, AMissingFileIsLoggedAndTheOthersAreSent)
     EXPECT_EQ(logLines().mid(1),
         (QStringList {"Cant read/access " + path("gone.dcm"), "Cant read/access " + path("gone.jpg"),
             "Send incomplete: 2 of 4 images not stored."}));
-    EXPECT_EQ(receivedUids(), sorted({a, c}));
+    EXPECT_EQ(peers::receivedUids(received()), sorted({a, c}));
     EXPECT_EQ(editor().txtImgNum->text(), "0");
 }
 
@@ -298,7 +289,7 @@ TEST_P(ListOpenSend, AFileTheToolkitCannotReadIsNamedAndTheOthersAreSent)
     EXPECT_TRUE(lines[1].startsWith("Not stored: " + path("damaged.dcm") + " - ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("Not stored: " + path("broken.bmp") + " - ")) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "Send incomplete: 2 of 3 images not stored.");
-    EXPECT_EQ(receivedUids(), QStringList {a});
+    EXPECT_EQ(peers::receivedUids(received()), QStringList {a});
 }
 
 TEST_P(ListOpenSend, EveryStatusIsExaminedAndAFailureNamesTheFileAndItsCode)

@@ -62,6 +62,12 @@ QString PeerProcess::output() const
 
 std::unique_ptr<PeerProcess> PeerProcess::start(const QString& program, QStringList arguments, QString* error)
 {
+    return start(program, [&arguments](quint16 port) { return arguments + QStringList{QString::number(port)}; }, error);
+}
+
+std::unique_ptr<PeerProcess> PeerProcess::start(
+    const QString& program, const std::function<QStringList(quint16 port)>& arguments, QString* error)
+{
     // Another process may take a free port between our look and the peer's bind: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::unique_ptr<PeerProcess> peer(new PeerProcess);
@@ -72,7 +78,7 @@ std::unique_ptr<PeerProcess> PeerProcess::start(const QString& program, QStringL
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
         peer->m_process->setProcessEnvironment(environment);
-        peer->m_process->start(program, arguments + QStringList{QString::number(peer->m_port)});
+        peer->m_process->start(program, arguments(peer->m_port));
         if (!peer->m_process->waitForStarted(5000)) {
             *error = QStringLiteral("%1 did not start: %2").arg(program, peer->m_process->errorString());
             return nullptr;
@@ -98,6 +104,43 @@ std::unique_ptr<PeerProcess> startStorescp(const QString& outputFolder, const QS
     QStringList arguments{QStringLiteral("--aetitle"), QStringLiteral("STORESCP"),
                           QStringLiteral("--output-directory"), outputFolder};
     return PeerProcess::start(QStringLiteral("storescp"), arguments + options, error);
+}
+
+std::unique_ptr<PeerProcess> startDcmprscp(const QString& folder, QString* error)
+{
+    // dcmprscp takes its port from the printer's entry in its configuration, not from an argument.
+    auto arguments = [folder](quint16 port) {
+        const QDir dir(folder);
+        QFile config(dir.filePath(QStringLiteral("dcmprscp.cfg")));
+        if (!QDir().mkpath(dir.filePath(QStringLiteral("database"))) || !config.open(QIODevice::WriteOnly))
+            return QStringList{QStringLiteral("--cannot-write-config")};
+        config.write(QStringLiteral("[[GENERAL]]\n"
+                                    "[DATABASE]\n"
+                                    "Directory = %1\n"
+                                    "[PRINT]\n"
+                                    "Directory = %2\n"
+                                    "DeletePrintJobs = false\n"
+                                    "[[COMMUNICATION]]\n"
+                                    "[PRINTSCP]\n"
+                                    "Type = LOCALPRINTER\n"
+                                    "Aetitle = PRINTSCP\n"
+                                    "Description = test printer\n"
+                                    "Hostname = localhost\n"
+                                    "Port = %3\n"
+                                    "MaxPDU = 32768\n"
+                                    "ImplicitOnly = false\n"
+                                    "DisableNewVRs = false\n"
+                                    "DisplayFormat = 1,1\\1,2\\2,1\\2,2\\2,3\\3,3\n"
+                                    "FilmSizeID = 8INX10IN\\14INX17IN\n"
+                                    "MagnificationType = REPLICATE\\BILINEAR\\CUBIC\\NONE\n"
+                                    "Supports12Bit = true\n"
+                                    "SupportsPresentationLUT = false\n")
+                         .arg(dir.filePath(QStringLiteral("database")), dir.filePath(QStringLiteral("spool")))
+                         .arg(port)
+                         .toUtf8());
+        return QStringList{QStringLiteral("--config"), config.fileName()};
+    };
+    return PeerProcess::start(QStringLiteral("dcmprscp"), arguments, error);
 }
 
 std::unique_ptr<PeerProcess> startWlmscpfs(const QString& dataFolder, QString* error, const QStringList& options)
@@ -210,6 +253,15 @@ std::vector<ReceivedFile> readFolder(const QString& folder)
         files.push_back({info.filePath(), QString::fromLatin1(instance.c_str()), QString::fromLatin1(syntax.c_str())});
     }
     return files;
+}
+
+QStringList receivedUids(const QString& folder)
+{
+    QStringList uids;
+    for (const ReceivedFile& file : readFolder(folder))
+        uids << file.sopInstanceUid;
+    uids.sort();
+    return uids;
 }
 
 QByteArray pixelBytes(const QString& path)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -26,6 +27,9 @@ public:
     // Starts program with arguments (the port is appended) and waits until it listens; null and an error
     // text when it does not.
     static std::unique_ptr<PeerProcess> start(const QString& program, QStringList arguments, QString* error);
+    // The same for a program that takes its port otherwise: arguments are made for each port tried.
+    static std::unique_ptr<PeerProcess> start(
+        const QString& program, const std::function<QStringList(quint16 port)>& arguments, QString* error);
 
 private:
     PeerProcess() = default;
@@ -37,6 +41,11 @@ private:
 // compressed syntaxes) or "--refuse" go before the port.
 std::unique_ptr<PeerProcess> startStorescp(const QString& outputFolder, const QStringList& options,
                                            QString* error);
+
+// dcmprscp as the printer PRINTSCP, storing each film it prints as a Stored Print object with its Hardcopy
+// Grayscale images in folder/database. It takes STANDARD\1,1, 1,2, 2,1, 2,2, 2,3 and 3,3, film sizes 8INX10IN
+// and 14INX17IN, and the magnifications REPLICATE, BILINEAR, CUBIC and NONE.
+std::unique_ptr<PeerProcess> startDcmprscp(const QString& folder, QString* error);
 
 // wlmscpfs answering from dataFolder, which holds one folder per called AE title (see writeWorklistItem);
 // options such as "--keep-char-set" go before the port.
@@ -64,6 +73,8 @@ struct ReceivedFile {
     QString transferSyntaxUid;
 };
 std::vector<ReceivedFile> readFolder(const QString& folder);
+// The SOP Instance UIDs of the DICOM files in folder, sorted.
+QStringList receivedUids(const QString& folder);
 
 // The pixel bytes of a DICOM file after decompression; empty when it has none.
 QByteArray pixelBytes(const QString& path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DicomNode.h"
+
 #include <QString>
 
 // The DICOM settings as plain texts, taken from the boxes of the options dialog at the moment of use. Ports stay
@@ -29,3 +31,13 @@ struct DicomOptions {
 // of the query node: this computer, so a fresh station never sends patient data to some other host.
 inline const QString kDefaultDicomNode = QStringLiteral("127.0.0.1");
 inline const QString kLocalHostName = QStringLiteral("localhost");
+
+// The storage node every send goes to, and the printer, as the boxes hold them.
+inline platform::DicomNode storageNode(const DicomOptions& options)
+{
+    return {options.storageNode, options.storagePort, options.callingAE, options.storageAE};
+}
+inline platform::DicomNode printNode(const DicomOptions& options)
+{
+    return {options.printNode, options.printPort, options.printCallingAE, options.printAE};
+}
