@@ -4,7 +4,8 @@
 // image and a row, the images kept in a viewer collection as the program keeps them) against a plain loop of
 // DcmFileFormat::loadFile and a DicomImage of the first frame over the same files. Rounds alternate, so a busy
 // machine slows both alike; each line gives files per second (medians), the median and worst ratio of the rounds,
-// the memory the kept images take and the peak memory so far.
+// the heap the kept images take and the peak memory so far. A second import line drops each image as the DCMTK loop
+// does, which shows what keeping the images costs.
 #include "BenchStats.h"
 #include "images/ops/DicomImport.h"
 #include "platform/DicomCodecs.h"
@@ -24,7 +25,8 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <dcmtk/dcmjpls/djencode.h>
-#include <unistd.h>
+#include <dcmtk/oflog/oflog.h>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -111,19 +113,13 @@ void fill(const QString& folder, const std::vector<QByteArray>& files, int count
     }
 }
 
-long residentKilobytes()
+long heapKilobytes()
 {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    return long(mallinfo2().uordblks / 1024);
 }
 
 // The program's folder import; the images stay in the collection until it is dropped.
-double importFolder(const QString& folder, int expected, long* heldKb)
+double importFolder(const QString& folder, int expected, bool keep, long* heldKb)
 {
     ViewerImages images;
     std::vector<ImageListRow> rows;
@@ -132,16 +128,17 @@ double importFolder(const QString& folder, int expected, long* heldKb)
     steps.progress = [&progress](const QString& line) { progress << line; };
     steps.imported = [&](ImportedFile file) {
         rows.push_back(file.row);
-        images.Add(std::move(file.image));
+        if (keep)
+            images.Add(std::move(file.image));
     };
     steps.carryOn = [] { return true; };
-    const long before = residentKilobytes();
+    const long before = heapKilobytes();
     QElapsedTimer timer;
     timer.start();
     const FolderImportResult result = ImportFolder(folder, steps);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    *heldKb = residentKilobytes() - before;
-    if (result.imported != expected || images.Count() != expected)
+    *heldKb = heapKilobytes() - before;
+    if (result.imported != expected || images.Count() != (keep ? expected : 0))
         std::fprintf(stderr, "import: %d of %d (%s)\n", result.imported, expected, qPrintable(result.error));
     return seconds;
 }
@@ -169,6 +166,7 @@ double plainLoop(const QString& folder, int expected)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    OFLog::configure(OFLogger::WARN_LOG_LEVEL);
     platform::registerDicomCodecs();
     DJLSEncoderRegistration::registerCodecs();
     DcmRLEEncoderRegistration::registerCodecs();
@@ -181,20 +179,22 @@ int main(int argc, char** argv)
         const QString folder = dir.filePath(QStringLiteral("f%1").arg(count));
         fill(folder, files, count);
         plainLoop(folder, count); // both read the files from the cache
-        std::vector<double> ours, plain, ratios;
-        long heldKb = 0;
+        std::vector<double> kept, dropped, plain, keptRatios, droppedRatios;
+        long heldKb = 0, droppedKb = 0;
         for (int round = 0; round < rounds; ++round) {
-            const double o = importFolder(folder, count, &heldKb);
-            const double p = plainLoop(folder, count);
-            ours.push_back(o);
-            plain.push_back(p);
-            ratios.push_back(p / o);
+            kept.push_back(importFolder(folder, count, true, &heldKb));
+            plain.push_back(plainLoop(folder, count));
+            dropped.push_back(importFolder(folder, count, false, &droppedKb));
+            keptRatios.push_back(plain.back() / kept.back());
+            droppedRatios.push_back(plain.back() / dropped.back());
         }
-        std::printf("%5d files: import %7.0f files/s, DCMTK %7.0f files/s, ratio median %.2f worst %.2f; "
-                    "kept images %ld MB (%.0f KB a file), peak %ld MB\n",
-            count, count / median(ours), count / median(plain), median(ratios),
-            *std::min_element(ratios.begin(), ratios.end()), heldKb / 1024, double(heldKb) / count,
-            peakKilobytes() / 1024);
+        std::printf("%5d files: DCMTK %5.0f files/s; import keeping the images %5.0f files/s, ratio median %.2f worst "
+                    "%.2f, images %ld MB (%ld KB a file); import dropping them %5.0f files/s, ratio median %.2f "
+                    "worst %.2f; peak %ld MB\n",
+            count, count / median(plain), count / median(kept), median(keptRatios),
+            *std::min_element(keptRatios.begin(), keptRatios.end()), heldKb / 1024, heldKb / count,
+            count / median(dropped), median(droppedRatios),
+            *std::min_element(droppedRatios.begin(), droppedRatios.end()), peakKilobytes() / 1024);
         std::fflush(stdout);
         QDir(folder).removeRecursively();
     }
