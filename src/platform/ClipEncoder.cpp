@@ -18,22 +18,6 @@
 
 namespace platform {
 
-namespace {
-
-GstElement* addElement(GstElement* bin, const char* factory, QString* error)
-{
-    GstElement* e = gst_element_factory_make(factory, nullptr);
-    if (!e) {
-        if (error->isEmpty())
-            *error = QStringLiteral("The GStreamer element \"%1\" is not installed.").arg(QString::fromLatin1(factory));
-        return nullptr;
-    }
-    gst_bin_add(GST_BIN(bin), e);
-    return e;
-}
-
-}
-
 ClipInputStatus clipInputStatus(const QString& path)
 {
     QFile file(path);
@@ -120,8 +104,8 @@ ClipFacts readClip(const QString& path)
     gst_object_ref_sink(pipeline.get());
     reading.pipeline = pipeline.get();
     QString error;
-    GstElement* source = addElement(pipeline.get(), "filesrc", &error);
-    GstElement* demuxer = addElement(pipeline.get(), "avidemux", &error);
+    GstElement* source = gst::addElement(pipeline.get(), "filesrc", &error);
+    GstElement* demuxer = gst::addElement(pipeline.get(), "avidemux", &error);
     if (!error.isEmpty()) {
         failed.error = error;
         return failed;
@@ -233,11 +217,11 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
     gst::Ref<GstElement> encoder = gst::createClipEncoder(options, framesPerSecond, &error);
     if (!encoder)
         return error;
-    convert = addElement(pipeline.get(), "videoconvert", &error);
-    GstElement* queue = addElement(pipeline.get(), "queue", &error);
+    convert = gst::addElement(pipeline.get(), "videoconvert", &error);
+    GstElement* queue = gst::addElement(pipeline.get(), "queue", &error);
     gst_bin_add(GST_BIN(pipeline.get()), encoder.get());
-    GstElement* muxer = addElement(pipeline.get(), "avimux", &error);
-    GstElement* file = addElement(pipeline.get(), "filesink", &error);
+    GstElement* muxer = gst::addElement(pipeline.get(), "avimux", &error);
+    GstElement* file = gst::addElement(pipeline.get(), "filesink", &error);
     if (!error.isEmpty())
         return error;
     // A couple of pictures are enough to keep both threads busy; more only hold memory.
@@ -386,7 +370,7 @@ QString ClipEncoder::startLive(CaptureSession& session, const QString& outputPat
     d->pipeline.reset(gst_pipeline_new(nullptr));
     gst_object_ref_sink(d->pipeline.get());
     QString error;
-    d->source = addElement(d->pipeline.get(), "appsrc", &error);
+    d->source = gst::addElement(d->pipeline.get(), "appsrc", &error);
     if (error.isEmpty())
         error = d->build(d->source, options, double(d->rateNum) / d->rateDen);
     if (error.isEmpty()) {
@@ -423,8 +407,8 @@ QString ClipEncoder::startFile(const QString& inputPath, const QString& outputPa
     d->pipeline.reset(gst_pipeline_new(nullptr));
     gst_object_ref_sink(d->pipeline.get());
     QString error;
-    GstElement* file = addElement(d->pipeline.get(), "filesrc", &error);
-    GstElement* decoder = addElement(d->pipeline.get(), "decodebin", &error);
+    GstElement* file = gst::addElement(d->pipeline.get(), "filesrc", &error);
+    GstElement* decoder = gst::addElement(d->pipeline.get(), "decodebin", &error);
     if (error.isEmpty()) {
         g_object_set(file, "location", QFile::encodeName(inputPath).constData(), nullptr);
         gst_element_link(file, decoder);

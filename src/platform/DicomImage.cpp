@@ -124,15 +124,27 @@ DicomResult DicomImage::importFile(const QString& path, const QString& format)
         return DicomResult::failure(QStringLiteral("File not found: %1").arg(path));
     const QString kind = (format.isEmpty() ? QFileInfo(path).suffix() : format).toUpper();
     QByteArray readerFormat;
-    if (kind == QLatin1String("BMP"))
+    if (kind == QLatin1String("BMP") || kind == QLatin1String("DIB"))
         readerFormat = "bmp";
     else if (kind == QLatin1String("JPG") || kind == QLatin1String("JPEG") || kind == QLatin1String("JPE"))
         readerFormat = "jpeg";
+    else if (kind == QLatin1String("PNG"))
+        readerFormat = "png";
     else
         return DicomResult::failure(QStringLiteral("Unsupported picture format \"%1\": %2").arg(kind, path));
 
     QImageReader reader(path, readerFormat);
     reader.setAutoTransform(true);
+    // Qt refuses larger pictures itself, with only a warning on the console: the reason is given here.
+    const QSize size = reader.size();
+    const qint64 limitMb = QImageReader::allocationLimit();
+    if (limitMb > 0 && size.isValid() && qint64(size.width()) * size.height() * 4 > (limitMb << 20))
+        return DicomResult::failure(QStringLiteral("The picture %1 is too large: %2 x %3 pixels take more than the "
+                                                   "%4 MB a picture may take.")
+                                        .arg(path)
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .arg(limitMb));
     const QImage picture = reader.read();
     if (picture.isNull())
         return DicomResult::failure(QStringLiteral("Cannot read the picture %1: %2").arg(path, reader.errorString()));

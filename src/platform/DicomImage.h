@@ -8,6 +8,7 @@
 class DcmFileFormat;
 class DcmItem;
 class DcmPixelData;
+class QIODevice;
 class QSize;
 class QImage;
 
@@ -34,8 +35,14 @@ QString deflatedRefusal(const QString& path);
 inline const QString kExplicitVrLittleEndian = QStringLiteral("1.2.840.10008.1.2.1");
 inline const QString kImplicitVrLittleEndian = QStringLiteral("1.2.840.10008.1.2");
 inline const QString kJpegExtended = QStringLiteral("1.2.840.10008.1.2.4.51");
+inline const QString kJpegBaseline = QStringLiteral("1.2.840.10008.1.2.4.50");
 inline const QString kSecondaryCaptureImageStorage = QStringLiteral("1.2.840.10008.5.1.4.1.1.7");
+inline const QString kMultiframeTrueColorSecondaryCaptureImageStorage = QStringLiteral("1.2.840.10008.5.1.4.1.1.7.4");
 
+// The most frames an imported clip may have; its decoded pictures are bounded as any image's (dicom::kMaxPixelBytes).
+constexpr qint64 kMaxClipFrames = 10000;
+
+struct AviClip;
 struct DicomAttribute;
 
 // Values handed to add(): a text (several values separated by "\"), a number, a QStringList or QVariantList for
@@ -121,14 +128,26 @@ public:
     // The picture's pixels become the image's pixels, as a Secondary Capture image: SOP Class, Conversion Type
     // "WSD", Modality "OT", an empty Patient Orientation and, without a laterality, Image Laterality "U" (unpaired)
     // are set where the image has none.
-    // Format "BMP", "JPG"/"JPEG", or empty for the file's extension. 8-bit grey pictures become MONOCHROME2,
-    // all others RGB.
+    // Format "BMP"/"DIB", "JPG"/"JPEG"/"JPE", "PNG", or empty for the file's extension, in any letter case. 8-bit
+    // grey pictures become MONOCHROME2, all others RGB. A picture larger than Qt's image allocation limit is
+    // refused before it is decoded.
     DicomResult importFile(const QString& path, const QString& format = {});
+    // A cine clip (AVI) becomes a Multi-frame True Color Secondary Capture image that plays at the clip's rate:
+    // Motion JPEG frames are kept as they are, as JPEG Baseline fragments; other clips are decoded frame by frame.
+    // A clip cut short, or of more than kMaxClipFrames frames or dicom::kMaxPixelBytes of decoded pictures, is
+    // refused before anything is decoded, and the image is left as it was.
+    DicomResult importClip(const QString& path);
+    // The Motion JPEG path of importClip from an AVI file's content: refused when a frame is no JPEG Baseline
+    // colour picture of the clip's size.
+    DicomResult importMotionJpeg(QIODevice& avi);
     // The same from a frame in memory (capture): no round trip through a file.
     DicomResult importImage(const QImage& image);
     // The same, with the pixels coded at once as in a JPEG Extended file of that quality (0-100), which write()
     // then stores as they are: a still that goes only to such a file is neither copied nor coded twice.
     DicomResult importImageAsJpeg(const QImage& image, int quality);
+
+    // The transfer syntax the pixels are held in: a compressed one as they came, else Explicit VR Little Endian.
+    QString pixelSyntax() const;
 
     int width() const;
     int height() const;
@@ -153,6 +172,12 @@ private:
 
     // The picture's pixels and their attributes, with those a Secondary Capture image needs.
     DicomResult setPicture(std::unique_ptr<DcmPixelData> pixelData, const QSize& size, bool grey);
+    // The Motion JPEG frames of a clip as JPEG Baseline fragments.
+    DicomResult keepMotionJpeg(const AviClip& clip);
+    // A clip's RGB pictures, decoded through the media layer.
+    DicomResult importDecodedClip(const QString& path, const AviClip& clip);
+    // The attributes of a multi-frame cine image.
+    DicomResult describeCine(qint64 frames, double frameTime);
 
     std::unique_ptr<DcmFileFormat> m_file;
 };

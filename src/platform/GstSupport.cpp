@@ -35,6 +35,18 @@ QString messageText(GstMessage* message)
     return text;
 }
 
+GstElement* addElement(GstElement* bin, const char* factory, QString* error)
+{
+    GstElement* e = gst_element_factory_make(factory, nullptr);
+    if (!e) {
+        if (error->isEmpty())
+            *error = QStringLiteral("The GStreamer element \"%1\" is not installed.").arg(QString::fromLatin1(factory));
+        return nullptr;
+    }
+    gst_bin_add(GST_BIN(bin), e);
+    return e;
+}
+
 QImage rgbImage(GstSample* sample)
 {
     GstVideoInfo info;

@@ -14,6 +14,10 @@ void ensureInitialised();
 // The text of an error or warning message: its own message and, when the debug text names one, the reason.
 QString messageText(GstMessage* message);
 
+// A new element of the factory added to the bin; null when it is not installed, and then, unless error already
+// holds a reason, error names it.
+GstElement* addElement(GstElement* bin, const char* factory, QString* error);
+
 // A copy of the sample's picture; the sample must be video/x-raw, format=RGB. Null when it is not.
 QImage rgbImage(GstSample* sample);
 

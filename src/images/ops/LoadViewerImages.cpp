@@ -6,14 +6,17 @@
 
 #include <QFileInfo>
 
+QString tagWithRowFile(ViewerImage& image, const QString& fileName)
+{
+    return image.dicom().add(0x0004, 0x1500, fileName).error;
+}
+
 namespace {
 
-// Every image the list shows carries its row's file name as Referenced File ID, so deleting the row finds it in
-// the viewer. Only the image in memory is tagged; the file stays as stored.
 QString addTagged(ViewerImages& images, std::shared_ptr<ViewerImage> image, const ImageListFile& file)
 {
-    if (const platform::DicomResult r = image->dicom().add(0x0004, 0x1500, file.fileName); !r.ok())
-        return r.error;
+    if (const QString error = tagWithRowFile(*image, file.fileName); !error.isEmpty())
+        return error;
     images.Add(std::move(image));
     return {};
 }

@@ -5,7 +5,12 @@
 #include <QStringList>
 #include <vector>
 
+class ViewerImage;
 class ViewerImages;
+
+// Every image the list shows carries its row's file name as Referenced File ID, so deleting the row finds it in
+// the viewer. Only the image in memory is tagged; the file stays as it is. "" or why the tag was refused.
+QString tagWithRowFile(ViewerImage& image, const QString& fileName);
 
 // Appends the list's DICOM files and pictures to the viewer's images in list order, after those already there;
 // clips and rows of other types are skipped. Pictures become DICOM images; every image carries its row's file

@@ -1,0 +1,202 @@
+// Folder import against DCMTK doing what an import needs in the same process: for 200, 1,000 and 5,000 DICOM files
+// of mixed syntaxes (explicit and implicit little endian, big endian, JPEG baseline, JPEG lossless, JPEG-LS, RLE;
+// 256 x 256 grey 8 and 12 bits and colour), the program's folder import (each file read, checked, made a viewer
+// image and a row, the images kept in a viewer collection as the program keeps them) against a plain loop of
+// DcmFileFormat::loadFile and a DicomImage of the first frame over the same files. Rounds alternate, so a busy
+// machine slows both alike; each line gives files per second (medians), the median and worst ratio of the rounds,
+// the heap the kept images take and the peak memory so far. A second import line drops each image as the DCMTK loop
+// does, which shows what keeping the images costs.
+#include "BenchStats.h"
+#include "images/ops/DicomImport.h"
+#include "platform/DicomCodecs.h"
+#include "viewer/ops/ViewerImage.h"
+#include "viewer/ops/ViewerImages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
+#include <dcmtk/dcmjpls/djencode.h>
+#include <dcmtk/oflog/oflog.h>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 256;
+
+struct Kind {
+    const char* name;
+    bool colour;
+    int bits;
+};
+
+const Kind kKinds[] = {{"grey8", false, 8}, {"grey12", false, 12}, {"rgb", true, 8}};
+
+const E_TransferSyntax kSyntaxes[] = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit, EXS_BigEndianExplicit,
+    EXS_JPEGProcess1, EXS_JPEGProcess14SV1, EXS_JPEGLSLossless, EXS_RLELossless};
+
+std::unique_ptr<DcmFileFormat> image(const Kind& kind, int seed)
+{
+    auto file = std::make_unique<DcmFileFormat>();
+    DcmDataset* ds = file->getDataset();
+    char uid[100];
+    ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    ds->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid));
+    ds->putAndInsertString(DCM_PatientName, "BENCH^IMPORT");
+    ds->putAndInsertUint16(DCM_Rows, kSide);
+    ds->putAndInsertUint16(DCM_Columns, kSide);
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, kind.colour ? 3 : 1);
+    ds->putAndInsertString(DCM_PhotometricInterpretation, kind.colour ? "RGB" : "MONOCHROME2");
+    if (kind.colour)
+        ds->putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    const bool bytes = kind.bits == 8;
+    ds->putAndInsertUint16(DCM_BitsAllocated, bytes ? 8 : 16);
+    ds->putAndInsertUint16(DCM_BitsStored, Uint16(kind.bits));
+    ds->putAndInsertUint16(DCM_HighBit, Uint16(kind.bits - 1));
+    ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    const size_t samples = size_t(kSide) * kSide * (kind.colour ? 3 : 1);
+    if (bytes) {
+        std::vector<Uint8> px(samples);
+        for (size_t i = 0; i < samples; ++i)
+            px[i] = Uint8((i % kSide) + (i / kSide) / 2 + size_t(seed) * 13);
+        ds->putAndInsertUint8Array(DCM_PixelData, px.data(), samples);
+    } else {
+        std::vector<Uint16> px(samples);
+        for (size_t i = 0; i < samples; ++i)
+            px[i] = Uint16(((i % kSide) * 11 + (i / kSide) * 5 + size_t(seed) * 97) % 4096);
+        ds->putAndInsertUint16Array(DCM_PixelData, px.data(), samples);
+    }
+    return file;
+}
+
+// One file of each kind in each syntax that can hold it.
+std::vector<QByteArray> pool(const QString& scratch)
+{
+    std::vector<QByteArray> files;
+    int seed = 0;
+    for (const Kind& kind : kKinds) {
+        for (E_TransferSyntax syntax : kSyntaxes) {
+            if (syntax == EXS_JPEGProcess1 && kind.bits != 8)
+                continue;
+            auto file = image(kind, ++seed);
+            const DJ_RPLossless lossless(6, 0);
+            const DcmRepresentationParameter* parameter = syntax == EXS_JPEGProcess14SV1 ? &lossless : nullptr;
+            if (file->getDataset()->chooseRepresentation(syntax, parameter).bad()
+                || !file->getDataset()->canWriteXfer(syntax))
+                continue;
+            if (file->saveFile(QFile::encodeName(scratch).constData(), syntax).bad())
+                continue;
+            QFile written(scratch);
+            written.open(QIODevice::ReadOnly);
+            files.push_back(written.readAll());
+        }
+    }
+    return files;
+}
+
+void fill(const QString& folder, const std::vector<QByteArray>& files, int count)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        QFile out(QDir(folder).filePath(QStringLiteral("img%1.dcm").arg(i, 5, 10, QLatin1Char('0'))));
+        out.open(QIODevice::WriteOnly);
+        out.write(files[size_t(i) % files.size()]);
+    }
+}
+
+long heapKilobytes()
+{
+    return long(mallinfo2().uordblks / 1024);
+}
+
+// The program's folder import; the images stay in the collection until it is dropped.
+double importFolder(const QString& folder, int expected, bool keep, long* heldKb)
+{
+    ViewerImages images;
+    std::vector<ImageListRow> rows;
+    QStringList progress;
+    FolderImportSteps steps;
+    steps.progress = [&progress](const QString& line) { progress << line; };
+    steps.imported = [&](ImportedFile file) {
+        rows.push_back(file.row);
+        if (keep)
+            images.Add(std::move(file.image));
+    };
+    steps.carryOn = [] { return true; };
+    const long before = heapKilobytes();
+    QElapsedTimer timer;
+    timer.start();
+    const FolderImportResult result = ImportFolder(folder, steps);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *heldKb = heapKilobytes() - before;
+    if (result.imported != expected || images.Count() != (keep ? expected : 0))
+        std::fprintf(stderr, "import: %d of %d (%s)\n", result.imported, expected, qPrintable(result.error));
+    return seconds;
+}
+
+double plainLoop(const QString& folder, int expected)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int shown = 0;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        DcmFileFormat file;
+        if (file.loadFile(QFile::encodeName(QDir(folder).filePath(name)).constData()).bad())
+            continue;
+        DicomImage first(&file, file.getDataset()->getOriginalXfer(), 0UL, 0UL, 1UL);
+        shown += first.getStatus() == EIS_Normal;
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (shown != expected)
+        std::fprintf(stderr, "DCMTK: %d of %d\n", shown, expected);
+    return seconds;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    OFLog::configure(OFLogger::WARN_LOG_LEVEL);
+    platform::registerDicomCodecs();
+    DJLSEncoderRegistration::registerCodecs();
+    DcmRLEEncoderRegistration::registerCodecs();
+    QTemporaryDir dir;
+    const std::vector<QByteArray> files = pool(dir.filePath("scratch.dcm"));
+    std::printf("folder import against loadFile + DicomImage of the first frame; %zu kinds of file (3 pictures "
+                "256 x 256 in up to 7 syntaxes)\n",
+        files.size());
+    for (const auto& [count, rounds] : std::vector<std::pair<int, int>> {{200, 9}, {1000, 5}, {5000, 3}}) {
+        const QString folder = dir.filePath(QStringLiteral("f%1").arg(count));
+        fill(folder, files, count);
+        plainLoop(folder, count); // both read the files from the cache
+        std::vector<double> kept, dropped, plain, keptRatios, droppedRatios;
+        long heldKb = 0, droppedKb = 0;
+        for (int round = 0; round < rounds; ++round) {
+            kept.push_back(importFolder(folder, count, true, &heldKb));
+            plain.push_back(plainLoop(folder, count));
+            dropped.push_back(importFolder(folder, count, false, &droppedKb));
+            keptRatios.push_back(plain.back() / kept.back());
+            droppedRatios.push_back(plain.back() / dropped.back());
+        }
+        std::printf("%5d files: DCMTK %5.0f files/s; import keeping the images %5.0f files/s, ratio median %.2f worst "
+                    "%.2f, images %ld MB (%ld KB a file); import dropping them %5.0f files/s, ratio median %.2f "
+                    "worst %.2f; peak %ld MB\n",
+            count, count / median(plain), count / median(kept), median(keptRatios),
+            *std::min_element(keptRatios.begin(), keptRatios.end()), heldKb / 1024, heldKb / count,
+            count / median(dropped), median(droppedRatios),
+            *std::min_element(droppedRatios.begin(), droppedRatios.end()), peakKilobytes() / 1024);
+        std::fflush(stdout);
+        QDir(folder).removeRecursively();
+    }
+    return 0;
+}
