@@ -1,5 +1,5 @@
+#include "app/Startup.h"
 #include "app/WindowRegistry.h"
-#include "core/modMain.h"
 #include "platform/DicomCodecs.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"

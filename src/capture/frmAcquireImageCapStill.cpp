@@ -4,8 +4,6 @@
 #include "capture/ops/PinFormat.h"
 #include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
-#include "core/modGeneral.h"
-#include "core/modMain.h"
 #include "core/ops/AccessionNumber.h"
 #include "images/ops/ImageListFile.h"
 #include "platform/CaptureDevices.h"
@@ -16,6 +14,8 @@
 #include "ui/Named.h"
 #include "ui/VideoPreviewWidget.h"
 #include "ui/WaitCursor.h"
+#include "ui/modGeneral.h"
+#include "ui/modMain.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 

@@ -2,8 +2,6 @@
 #include "capture/frmAcquire.h"
 
 #include "capture/ops/StillFiles.h"
-#include "core/modGeneral.h"
-#include "core/modMain.h"
 #include "core/ops/AccessionNumber.h"
 #include "core/ops/FillDicomHeader.h"
 #include "images/ops/ImageListFile.h"
@@ -12,6 +10,8 @@
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/WaitCursor.h"
+#include "ui/modGeneral.h"
+#include "ui/modMain.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 

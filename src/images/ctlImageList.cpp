@@ -1,12 +1,12 @@
 #include "images/ctlImageList.h"
 
-#include "core/modMain.h"
 #include "images/ops/StoredFiles.h"
 #include "images/ops/StoredPath.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/WaitCursor.h"
+#include "ui/modMain.h"
 #include "viewer/ops/ViewerImages.h"
 
 #include <QCheckBox>

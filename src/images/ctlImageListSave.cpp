@@ -1,11 +1,11 @@
 #include "images/ctlImageList.h"
 
-#include "core/modMain.h"
 #include "images/ops/FileDelete.h"
 #include "images/ops/ServerSave.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/WaitCursor.h"
+#include "ui/modMain.h"
 #include "viewer/ops/ViewerImages.h"
 
 #include <QApplication>

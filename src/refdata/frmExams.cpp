@@ -1,6 +1,5 @@
 #include "refdata/frmExams.h"
 
-#include "core/modGeneral.h"
 #include "platform/Prompter.h"
 #include "refdata/RefGrid.h"
 #include "refdata/ops/ExamCatalogue.h"
@@ -8,6 +7,7 @@
 #include "ui/Named.h"
 #include "ui/UpperCaseKeys.h"
 #include "ui/WaitCursor.h"
+#include "ui/modGeneral.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -1,6 +1,5 @@
 #include "refdata/frmWorklistQuery.h"
 
-#include "core/modMain.h"
 #include "platform/DateText.h"
 #include "platform/Prompter.h"
 #include "platform/WorklistScu.h"
@@ -9,6 +8,7 @@
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/WaitCursor.h"
+#include "ui/modMain.h"
 
 #include <QCoreApplication>
 #include <QDate>

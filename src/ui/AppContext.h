@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ops/Globals.h"
-#include "core/ops/clsUser.h"
+#include "ui/Globals.h"
 #include "ui/Links.h"
 #include "ui/Windows.h"
+#include "ui/clsUser.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "core/frmLog.h"
-#include "core/modMain.h"
 #include "support/AppFixture.h"
+#include "ui/modMain.h"
 
 #include <QDir>
 #include <QFile>

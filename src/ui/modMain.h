@@ -5,17 +5,11 @@
 class AppContext;
 class QLineEdit;
 namespace platform {
-class DicomImage;
-struct DicomResult;
 class Prompter;
 }
 
-// Shared procedures of the workstation core.
+// The procedures every window shares: the log line, the required-field check, number boxes, the file dialog.
 namespace modMain {
-
-// The start-up: signs the user in, reads the station settings and opens the main window. False when the
-// program is to end (sign-in cancelled, or a start-up failure that has been shown).
-bool Main(AppContext& app);
 
 // True while the settings dialog is open with its "Maintenance Mode" box ticked: the switch for trace boxes.
 bool MaintenanceMode(AppContext& app);

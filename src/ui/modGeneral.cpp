@@ -1,4 +1,4 @@
-#include "core/modGeneral.h"
+#include "ui/modGeneral.h"
 
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"

@@ -1,5 +1,5 @@
-#include "core/modGeneral.h"
 #include "support/AppFixture.h"
+#include "ui/modGeneral.h"
 
 #include <QGuiApplication>
 #include <QScreen>
