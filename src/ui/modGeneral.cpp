@@ -70,19 +70,6 @@ long storedNumber(const QString& text)
 }
 }
 
-QString NextToken(QString& text, const QString& delimiter)
-{
-    const int p = text.indexOf(delimiter, 0, Qt::CaseSensitive);
-    if (p < 0 || delimiter.isEmpty()) {
-        const QString all = text;
-        text.clear();
-        return all;
-    }
-    const QString head = text.left(p);
-    text = text.mid(p + delimiter.size());
-    return head;
-}
-
 QString TimeStampName()
 {
     return TimeStampName(QDateTime::currentDateTime());

@@ -4,9 +4,6 @@
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSysInfo>
@@ -60,25 +57,6 @@ void installNumbersOnly(QLineEdit* box)
     box->installEventFilter(new NumbersOnlyFilter(box));
 }
 
-bool RemoveFolder(QString path)
-{
-    if (path.endsWith('/') || path.endsWith('\\'))
-        path.chop(1);
-    QDir dir(path);
-    if (path.isEmpty() || !dir.exists())
-        return false;
-    // Read-only folders would keep their files: make everything inside writable first.
-    QDirIterator it(
-        path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        QFile::setPermissions(entry, QFile::permissions(entry) | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::ExeOwner);
-    const bool removed = dir.removeRecursively();
-    return removed && !QDir(path).exists();
-}
-
 QString ComputerName()
 {
     return QSysInfo::machineHostName().left(255);
@@ -87,13 +65,6 @@ QString ComputerName()
 }
 
 namespace modXCopy {
-
-void MakePath(const QString& path)
-{
-    for (int i = 1; i < path.size(); ++i)
-        if (path[i] == '/' || path[i] == '\\')
-            QDir().mkdir(path.left(i));
-}
 
 QString ShowOpenDialog(
     platform::Prompter& prompter, const QString& filter, const QString& title, const QString& initialFolder)

@@ -25,17 +25,11 @@ int NumbersOnly(int keyAscii);
 // Applies NumbersOnly to every key typed into the box.
 void installNumbersOnly(QLineEdit* box);
 
-// Deletes the folder with everything in it; false when it did not exist or could not be removed entirely.
-bool RemoveFolder(QString path);
-
 QString ComputerName();
 
 }
 
 namespace modXCopy {
-
-// Creates every folder level before each separator of the path; the part after the last separator is not created.
-void MakePath(const QString& path);
 
 // The file-open dialog with a filter of "description|pattern" pairs; "" when cancelled.
 QString ShowOpenDialog(
