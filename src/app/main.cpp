@@ -1,9 +1,9 @@
+#include "app/Startup.h"
 #include "app/WindowRegistry.h"
-#include "core/modMain.h"
 #include "platform/DicomCodecs.h"
-#include "platform/QtPrompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
+#include "ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     platform::registerDicomCodecs();
 
     platform::SettingsStore settings;
-    platform::QtPrompter prompter;
+    QtPrompter prompter;
     AppContext app(settings, prompter, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     registerWindows(app);
 

@@ -5,7 +5,6 @@
 #include "capture/frmPresets.h"
 #include "capture/frmSelectDriver.h"
 #include "capture/ops/AcquireChoices.h"
-#include "core/modGeneral.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
@@ -14,6 +13,7 @@
 #include "ui/Named.h"
 #include "ui/VideoPreviewWidget.h"
 #include "ui/WaitCursor.h"
+#include "ui/modGeneral.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,13 +1,13 @@
 // The clips of the video capture window: codec list, start, pause, resume, stop and the finished event.
 #include "capture/frmAcquire.h"
 
-#include "core/modMain.h"
 #include "core/ops/StudySession.h"
 #include "images/ops/ImageListFile.h"
 #include "platform/ClipEncoder.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/WaitCursor.h"
+#include "ui/modMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>

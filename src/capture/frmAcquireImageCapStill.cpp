@@ -4,8 +4,6 @@
 #include "capture/ops/PinFormat.h"
 #include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
-#include "core/modGeneral.h"
-#include "core/modMain.h"
 #include "core/ops/AccessionNumber.h"
 #include "core/ops/StudySession.h"
 #include "platform/CaptureDevices.h"
@@ -15,6 +13,8 @@
 #include "ui/Named.h"
 #include "ui/VideoPreviewWidget.h"
 #include "ui/WaitCursor.h"
+#include "ui/modGeneral.h"
+#include "ui/modMain.h"
 
 #include <QCloseEvent>
 #include <QFile>

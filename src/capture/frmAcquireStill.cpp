@@ -3,8 +3,6 @@
 
 #include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
-#include "core/modGeneral.h"
-#include "core/modMain.h"
 #include "core/ops/AccessionNumber.h"
 #include "core/ops/StudySession.h"
 #include "platform/CaptureSession.h"
@@ -12,6 +10,8 @@
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/WaitCursor.h"
+#include "ui/modGeneral.h"
+#include "ui/modMain.h"
 
 #include <limits>
 

@@ -2,7 +2,6 @@
 
 #include "core/frmReport.h"
 #include "core/frmTransaction.h"
-#include "core/modMain.h"
 #include "core/ops/InterpretationStore.h"
 #include "core/ops/StudyLookups.h"
 #include "core/ops/TransactionStore.h"
@@ -11,6 +10,7 @@
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/WaitCursor.h"
+#include "ui/modMain.h"
 
 #include <QDate>
 #include <QGridLayout>

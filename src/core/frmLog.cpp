@@ -1,8 +1,8 @@
 #include "core/frmLog.h"
 
-#include "core/modGeneral.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
+#include "ui/modGeneral.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>

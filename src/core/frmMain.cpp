@@ -1,7 +1,6 @@
 #include "core/frmMain.h"
 
 #include "core/frmTransaction.h"
-#include "core/modGeneral.h"
 #include "core/ops/StudyListQuery.h"
 #include "platform/Database.h"
 #include "platform/DateText.h"
@@ -9,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
+#include "ui/modGeneral.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,5 @@
 #include "core/frmOptions.h"
 
-#include "core/modMain.h"
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/TemporaryFolder.h"
 #include "platform/Database.h"
@@ -9,6 +8,7 @@
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/WaitCursor.h"
+#include "ui/modMain.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,8 +1,6 @@
 #include "core/frmTransaction.h"
 
 #include "core/InterpretationFrame.h"
-#include "core/modGeneral.h"
-#include "core/modMain.h"
 #include "core/ops/AccessionNumber.h"
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/StudyLookups.h"
@@ -19,6 +17,8 @@
 #include "ui/UpperCaseKeys.h"
 #include "ui/WaitCursor.h"
 #include "ui/clsCurrentUser.h"
+#include "ui/modGeneral.h"
+#include "ui/modMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,11 +1,11 @@
 #include "images/ctlImageList.h"
 
-#include "core/modMain.h"
 #include "core/ops/StudySession.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/WaitCursor.h"
+#include "ui/modMain.h"
 #include "viewer/ops/ViewerImages.h"
 
 #include <QCheckBox>

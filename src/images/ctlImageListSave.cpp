@@ -1,9 +1,9 @@
 #include "images/ctlImageList.h"
 
-#include "core/modMain.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/WaitCursor.h"
+#include "ui/modMain.h"
 
 #include <QTableWidget>
 

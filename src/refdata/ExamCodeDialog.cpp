@@ -1,12 +1,12 @@
 #include "refdata/ExamCodeDialog.h"
 
-#include "core/modGeneral.h"
 #include "core/ops/StudyLookups.h"
 #include "platform/Prompter.h"
 #include "refdata/RefGrid.h"
 #include "refdata/ops/CodedTexts.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
+#include "ui/modGeneral.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "refdata/PatientFields.h"
 
-#include "core/modMain.h"
 #include "platform/DateText.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/UpperCaseKeys.h"
+#include "ui/modMain.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>

@@ -1,12 +1,12 @@
 #include "refdata/frmExamCode_Add.h"
 
-#include "core/modMain.h"
 #include "refdata/RefGrid.h"
 #include "refdata/ops/CodedTexts.h"
 #include "refdata/ops/Picked.h"
 #include "ui/AppContext.h"
 #include "ui/UpperCaseKeys.h"
 #include "ui/clsCurrentUser.h"
+#include "ui/modMain.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
 #include "refdata/frmExamCode_Edit.h"
 
-#include "core/modMain.h"
 #include "platform/Prompter.h"
 #include "refdata/RefGrid.h"
 #include "refdata/ops/CodedTexts.h"
 #include "ui/AppContext.h"
 #include "ui/clsCurrentUser.h"
+#include "ui/modMain.h"
 
 #include <QDate>
 #include <QLineEdit>

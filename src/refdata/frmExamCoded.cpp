@@ -1,7 +1,5 @@
 #include "refdata/frmExamCoded.h"
 
-#include "core/modGeneral.h"
-#include "core/modMain.h"
 #include "platform/Prompter.h"
 #include "refdata/RefGrid.h"
 #include "refdata/frmExamCode_Add.h"
@@ -11,6 +9,8 @@
 #include "ui/Named.h"
 #include "ui/UpperCaseKeys.h"
 #include "ui/WaitCursor.h"
+#include "ui/modGeneral.h"
+#include "ui/modMain.h"
 
 #include <QFocusEvent>
 #include <QFrame>

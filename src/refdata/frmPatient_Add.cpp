@@ -1,6 +1,5 @@
 #include "refdata/frmPatient_Add.h"
 
-#include "core/modMain.h"
 #include "platform/Prompter.h"
 #include "refdata/PatientFields.h"
 #include "refdata/RefGrid.h"
@@ -9,6 +8,7 @@
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/UpperCaseKeys.h"
+#include "ui/modMain.h"
 
 #include <QDateEdit>
 #include <QFormLayout>

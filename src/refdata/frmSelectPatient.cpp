@@ -1,12 +1,12 @@
 #include "refdata/frmSelectPatient.h"
 
-#include "core/modGeneral.h"
 #include "platform/Prompter.h"
 #include "refdata/RefGrid.h"
 #include "refdata/ops/PatientSearch.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/UpperCaseKeys.h"
+#include "ui/modGeneral.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,53 +1,34 @@
 #pragma once
 
+#include "refdata/CataloguePicker.h"
 #include "refdata/ops/Picked.h"
+#include "refdata/ops/Technologists.h"
 #include "ui/Picker.h"
 
-#include <QDialog>
-
-class AppContext;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-
 // The technologist picker: the station's technologists by last name, with Add and Update in place.
-class frmSelectTech : public QDialog, public Picker<PickedTechnologist> {
+class frmSelectTech : public CataloguePicker, public Picker<PickedTechnologist> {
     Q_OBJECT
 public:
     explicit frmSelectTech(AppContext& app);
 
-    void setRequest(const PickedTechnologist::Request&) override;
+    void setRequest(const PickedTechnologist::Request&) override { start(); }
     std::optional<PickedTechnologist> picked() const override { return m_picked; }
 
-    void fgridUser_refresh();
+    void fgridUser_refresh() { refresh(); }
 
-    QGroupBox* fraList;
-    QLineEdit* txtSearch;
-    QPushButton* btnSearch;
-    QPushButton* btnSelect;
-    QPushButton* btnClose;
-    QTableWidget* fgridUser;
-    QLineEdit* txtExamIDAdd;
-    QLabel* lblExamID;
     QLineEdit* txtExamNameLast;
     QLineEdit* txtExamNameFirst;
     QLineEdit* txtExamNameMiddle;
-    QPushButton* cmdAdd;
-    QPushButton* cmdUpdate;
 
-public slots:
-    // The window's close box, Esc and "&Close" cancel the choice.
-    void reject() override;
+protected:
+    RefRows list(const QString& search) override;
+    QString addRow() override;
+    QString updateRow() override;
+    void choose() override;
+    void forget() override { m_picked.reset(); }
 
 private:
-    void btnSelect_Click();
-    void fgridUser_Click();
-    void cmdAdd_Click();
-    void cmdUpdate_Click();
-    void showFailure(const QString& error);
+    technologists::Technologist boxes() const;
 
-    AppContext& m_app;
     std::optional<PickedTechnologist> m_picked;
 };

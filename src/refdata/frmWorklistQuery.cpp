@@ -1,11 +1,10 @@
 #include "refdata/frmWorklistQuery.h"
 
-#include "core/modMain.h"
 #include "platform/DateText.h"
 #include "platform/Prompter.h"
-#include "platform/WorklistScu.h"
 #include "refdata/ops/WorklistAccept.h"
 #include "refdata/ops/WorklistRow.h"
+#include "refdata/ops/WorklistSearch.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/WaitCursor.h"
@@ -28,9 +27,6 @@ namespace {
 
 using Icon = platform::Prompter::Icon;
 using Buttons = platform::Prompter::Buttons;
-
-// The calling AE title of the worklist query, whatever the options say.
-const QString kCallingAe = QStringLiteral("TEVRAN");
 
 struct GridColumn {
     const char* heading;
@@ -206,13 +202,11 @@ void frmWorklistQuery::RunMWL_Click()
     cmdYes->setEnabled(false);
     cmdCancel->setEnabled(false);
     Grid1->setRowCount(0);
-    platform::WorklistResult result;
+    worklist::Found found;
     {
         const WaitCursor wait;
         QCoreApplication::processEvents();
 
-        const DicomOptions options = m_app.links().dicomOptions();
-        const platform::DicomNode node {options.worklistNode, options.worklistPort, kCallingAe, options.worklistAE};
         platform::WorklistQuery keys;
         keys.patientName = PatientName->text();
         keys.patientId = PatientID->text();
@@ -220,27 +214,24 @@ void frmWorklistQuery::RunMWL_Click()
         keys.modality = Modality->text();
         keys.accessionNumber = txtAccessionNumber->text();
         keys.branchCode = txtBranchCode->text();
-
-        result = platform::WorklistScu(node).find(keys, [this](const platform::WorklistItem& item) {
+        const platform::DicomNode node = worklist::node(m_app.links().dicomOptions());
+        found = worklist::search(node, keys, m_app.links().log(), [this](const QStringList& cells) {
             const int row = Grid1->rowCount();
             Grid1->insertRow(row);
-            const QStringList cells = item.columns();
             for (int c = 0; c < worklist::ColumnCount; ++c)
                 Grid1->setItem(row, c, new QTableWidgetItem(cells.value(c)));
             QCoreApplication::processEvents();
         });
     }
     m_searching = false;
-    for (const QString& note : result.notes)
-        modMain::LogMessage(m_app, note);
     RunMWL->setEnabled(true);
     cmdYes->setEnabled(true);
     cmdCancel->setEnabled(true);
-    if (!result.error.isEmpty()) {
-        m_app.prompter.message(result.error, Icon::None, Buttons::Ok);
+    if (!found.error.isEmpty()) {
+        m_app.prompter.message(found.error, Icon::None, Buttons::Ok);
         return;
     }
-    Text1->setText(result.items.empty() ? QStringLiteral("No results found") : QString());
+    Text1->setText(found.rows.isEmpty() ? QStringLiteral("No results found") : QString());
 }
 
 void frmWorklistQuery::cmdSelect_Click()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/ops/Globals.h"
 #include "core/ops/StudySession.h"
-#include "core/ops/clsUser.h"
+#include "ui/Globals.h"
 #include "ui/Links.h"
 #include "ui/Windows.h"
+#include "ui/clsUser.h"
 
 #include <QString>
 #include <QStringList>

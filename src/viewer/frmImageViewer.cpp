@@ -1,11 +1,11 @@
 #include "viewer/frmImageViewer.h"
 
-#include "core/modGeneral.h"
 #include "core/ops/LeadingNumber.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
+#include "ui/modGeneral.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/Information.h"
 #include "viewer/ops/Annotations.h"

@@ -1,9 +1,9 @@
 #include "viewer/frmVideo.h"
 
-#include "core/modGeneral.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
+#include "ui/modGeneral.h"
 #include "viewer/MediaPlayerControl.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,6 @@
 #include "core/frmLog.h"
 #include "core/frmMain.h"
 #include "core/frmTransaction.h"
-#include "core/modGeneral.h"
 #include "images/ctlImageList.h"
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"
@@ -13,6 +12,7 @@
 #include "support/QtPrint.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
+#include "ui/modGeneral.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/ops/ViewerImage.h"
 

@@ -1,12 +1,12 @@
 #include "core/frmLog.h"
 #include "core/frmTransaction.h"
-#include "core/modMain.h"
 #include "images/ctlImageList.h"
 #include "images/ops/ServerSave.h"
 #include "platform/DicomImage.h"
 #include "support/DicomPeers.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
+#include "ui/modMain.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 

@@ -63,14 +63,14 @@ TEST_P(ExamsTest, OpensWithTheModalitysExamsByNameAndSearchesByTheNamesBeginning
         bool selectEnabled = false, gridEnabled = false;
         pick([&](frmExams& w) {
             title = w.windowTitle();
-            for (int col = 0; col < w.fgridExam->columnCount(); ++col)
-                headings << w.fgridExam->horizontalHeaderItem(col)->text();
+            for (int col = 0; col < w.grid->columnCount(); ++col)
+                headings << w.grid->horizontalHeaderItem(col)->text();
             w.txtSearch->setFocus();
             typeText(w.txtSearch, c.typed);
             QTest::keyClick(w.txtSearch, Qt::Key_Return);
-            shown = columnTexts(w.fgridExam, 1);
+            shown = columnTexts(w.grid, 1);
             selectEnabled = w.btnSelect->isEnabled();
-            gridEnabled = w.fgridExam->isEnabled();
+            gridEnabled = w.grid->isEnabled();
         });
         EXPECT_EQ(shown, c.names) << c.typed.toStdString();
         EXPECT_EQ(selectEnabled, c.names != QStringList {""}) << c.typed.toStdString();
@@ -84,14 +84,14 @@ TEST_P(ExamsTest, SelectDoubleClickAndEnterChooseTheCurrentRow)
 {
     const std::vector<std::function<void(frmExams&)>> ways = {
         [](frmExams& w) {
-            w.fgridExam->setCurrentCell(2, 0);
+            w.grid->setCurrentCell(2, 0);
             w.btnSelect->click();
         },
-        [](frmExams& w) { doubleClickRow(w.fgridExam, 2); },
+        [](frmExams& w) { doubleClickRow(w.grid, 2); },
         [](frmExams& w) {
-            w.fgridExam->setCurrentCell(2, 0);
-            w.fgridExam->setFocus();
-            QTest::keyClick(w.fgridExam, Qt::Key_Return);
+            w.grid->setCurrentCell(2, 0);
+            w.grid->setFocus();
+            QTest::keyClick(w.grid, Qt::Key_Return);
         },
     };
     for (const auto& way : ways) {
@@ -118,8 +118,8 @@ TEST_P(ExamsTest, CloseEscAndTheCloseBoxAreACancelNeverAnEarlierChoice)
 TEST_P(ExamsTest, EachShowingListsTheModalityItIsGiven)
 {
     QStringList us, cr;
-    pick([&](frmExams& w) { us = columnTexts(w.fgridExam, 2); });
-    pick([&](frmExams& w) { cr = columnTexts(w.fgridExam, 2); }, "CR");
+    pick([&](frmExams& w) { us = columnTexts(w.grid, 2); });
+    pick([&](frmExams& w) { cr = columnTexts(w.grid, 2); }, "CR");
     EXPECT_EQ(us, (QStringList {"US", "US", "US"}));
     EXPECT_EQ(cr, QStringList {"CR"});
 }
@@ -153,7 +153,7 @@ TEST_P(ExamsTest, AddTakesANewCodeOfTheModalityAndRefusesWhatIsMissingOrTaken)
             w.txtExamIDAdd->setText("US3");
             w.txtExamNameAdd->setText("DOPPLER & FLOW");
             w.cmdAdd->click();
-            listed = columnTexts(w.fgridExam, 1);
+            listed = columnTexts(w.grid, 1);
         },
         "CR");
     EXPECT_EQ(listed, (QStringList {"CHEST", "DOPPLER & FLOW"}));
@@ -165,13 +165,13 @@ TEST_P(ExamsTest, UpdateRenamesTheClickedExamOfThisModalityOnly)
     QString label;
     QStringList listed;
     pick([&](frmExams& w) {
-        clickRow(w.fgridExam, 0);
+        clickRow(w.grid, 0);
         label = w.lblExamID->text();
         EXPECT_EQ(w.txtExamIDAdd->text(), "US1");
         EXPECT_EQ(w.txtExamNameAdd->text(), "ABDOMEN");
         w.txtExamNameAdd->setText("ABDOMEN COMPLETE");
         w.cmdUpdate->click();
-        listed = columnTexts(w.fgridExam, 1);
+        listed = columnTexts(w.grid, 1);
     });
     EXPECT_EQ(label, "US1");
     EXPECT_EQ(listed, (QStringList {"ABDOMEN COMPLETE", "CØR ÉCHO", "PELVIS"}));
@@ -190,9 +190,9 @@ TEST_P(ExamsTest, DeleteRemovesTheCurrentExamFromThisModalityOnlyAndNothingWitho
 {
     QStringList listed;
     const std::optional<PickedExam> chosen = pick([&](frmExams& w) {
-        w.fgridExam->setCurrentCell(0, 0);
+        w.grid->setCurrentCell(0, 0);
         w.cmdDel->click();
-        listed = columnTexts(w.fgridExam, 1);
+        listed = columnTexts(w.grid, 1);
         w.btnClose->click();
     });
     EXPECT_FALSE(chosen.has_value());

@@ -57,21 +57,24 @@ TEST_P(SelectTechTest, OpensWithEveryTechnologistAndSearchesByTheBeginningOfTheL
     for (const Case& c : cases) {
         QStringList ids, headings, opened;
         QString title, label;
-        bool searchHasFocus = false, selectEnabled = false;
+        bool searchHasFocus = false, selectEnabled = false, listHasFocus = false;
         pick([&](frmSelectTech& w) {
             title = w.windowTitle();
             label = w.lblExamID->text();
             searchHasFocus = w.txtSearch->hasFocus();
-            opened = columnTexts(w.fgridUser, 0);
-            for (int col = 0; col < w.fgridUser->columnCount(); ++col)
-                headings << w.fgridUser->horizontalHeaderItem(col)->text();
+            opened = columnTexts(w.grid, 0);
+            for (int col = 0; col < w.grid->columnCount(); ++col)
+                headings << w.grid->horizontalHeaderItem(col)->text();
             typeText(w.txtSearch, c.typed);
             QTest::keyClick(w.txtSearch, Qt::Key_Return);
-            ids = columnTexts(w.fgridUser, 0);
+            ids = columnTexts(w.grid, 0);
             selectEnabled = w.btnSelect->isEnabled();
+            listHasFocus = w.grid->hasFocus();
         });
         EXPECT_EQ(ids, c.ids) << c.typed.toStdString();
+        // Select and the keyboard go to the list only when the search found rows.
         EXPECT_EQ(selectEnabled, c.ids != QStringList {""});
+        EXPECT_EQ(listHasFocus, selectEnabled);
         EXPECT_EQ(opened, (QStringList {"77", "1001", "0012"}));
         EXPECT_TRUE(searchHasFocus);
         EXPECT_EQ(title, " Technologist ");
@@ -82,7 +85,7 @@ TEST_P(SelectTechTest, OpensWithEveryTechnologistAndSearchesByTheBeginningOfTheL
 
 TEST_P(SelectTechTest, ACodeWithLeadingZerosComesBackAsTyped)
 {
-    const std::optional<PickedTechnologist> tech = pick([](frmSelectTech& w) { doubleClickRow(w.fgridUser, 2); });
+    const std::optional<PickedTechnologist> tech = pick([](frmSelectTech& w) { doubleClickRow(w.grid, 2); });
     ASSERT_TRUE(tech.has_value());
     EXPECT_EQ(tech->id, "0012");
     EXPECT_EQ(tech->lastName, "ŽÁK");
@@ -99,8 +102,8 @@ TEST_P(SelectTechTest, EscCloseAndTheCloseBoxAreACancelNeverAnEarlierChoice)
     };
     for (const auto& cancel : cancels) {
         ASSERT_TRUE(pick([](frmSelectTech& w) {
-            w.fgridUser->setFocus();
-            QTest::keyClick(w.fgridUser, Qt::Key_Return);
+            w.grid->setFocus();
+            QTest::keyClick(w.grid, Qt::Key_Return);
         }).has_value());
         EXPECT_FALSE(pick(cancel).has_value());
     }
@@ -114,8 +117,8 @@ TEST_P(SelectTechTest, AddAndUpdateMaintainTheListAndRefuseWhatCannotBeKept)
         w.txtExamNameLast->setText("NEW");
         w.txtExamNameFirst->setText("TÉCH");
         w.cmdAdd->click();
-        afterAdd = columnTexts(w.fgridUser, 0);
-        clickRow(w.fgridUser, 0);
+        afterAdd = columnTexts(w.grid, 0);
+        clickRow(w.grid, 0);
         EXPECT_EQ(w.lblExamID->text(), "0042");
         w.txtExamNameMiddle->setText("Q");
         w.cmdUpdate->click();

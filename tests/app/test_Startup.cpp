@@ -1,6 +1,6 @@
+#include "app/Startup.h"
 #include "core/frmMain.h"
 #include "core/frmSignIn.h"
-#include "core/modMain.h"
 #include "core/ops/DatabaseSettings.h"
 #include "platform/Database.h"
 #include "platform/UserAccounts.h"

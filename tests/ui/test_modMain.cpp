@@ -1,9 +1,7 @@
 #include "core/frmLog.h"
-#include "core/modMain.h"
 #include "support/AppFixture.h"
+#include "ui/modMain.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -42,34 +40,6 @@ TEST(Required, AnEmptyValueShowsTheMessageWithTheStopIconAndAnEmptyTitle)
 
     EXPECT_TRUE(modMain::Required(prompter, " ", "Patient ID is required!"));
     EXPECT_EQ(prompter.calls.size(), 1);
-}
-
-TEST(RemoveFolder, RemovesEverythingInsideAndReportsMissingFolders)
-{
-    QTemporaryDir tmp;
-    const QString root = tmp.filePath("burntemp");
-    QDir().mkpath(root + "/123/sub");
-    QFile f(root + "/123/sub/a.dcm");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    QFile::setPermissions(root + "/123/sub/a.dcm", QFile::ReadOwner);
-    QFile::setPermissions(root + "/123/sub", QFile::ReadOwner | QFile::ExeOwner);
-
-    EXPECT_TRUE(modMain::RemoveFolder(root + "/"));
-    EXPECT_FALSE(QDir(root).exists());
-    EXPECT_FALSE(modMain::RemoveFolder(root));
-    EXPECT_FALSE(modMain::RemoveFolder(""));
-}
-
-TEST(MakePath, CreatesEveryLevelBeforeTheLastSeparator)
-{
-    QTemporaryDir tmp;
-    modXCopy::MakePath(tmp.filePath("a/b"));
-    EXPECT_TRUE(QDir(tmp.filePath("a")).exists());
-    EXPECT_FALSE(QDir(tmp.filePath("a/b")).exists());
-
-    modXCopy::MakePath(tmp.filePath("burntemp/123/"));
-    EXPECT_TRUE(QDir(tmp.filePath("burntemp/123")).exists());
 }
 
 TEST(ShowOpenDialog, TurnsThePipeFilterIntoTheDialogsListAndPassesTheAnswer)

@@ -1,4 +1,4 @@
-#include "platform/QtPrompter.h"
+#include "ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -46,7 +46,7 @@ QWidget* parentOfDialog(platform::Prompter& prompter, const Dialog& dialog)
 
 class QtPrompterTest : public ::testing::Test {
 protected:
-    platform::QtPrompter qtPrompter;
+    QtPrompter qtPrompter;
     platform::Prompter& prompter = qtPrompter;
     QMainWindow main;
 

@@ -5,17 +5,11 @@
 class AppContext;
 class QLineEdit;
 namespace platform {
-class DicomImage;
-struct DicomResult;
 class Prompter;
 }
 
-// Shared procedures of the workstation core.
+// The procedures every window shares: the log line, the required-field check, number boxes, the file dialog.
 namespace modMain {
-
-// The start-up: signs the user in, reads the station settings and opens the main window. False when the
-// program is to end (sign-in cancelled, or a start-up failure that has been shown).
-bool Main(AppContext& app);
 
 // True while the settings dialog is open with its "Maintenance Mode" box ticked: the switch for trace boxes.
 bool MaintenanceMode(AppContext& app);
@@ -31,17 +25,11 @@ int NumbersOnly(int keyAscii);
 // Applies NumbersOnly to every key typed into the box.
 void installNumbersOnly(QLineEdit* box);
 
-// Deletes the folder with everything in it; false when it did not exist or could not be removed entirely.
-bool RemoveFolder(QString path);
-
 QString ComputerName();
 
 }
 
 namespace modXCopy {
-
-// Creates every folder level before each separator of the path; the part after the last separator is not created.
-void MakePath(const QString& path);
 
 // The file-open dialog with a filter of "description|pattern" pairs; "" when cancelled.
 QString ShowOpenDialog(

@@ -1,4 +1,4 @@
-#include "core/modGeneral.h"
+#include "ui/modGeneral.h"
 
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
@@ -68,19 +68,6 @@ long storedNumber(const QString& text)
     const double v = text.trimmed().toDouble(&ok);
     return ok ? static_cast<long>(v) : 0;
 }
-}
-
-QString NextToken(QString& text, const QString& delimiter)
-{
-    const int p = text.indexOf(delimiter, 0, Qt::CaseSensitive);
-    if (p < 0 || delimiter.isEmpty()) {
-        const QString all = text;
-        text.clear();
-        return all;
-    }
-    const QString head = text.left(p);
-    text = text.mid(p + delimiter.size());
-    return head;
 }
 
 QString TimeStampName()

@@ -8,9 +8,6 @@ class QWidget;
 
 namespace modGeneral {
 
-// The first item of a delimited list; the text keeps what follows the delimiter ("" after the last item).
-QString NextToken(QString& text, const QString& delimiter);
-
 // The stamp of captured file names, "yyyy_MM_dd_hh_mm_ss_AM" on the 12-hour clock.
 QString TimeStampName();
 QString TimeStampName(const QDateTime& at);

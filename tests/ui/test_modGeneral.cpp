@@ -1,28 +1,10 @@
-#include "core/modGeneral.h"
 #include "support/AppFixture.h"
+#include "ui/modGeneral.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-TEST(NextToken, WalksThroughADelimitedList)
-{
-    QString text = "DOE^JOHN^X";
-    EXPECT_EQ(modGeneral::NextToken(text, "^"), "DOE");
-    EXPECT_EQ(text, "JOHN^X");
-    EXPECT_EQ(modGeneral::NextToken(text, "^"), "JOHN");
-    EXPECT_EQ(modGeneral::NextToken(text, "^"), "X");
-    EXPECT_EQ(text, "");
-
-    QString single = "DOE";
-    EXPECT_EQ(modGeneral::NextToken(single, "^"), "DOE");
-    EXPECT_EQ(single, "");
-
-    QString cased = "aXbxc";
-    EXPECT_EQ(modGeneral::NextToken(cased, "x"), "aXb");
-    EXPECT_EQ(cased, "c");
-}
 
 TEST(TimeStampName, UsesTheTwelveHourClockWithTheDesignator)
 {

@@ -1,11 +1,11 @@
-#include "platform/QtPrompter.h"
+#include "ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
-namespace platform {
+using platform::Prompter;
 
 namespace {
 
@@ -67,7 +67,7 @@ Prompter::Answer fromQt(int button)
 
 QString caption(const Prompter::Title& title)
 {
-    return title ? *title : kProgramTitle;
+    return title ? *title : platform::kProgramTitle;
 }
 
 }
@@ -116,6 +116,4 @@ QString QtPrompter::saveFile(const QString& title, const QString& filter, const 
 void QtPrompter::beep()
 {
     QApplication::beep();
-}
-
 }

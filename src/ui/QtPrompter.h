@@ -5,11 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace platform {
-
 // The prompter of the running workstation: real message boxes and file dialogs, each standing over the window
 // the user works in, so it opens in front of it whether or not a window manager raises it.
-class QtPrompter : public Prompter {
+class QtPrompter : public platform::Prompter {
 public:
     Answer message(const QString& text, Icon icon, Buttons buttons, const Title& title) override;
     std::optional<QString> input(const QString& prompt, const Title& title, const QString& defaultText) override;
@@ -21,5 +19,3 @@ private:
     QWidget* dialogParent();
     QPointer<QWidget> m_lastParent;
 };
-
-}
