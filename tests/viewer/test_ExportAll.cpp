@@ -216,23 +216,30 @@ TEST(ExportAll, AnEmptyViewerGivesTheFoldersAndADicomDirWithoutEntries)
     EXPECT_EQ(listedFiles(dir.filePath(QStringLiteral("empty/DICOMDIR"))), QStringList());
 }
 
-TEST(ExportAll, AFileThatCannotBeWrittenStopsTheExportNamingIt)
+TEST(ExportAll, AFileThatCannotBeWrittenOrListedStopsTheExportNamingIt)
 {
-    QTemporaryDir dir;
-    OpenStudy open = study();
-    ViewerImages images;
-    for (int n = 1; n <= 3; ++n)
-        images.Add(directShowStill(open, dir.path(), n));
-    const QString folder = dir.filePath(QStringLiteral("cd"));
-    // A folder where the second file should go: it cannot be written.
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/IMAGES/IMG2")));
+    // The second image cannot be written (a folder stands in its place), or DCMTK will not list it (a class of
+    // object no DICOMDIR record takes).
+    for (const bool unwritable : {true, false}) {
+        QTemporaryDir dir;
+        OpenStudy open = study();
+        ViewerImages images;
+        for (int n = 1; n <= 3; ++n)
+            images.Add(directShowStill(open, dir.path(), n));
+        const QString folder = dir.filePath(QStringLiteral("cd"));
+        if (unwritable)
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/IMAGES/IMG2")));
+        else
+            ASSERT_TRUE(images.Item(2)->dicom().add(0x0008, 0x0016, QStringLiteral("1.2.3.4")).ok());
 
-    const ExportAllResult result = exportAll(images, folder);
-    EXPECT_EQ(result.written, 1);
-    EXPECT_TRUE(result.error.contains(folder + QStringLiteral("/IMAGES/IMG2"))) << result.error.toStdString();
-    EXPECT_TRUE(result.error.contains(QStringLiteral("lists the 1 images before it"))) << result.error.toStdString();
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/IMAGES/IMG3")));
-    EXPECT_EQ(listedFiles(folder + QStringLiteral("/DICOMDIR")), QStringList {"IMAGES\\IMG1"});
+        const ExportAllResult result = exportAll(images, folder);
+        EXPECT_EQ(result.written, 1);
+        EXPECT_TRUE(result.error.contains(folder + QStringLiteral("/IMAGES/IMG2"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QStringLiteral("lists the 1 images before it"))) << result.error.toStdString();
+        EXPECT_EQ(listedFiles(folder + QStringLiteral("/DICOMDIR")), QStringList {"IMAGES\\IMG1"});
+        // The folder holds what the directory lists.
+        EXPECT_EQ(QDir(folder + QStringLiteral("/IMAGES")).entryList(QDir::Files), QStringList {"IMG1"});
+    }
 }
 
 TEST(ExportAll, TheAnswerNamesAFolderOfItsOwn)

@@ -68,23 +68,32 @@ ExportAllResult exportAll(const ViewerImages& images, const QString& folder)
     const QDir dir(folder);
     if (!QDir().mkpath(dir.filePath(kImagesFolder)))
         return {QStringLiteral("Cannot create the folder %1.").arg(dir.filePath(kImagesFolder))};
-    platform::DicomDir directory;
-    if (const platform::DicomResult created = directory.create(folder); !created.ok())
-        return {created.error};
-
+    // Every file first, then their entries: DCMTK walks all records of a series for each entry it adds, which
+    // runs markedly slower when the records lie in memory among what the files' writes left behind.
     ExportAllResult result;
-    int n = 0;
+    QStringList files;
     for (const auto& image : images) {
-        const QString id = fileId(++n);
-        platform::DicomResult step = image->dicom().write(dir.filePath(id), platform::kExplicitVrLittleEndian);
-        if (step.ok())
-            step = directory.add(id);
+        const QString id = fileId(files.size() + 1);
+        const platform::DicomResult step = image->dicom().write(dir.filePath(id), platform::kExplicitVrLittleEndian);
         if (!step.ok()) {
             result.error = step.error;
             break;
         }
+        files << id;
+    }
+    platform::DicomDir directory;
+    if (const platform::DicomResult created = directory.create(folder); !created.ok())
+        return {created.error};
+    for (const QString& id : files) {
+        if (const platform::DicomResult added = directory.add(id); !added.ok()) {
+            result.error = added.error;
+            break;
+        }
         ++result.written;
     }
+    // The folder holds what its directory lists.
+    for (int unlisted = result.written; unlisted < files.size(); ++unlisted)
+        QFile::remove(dir.filePath(files[unlisted]));
     if (const platform::DicomResult written = directory.write(); !written.ok())
         result.error = result.error.isEmpty() ? written.error : result.error + QLatin1Char('\n') + written.error;
     else if (!result.ok())

@@ -32,8 +32,8 @@ struct ExportAllResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Writes every image into the folder's subfolder IMAGES as IMG1, IMG2, ... in Explicit VR Little Endian, each
-// listed in the folder's DICOMDIR (general-purpose profile) once it is written; creates the folders as needed.
-// A file that cannot be written or listed stops the export: the DICOMDIR then lists the files before it and the
-// error names the file.
+// Writes every image into the folder's subfolder IMAGES as IMG1, IMG2, ... in Explicit VR Little Endian, then lists
+// the written files in the folder's DICOMDIR (general-purpose profile); creates the folders as needed. A file that
+// cannot be written or listed stops the export, and the error names it: the DICOMDIR then lists the files before
+// it, and the folder holds no other file of this export.
 ExportAllResult exportAll(const ViewerImages& images, const QString& folder);
