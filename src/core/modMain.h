@@ -43,8 +43,10 @@ namespace modXCopy {
 // Creates every folder level before each separator of the path; the part after the last separator is not created.
 void MakePath(const QString& path);
 
-// The file-open dialog with a filter of "description|pattern" pairs; "" when cancelled.
+// The file-open and save-file dialogs with a filter of "description|pattern" pairs; "" when cancelled. The name
+// chosen comes back as it is, without an extension added.
 QString ShowOpenDialog(
     platform::Prompter& prompter, const QString& filter, const QString& title, const QString& initialFolder);
+QString ShowSaveDialog(platform::Prompter& prompter, const QString& filter, const QString& title);
 
 }

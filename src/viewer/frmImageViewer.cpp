@@ -187,6 +187,7 @@ void frmImageViewer::buildControls()
             [this](Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { Viewer_MouseUp(x, y); });
     connect(cmdImageInfo, &QPushButton::clicked, this, &frmImageViewer::cmdImageInfo_Click);
     cmdImageInfo->setEnabled(true);
+    connectOutputs();
     connect(Viewer, &DicomViewer::LayoutChange, this, &frmImageViewer::Viewer_LayoutChange);
     connect(Viewer, &DicomViewer::ImageChange, this, &frmImageViewer::Viewer_ImageChange);
 }

@@ -82,7 +82,7 @@ std::shared_ptr<ViewerImage> videoWindowStill(const OpenStudy& open, int n)
     return ViewerImage::fromCapturedFrame(std::move(still), frame(n), nullptr);
 }
 
-// A file from elsewhere: 16-bit grey with a window of its own.
+// A file from elsewhere: 16-bit grey with a window of its own, without even a patient's name.
 std::shared_ptr<ViewerImage> importedFile(const QString& folder, int n)
 {
     TestImageSpec spec;
@@ -92,7 +92,6 @@ std::shared_ptr<ViewerImage> importedFile(const QString& folder, int n)
     spec.samples = {0, 100, 200, 300, 400, 500, 600, 4095};
     spec.windowCenter = QStringLiteral("2048");
     spec.windowWidth = QStringLiteral("4096");
-    spec.patientName = QStringLiteral("IMPORTED^FILE");
     const QString path = QDir(folder).filePath(QStringLiteral("imported%1.dcm").arg(n));
     EXPECT_EQ(writeTestImage(path, spec), "");
     QString error;

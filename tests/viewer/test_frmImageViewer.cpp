@@ -70,9 +70,12 @@ TEST_F(ViewerWindow, FirstUseCreatesItHiddenAndEmpty)
     EXPECT_EQ(w->Viewer->Images().Count(), 0);
     EXPECT_EQ(w->Viewer->CurrentIndex(), 0);
     EXPECT_EQ(viewer(), w) << "later uses get the same window";
-    EXPECT_TRUE(w->cmdImageInfo->isEnabled());
-    for (const char* name :
-        {"cmdPrint", "cmdDICOMSendOne", "cmdDicomSend", "Export", "cmdExportDir", "FileWrite", "cmdPrintAll"}) {
+    for (const char* name : {"cmdImageInfo", "cmdPrint", "Export", "cmdExportDir", "FileWrite"}) {
+        auto* button = w->findChild<QPushButton*>(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
+    }
+    for (const char* name : {"cmdDICOMSendOne", "cmdDicomSend", "cmdPrintAll"}) {
         auto* button = w->findChild<QPushButton*>(name);
         ASSERT_TRUE(button) << name;
         EXPECT_FALSE(button->isEnabled()) << name;

@@ -74,7 +74,13 @@ ExportAllResult exportAll(const ViewerImages& images, const QString& folder)
     QStringList files;
     for (const auto& image : images) {
         const QString id = fileId(files.size() + 1);
-        const platform::DicomResult step = image->dicom().write(dir.filePath(id), platform::kExplicitVrLittleEndian);
+        // A directory's patient record takes the name, which every image carries (empty when unknown): an image
+        // from elsewhere without it would not be listed.
+        platform::DicomResult step;
+        if (!image->dicom().item(0x0010, 0x0010).exists)
+            step = image->dicom().add(0x0010, 0x0010, QString());
+        if (step.ok())
+            step = image->dicom().write(dir.filePath(id), platform::kExplicitVrLittleEndian);
         if (!step.ok()) {
             result.error = step.error;
             break;
