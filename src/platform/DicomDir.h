@@ -31,6 +31,9 @@ public:
 
 private:
     std::unique_ptr<DicomDirInterface> m_dir;
+    // The toolkit's reasons for refusing a file, collected while files are added.
+    struct Reasons;
+    std::unique_ptr<Reasons> m_reasons;
     QString m_folder;
     int m_count = 0;
 };

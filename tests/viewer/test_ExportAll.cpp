@@ -235,6 +235,9 @@ TEST(ExportAll, AFileThatCannotBeWrittenOrListedStopsTheExportNamingIt)
         EXPECT_EQ(result.written, 1);
         EXPECT_TRUE(result.error.contains(folder + QStringLiteral("/IMAGES/IMG2"))) << result.error.toStdString();
         EXPECT_TRUE(result.error.contains(QStringLiteral("lists the 1 images before it"))) << result.error.toStdString();
+        // DCMTK's own reason, not only its status.
+        if (!unwritable)
+            EXPECT_TRUE(result.error.contains(QStringLiteral("1.2.3.4"))) << result.error.toStdString();
         EXPECT_EQ(listedFiles(folder + QStringLiteral("/DICOMDIR")), QStringList {"IMAGES\\IMG1"});
         // The folder holds what the directory lists.
         EXPECT_EQ(QDir(folder + QStringLiteral("/IMAGES")).entryList(QDir::Files), QStringList {"IMG1"});
