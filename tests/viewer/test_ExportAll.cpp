@@ -60,6 +60,14 @@ std::shared_ptr<ViewerImage> directShowStill(OpenStudy& open, const QString& fol
     return ViewerImage::fromCapturedFrame(std::move(still.image), frame(n), nullptr);
 }
 
+// Stills of one series, as the DirectShow capture makes them one after another.
+void addDirectShowStills(ViewerImages& images, const QString& folder, int count)
+{
+    OpenStudy open = study();
+    for (int n = 1; n <= count; ++n)
+        images.Add(directShowStill(open, folder, n));
+}
+
 // A still as the video capture window makes it: ten attributes, no UIDs, no series or instance number.
 std::shared_ptr<ViewerImage> videoWindowStill(const OpenStudy& open, int n)
 {
@@ -190,10 +198,8 @@ TEST(ExportAll, StillsOfBothCaptureWindowsAndImportedFilesAreWrittenAndListed)
 TEST(ExportAll, TheImagesOfASeriesAreListedInViewerOrder)
 {
     QTemporaryDir dir;
-    OpenStudy open = study();
     ViewerImages images;
-    for (int n = 1; n <= 12; ++n)
-        images.Add(directShowStill(open, dir.path(), n));
+    addDirectShowStills(images, dir.path(), 12);
     const QString folder = dir.filePath(QStringLiteral("cd"));
     ASSERT_EQ(exportAll(images, folder).error, "");
 
@@ -221,10 +227,8 @@ TEST(ExportAll, AFileThatCannotBeWrittenOrListedStopsTheExportNamingIt)
     // object no DICOMDIR record takes).
     for (const bool unwritable : {true, false}) {
         QTemporaryDir dir;
-        OpenStudy open = study();
         ViewerImages images;
-        for (int n = 1; n <= 3; ++n)
-            images.Add(directShowStill(open, dir.path(), n));
+        addDirectShowStills(images, dir.path(), 3);
         const QString folder = dir.filePath(QStringLiteral("cd"));
         if (unwritable)
             ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/IMAGES/IMG2")));
