@@ -8,6 +8,7 @@
 // given as redraws per second against DCMTK over the same areas.
 #include "BenchStats.h"
 #include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/ops/ViewerImage.h"
 
@@ -43,7 +44,7 @@ std::unique_ptr<platform::DicomImage> makeImage(const Kind& kind, int seed)
 {
     const int columns = kind.columns, rows = kind.rows;
     auto image = std::make_unique<platform::DicomImage>();
-    DcmDataset* ds = image->fileFormat().getDataset();
+    DcmDataset* ds = platform::toolkitFile(*image).getDataset();
     ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
     ds->putAndInsertUint16(DCM_Rows, Uint16(rows));
     ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
@@ -79,14 +80,15 @@ std::unique_ptr<platform::DicomImage> makeImage(const Kind& kind, int seed)
 struct Page {
     std::vector<std::unique_ptr<platform::DicomImage>> files;
     std::vector<std::unique_ptr<DicomImage>> dcmtk;
-    DicomViewer viewer;
+    ViewerImages images;
+    DicomViewer viewer {images};
 
     explicit Page(const Kind& kind)
     {
         viewer.setTiling(3, 3);
         for (int i = 0; i < kPage; ++i) {
             files.push_back(makeImage(kind, i));
-            dcmtk.push_back(std::make_unique<DicomImage>(&files.back()->fileFormat(), EXS_LittleEndianExplicit));
+            dcmtk.push_back(std::make_unique<DicomImage>(&platform::toolkitFile(*files.back()), EXS_LittleEndianExplicit));
             QString error;
             viewer.Images().Add(ViewerImage::fromImage(makeImage(kind, i), &error));
         }

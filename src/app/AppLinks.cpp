@@ -4,11 +4,8 @@
 #include "core/frmLog.h"
 #include "core/frmMain.h"
 #include "core/frmOptions.h"
-#include "core/frmTransaction.h"
 #include "core/ops/Log.h"
-#include "images/ctlImageList.h"
 #include "ui/AppContext.h"
-#include "viewer/DicomViewer.h"
 #include "viewer/MediaPlayerControl.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/frmVideo.h"
@@ -38,77 +35,6 @@ public:
 private:
     AppContext& m_app;
 };
-
-std::optional<OpenStudy> AppLinks::openStudy()
-{
-    if (auto* editor = loaded<frmTransaction>(m_app))
-        return editor->openStudy();
-    return std::nullopt;
-}
-
-void AppLinks::setImageNumber(qint64 number)
-{
-    if (auto* editor = loaded<frmTransaction>(m_app))
-        editor->setImageNumber(number);
-}
-
-void AppLinks::newSeries()
-{
-    if (auto* editor = loaded<frmTransaction>(m_app))
-        editor->NewSeries();
-}
-
-ctlImageList* AppLinks::imageList()
-{
-    auto* editor = loaded<frmTransaction>(m_app);
-    return editor ? qobject_cast<ctlImageList*>(editor->ctlImageList1.data()) : nullptr;
-}
-
-void AppLinks::loadImageList()
-{
-    if (auto* list = imageList())
-        list->LoadImages();
-}
-
-bool AppLinks::addToImageList(const ImageListRow& row)
-{
-    auto* list = imageList();
-    if (!list)
-        return false;
-    list->GrdFilesAddImage(
-        row.status, row.fileType, row.serverName, row.serverFolder, row.fileDir, row.fileName, row.fileId);
-    return true;
-}
-
-int AppLinks::newImageCount()
-{
-    auto* list = imageList();
-    return list ? list->newRowCount() : 0;
-}
-
-bool AppLinks::saveNewImages()
-{
-    auto* list = imageList();
-    return !list || list->saveNewFiles();
-}
-
-void AppLinks::discardNewImages()
-{
-    if (auto* list = imageList())
-        list->discardNewFiles();
-}
-
-ViewerImages& AppLinks::viewerImages()
-{
-    // The registry always holds the viewer (registerWindows), so it loads here.
-    return m_app.windows.get<frmImageViewer>()->Viewer->Images();
-}
-
-ViewerImages* AppLinks::loadedViewerImages()
-{
-    auto* viewer = loaded<frmImageViewer>(m_app);
-    return viewer ? &viewer->Viewer->Images() : nullptr;
-}
 
 bool AppLinks::viewerVisible()
 {

@@ -6,23 +6,12 @@
 #include <memory>
 
 class AppContext;
-class ctlImageList;
 
 // The links between the windows of the subsystems, answered over the window registry.
 class AppLinks : public Links {
 public:
     explicit AppLinks(AppContext& app) : m_app(app) { }
 
-    std::optional<OpenStudy> openStudy() override;
-    void setImageNumber(qint64 number) override;
-    void newSeries() override;
-    void loadImageList() override;
-    bool addToImageList(const ImageListRow& row) override;
-    int newImageCount() override;
-    bool saveNewImages() override;
-    void discardNewImages() override;
-    ViewerImages& viewerImages() override;
-    ViewerImages* loadedViewerImages() override;
     bool viewerVisible() override;
     void showViewer() override;
     void showViewerWithoutFocus() override;
@@ -35,7 +24,6 @@ public:
 
 private:
     class WindowLog;
-    ctlImageList* imageList();
 
     AppContext& m_app;
     std::unique_ptr<Log> m_log;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ops/StillFiles.h"
 #include "platform/VideoFormat.h"
 
 #include <QString>
@@ -157,8 +158,8 @@ private:
     void cmdCaptureBMP_Click();
     void trace(const QString& text);
 
-    // Names the next capture file; nothing, after telling why, when it cannot be named.
-    std::optional<QString> nextBaseName();
+    // Names the next capture files; nothing, after telling why, when they cannot be named.
+    std::optional<StillFiles> nextFiles();
 
     AppContext& m_app;
     std::unique_ptr<platform::CaptureSession> m_session;

@@ -2,7 +2,7 @@
 #include "capture/frmAcquire.h"
 
 #include "core/modMain.h"
-#include "core/ops/OpenStudy.h"
+#include "core/ops/StudySession.h"
 #include "images/ops/ImageListFile.h"
 #include "platform/ClipEncoder.h"
 #include "platform/Prompter.h"
@@ -104,13 +104,13 @@ void frmAcquire::cmdInputFile_Click()
 
 void frmAcquire::cmdEncode_Click()
 {
-    const std::optional<QString> baseName = nextBaseName();
-    if (!baseName)
+    const std::optional<StillFiles> files = nextFiles();
+    if (!files)
         return;
     const WaitCursor wait;
-    m_clipStudyUid = m_app.links().openStudy().value_or(OpenStudy {}).studyUid;
+    m_clipStudyUid = m_app.session().study().value_or(OpenStudy {}).studyUid;
     m_outputFilePath = m_app.g.gTempFolder;
-    m_outputFilename = *baseName + QStringLiteral(".avi");
+    m_outputFilename = files->baseName + QStringLiteral(".avi");
     const QString output = QDir(m_outputFilePath).filePath(m_outputFilename);
 
     platform::ClipOptions options;
@@ -202,13 +202,13 @@ void frmAcquire::EncodingFinished(int exitCode, const QString& error)
     // Only a clip that reads back is listed: a row for a broken file would look saved and is not.
     if (exitCode == 0) {
         const QString clip = QDir(m_outputFilePath).filePath(m_outputFilename);
-        const std::optional<OpenStudy> open = m_app.links().openStudy();
+        const std::optional<OpenStudy> open = m_app.session().study();
         const ImageListRow row {"New", "Video", "localtemp", "", m_outputFilePath, m_outputFilename, ""};
         if (open && open->studyUid != m_clipStudyUid)
             m_app.prompter.message(
                 QStringLiteral("The study the clip was recorded for is no longer open: the clip %1 is not listed.")
                     .arg(clip));
-        else if (m_app.links().addToImageList(row))
+        else if (m_app.session().addRow(row))
             m_app.prompter.beep();
         else
             m_app.prompter.message(

@@ -7,17 +7,14 @@
 #include "core/modGeneral.h"
 #include "core/modMain.h"
 #include "core/ops/AccessionNumber.h"
-#include "images/ops/ImageListFile.h"
+#include "core/ops/StudySession.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
-#include "platform/DicomImage.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/VideoPreviewWidget.h"
 #include "ui/WaitCursor.h"
-#include "viewer/ops/ViewerImage.h"
-#include "viewer/ops/ViewerImages.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -26,12 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <dcmtk/dcmdata/dcfilefo.h>
 #include <limits>
 
 namespace {
-
-const QString kNoStudyOpen = QStringLiteral("No study is open: open one in the study editor first.");
 
 QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {
@@ -161,8 +155,8 @@ void frmAcquireImageCapStill::cmdFormat2_Click()
 
 void frmAcquireImageCapStill::cmdNewSeries_Click()
 {
-    if (m_app.links().openStudy())
-        m_app.links().newSeries();
+    if (m_app.session().study())
+        m_app.session().newSeries();
     else
         m_app.prompter.message(kNoStudyOpen);
 }
@@ -170,8 +164,7 @@ void frmAcquireImageCapStill::cmdNewSeries_Click()
 void frmAcquireImageCapStill::CaptureStill()
 {
     auto fail = [this](const QString& description) { m_app.prompter.message(description); };
-    Links& links = m_app.links();
-    std::optional<OpenStudy> study = links.openStudy();
+    const std::optional<OpenStudy>& study = m_app.session().study();
     if (!study)
         return fail(kNoStudyOpen);
     const QString transNo = study->transNo;
@@ -195,21 +188,11 @@ void frmAcquireImageCapStill::CaptureStill()
         return fail(grab.error);
     modMain::LogMessage(m_app, QStringLiteral("Capture...done."));
 
-    CapturedStill captured = CaptureStillFile(grab.image, *study, m_app.g.gCompanyName, files);
-    links.setImageNumber(study->imageNumber);
-    if (!captured.error.isEmpty())
-        return fail(captured.error);
-
-    const ImageListRow row {"New", "Image", "localtemp", "", m_app.g.gTempFolder, files.dcmName, ""};
-    if (!links.addToImageList(row))
-        return fail(QStringLiteral("The study's image list is not open."));
-    QString error;
-    auto shown = ViewerImage::fromCapturedFrame(std::move(captured.image), grab.image, &error);
-    if (!shown)
+    if (const QString error = CaptureSessionStill(m_app.session(), grab.image, files, m_app.g.gCompanyName);
+        !error.isEmpty())
         return fail(error);
-    links.viewerImages().Add(std::move(shown));
     // The capture window keeps the keyboard, so Alt+C and Enter go on capturing.
-    links.showViewerWithoutFocus();
+    m_app.links().showViewerWithoutFocus();
     m_app.prompter.beep();
 }
 

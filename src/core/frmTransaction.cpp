@@ -6,8 +6,10 @@
 #include "core/ops/AccessionNumber.h"
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/StudyLookups.h"
+#include "core/ops/StudySession.h"
 #include "core/ops/TransactionStore.h"
 #include "images/ops/StoredFiles.h"
+#include "images/ops/StudyRows.h"
 #include "platform/DateText.h"
 #include "platform/DicomImage.h"
 #include "platform/Prompter.h"
@@ -121,6 +123,7 @@ frmTransaction::frmTransaction(AppContext& app) : m_app(app)
     cmdSave = m_interpretation->cmdSave;
     cmdSavePrint = m_interpretation->cmdSavePrint;
     wireEvents();
+    bindSession();
     SetSavedState(false);
     fraInt->setEnabled(false);
     modGeneral::RestoreWindowPlacement(m_app, *this);
@@ -332,6 +335,49 @@ void frmTransaction::wireEvents()
     connect(btnProceed, &QPushButton::clicked, this, [this] { btnProceed_Click(); });
 }
 
+void frmTransaction::bindSession()
+{
+    m_app.session().open(openStudy());
+    m_publishing = true;
+    for (QLineEdit* b : {txtTransNo, txtStudyUID, txtSeriesUID, txtSeriesNum, txtImgNum, txtHospNum, txtPatientID,
+             txtLName, txtFName, txtMName, txtBDate, txtGender, txtExamId, txtExamName, txtExamType, txtDocName,
+             txtTechnologist, txtTransDate, txtFileNo})
+        connect(b, &QLineEdit::textChanged, this, &frmTransaction::publishStudy);
+    connect(&m_app.session(), &StudySession::studyChanged, this, &frmTransaction::showSessionSeries);
+}
+
+void frmTransaction::publishStudy()
+{
+    if (!m_publishing)
+        return;
+    // The session's announcement of the editor's own values has nothing to bring back into the boxes.
+    m_publishing = false;
+    m_app.session().update(openStudy());
+    m_publishing = true;
+}
+
+void frmTransaction::showSessionSeries()
+{
+    if (!m_publishing || !m_app.session().study())
+        return;
+    const OpenStudy study = *m_app.session().study();
+    // The boxes take the session's values without handing them back half changed.
+    m_publishing = false;
+    if (txtSeriesUID->text() != study.seriesUid)
+        txtSeriesUID->setText(study.seriesUid);
+    if (txtSeriesNum->text() != study.seriesNumber)
+        txtSeriesNum->setText(study.seriesNumber);
+    if (const QString number = QString::number(study.imageNumber); txtImgNum->text() != number)
+        txtImgNum->setText(number);
+    m_publishing = true;
+}
+
+void frmTransaction::showMessages(const QStringList& messages)
+{
+    for (const QString& message : messages)
+        m_app.prompter.message(message);
+}
+
 void frmTransaction::loadStep()
 {
     modGeneral::RestoreWindowPlacement(m_app, *this);
@@ -354,18 +400,27 @@ void frmTransaction::keyPressEvent(QKeyEvent* event)
 
 bool frmTransaction::keepOrDropNewImages()
 {
-    Links& links = m_app.links();
-    const int count = links.newImageCount();
+    StudySession& session = m_app.session();
+    const int count = session.newRowCount();
     if (count == 0)
         return true;
     const QString question = QStringLiteral("This study has %1 new image(s) that are not saved in the image store.\n\n"
                                             "Yes saves them now, No discards them, Cancel goes back to the study.")
                                  .arg(count);
     switch (m_app.prompter.message(question, Icon::Question, Buttons::YesNoCancel)) {
-    case platform::Prompter::Answer::Yes:
-        return links.saveNewImages();
+    case platform::Prompter::Answer::Yes: {
+        RowsSaved saved;
+        {
+            const WaitCursor wait;
+            saved = SaveNewRows(session, m_app.db(), m_app.imageStation());
+        }
+        showMessages(saved.messages);
+        if (saved.saved)
+            modMain::LogMessage(m_app, QStringLiteral("Done."));
+        return saved.saved;
+    }
     case platform::Prompter::Answer::No:
-        links.discardNewImages();
+        showMessages(DiscardNewRows(session, m_app.imageStation()));
         return true;
     default:
         return false;
@@ -381,6 +436,10 @@ void frmTransaction::closeEvent(QCloseEvent* event)
     }
     modGeneral::SaveWindowPlacement(m_app, *this);
     QWidget::closeEvent(event);
+    // The study goes with the editor; a closed editor writes no more into the session.
+    m_publishing = false;
+    disconnect(&m_app.session(), nullptr, this, nullptr);
+    m_app.session().close();
 }
 
 void frmTransaction::NewTransaction()
@@ -403,6 +462,7 @@ void frmTransaction::NewTranDefault()
     m_holdsStudy = true;
     txtTransDate->setText(datetext::text(QDate::currentDate()));
     m_studyTime = studyTimeNow();
+    publishStudy();
     txtStudyUID->setText(platform::newUid());
     txtUserId->setText(m_app.gCurrentUser->EmployeeCode());
     btnRefresh->show();
@@ -416,11 +476,7 @@ void frmTransaction::NewTranDefault()
 
 void frmTransaction::NewSeries()
 {
-    // A series number that is no number counts as 0, so the next series is 1.
-    const int series = txtSeriesNum->text().trimmed().toInt();
-    txtSeriesUID->setText(platform::newUid());
-    txtSeriesNum->setText(QString::number(series + 1));
-    txtImgNum->setText(QStringLiteral("0"));
+    m_app.session().newSeries();
 }
 
 void frmTransaction::LoadTransaction(const QString& TranNo)
@@ -455,6 +511,7 @@ void frmTransaction::LoadTransaction(const QString& TranNo)
             m_studyTime = StoredStudyTime(m_app.db(), row.trans_no, m_app.g.gServerName, m_app.g.gOverrideImgPath);
             if (m_studyTime.isEmpty())
                 m_studyTime = studyTimeNow();
+            publishStudy();
             txtExamId_LostFocus();
             RefreshDocs();
             ShowPatient(txtHospNum->text());
@@ -531,11 +588,6 @@ OpenStudy frmTransaction::openStudy() const
     return study;
 }
 
-void frmTransaction::setImageNumber(qint64 number)
-{
-    txtImgNum->setText(QString::number(number));
-}
-
 bool frmTransaction::ValidateTransaction()
 {
     if (!modMain::Required(m_app.prompter, txtHospNum->text().trimmed(), QStringLiteral("Patient ID is required!")))
@@ -592,8 +644,12 @@ void frmTransaction::ClearPatient()
 
 void frmTransaction::ReloadImages()
 {
-    const WaitCursor wait;
-    m_app.links().loadImageList();
+    QStringList problems;
+    {
+        const WaitCursor wait;
+        problems = LoadStudyRows(m_app.session(), m_app.db());
+    }
+    showMessages(problems);
 }
 
 QString frmTransaction::NextTransNo()

@@ -21,8 +21,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-// The study editor. Its boxes are the open study that capture, the image list and the worklist read and write.
-// Its pickers (patient, worklist, exam, doctor, technologist, radiologist) are opened by name through the window
+// The study editor. It writes the study its boxes hold into the study session as the user opens, edits, saves
+// and closes it, and shows the series and image number that capture and send advance there. Its pickers (patient, worklist, exam, doctor, technologist, radiologist) are opened by name through the window
 // registry and answer with their typed choice.
 class frmTransaction : public QWidget {
     Q_OBJECT
@@ -44,8 +44,6 @@ public:
     QString GetPatName() const;
     // The study as the boxes show it now.
     OpenStudy openStudy() const;
-    // Takes the image number that stamping new images advanced to.
-    void setImageNumber(qint64 number);
 
     void txtExamId_LostFocus();
     void txtDocID_LostFocus();
@@ -146,6 +144,12 @@ private:
     void showDatabaseError(const QString& description);
     // The study's row as the boxes hold it.
     TransactionRow studyRow() const;
+    // Binds the editor to the study session: every change of a box the study is made of goes there, and the
+    // series and image number advanced there come back into their boxes; until the editor closes.
+    void bindSession();
+    void publishStudy();
+    void showSessionSeries();
+    void showMessages(const QStringList& messages);
     // Asks what becomes of the study's new, unsaved images before the study goes: true when the editor may let
     // it go (they were saved or discarded, or there were none), false when the user stays with it.
     bool keepOrDropNewImages();
@@ -169,4 +173,7 @@ private:
     bool m_holdsStudy = false;
     // The Study Time every image of the open study carries.
     QString m_studyTime;
+    // True while the editor holds the session's study; false while values pass between it and the session, so none
+    // comes back half changed.
+    bool m_publishing = false;
 };

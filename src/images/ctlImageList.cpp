@@ -1,8 +1,7 @@
 #include "images/ctlImageList.h"
 
 #include "core/modMain.h"
-#include "images/ops/StoredFiles.h"
-#include "images/ops/StoredPath.h"
+#include "core/ops/StudySession.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
@@ -86,6 +85,27 @@ ctlImageList::ctlImageList(AppContext& app, QWidget* parent) : QWidget(parent), 
         connect(later, &QPushButton::clicked, this, [this] { m_app.windows.sayNotAvailable(); });
     connect(grdFiles, &QTableWidget::cellDoubleClicked, this, &ctlImageList::cmdOpenImage_Click);
     connect(cmdSendToPACS, &QPushButton::clicked, this, &ctlImageList::cmdSendToPACS_Click);
+    bindRows();
+}
+
+void ctlImageList::bindRows()
+{
+    StudySession& session = m_app.session();
+    connect(&session, &StudySession::rowsReset, this, &ctlImageList::showRows);
+    connect(&session, &StudySession::rowAdded, this, &ctlImageList::showRow);
+    connect(&session, &StudySession::rowRemoved, grdFiles, &QTableWidget::removeRow);
+    // A list whose study was closed is on its way out: a later study's rows are another list's.
+    connect(&session, &StudySession::studyChanged, this, [this, &session] {
+        if (!session.study())
+            disconnect(&session, nullptr, this, nullptr);
+    });
+    showRows();
+}
+
+void ctlImageList::say(const QStringList& messages)
+{
+    for (const QString& message : messages)
+        m_app.prompter.message(message);
 }
 
 QPushButton* ctlImageList::addButton(const char* name, const QString& caption)
@@ -110,55 +130,59 @@ void ctlImageList::GrdFilesSetHeader()
 
 void ctlImageList::LoadImages()
 {
-    StoredFiles stored;
+    QStringList problems;
     {
         const WaitCursor wait;
-        grdFiles->clear();
-        grdFiles->setRowCount(0);
-        GrdFilesSetHeader();
-        const std::optional<OpenStudy> study = m_app.links().openStudy();
-        stored = LoadStoredFiles(m_app.db(), study ? study->transNo : QString());
+        problems = LoadStudyRows(m_app.session(), m_app.db());
     }
-    if (!stored.error.isEmpty()) {
-        m_app.prompter.message("Problem loading. " + stored.error);
-        return;
-    }
-    for (const ImageListRow& row : stored.rows)
-        addRow(row);
-}
-
-void ctlImageList::addRow(const ImageListRow& row)
-{
-    GrdFilesAddImage(row.status, row.fileType, row.serverName, row.serverFolder, row.fileDir, row.fileName, row.fileId);
+    say(problems);
 }
 
 void ctlImageList::GrdFilesAddImage(const QString& Status, const QString& FileType, const QString& ServerName,
     const QString& ServerFolder, const QString& FileDir, const QString& filename, const QString& FileID)
 {
+    m_app.session().addRow({Status, FileType, ServerName, ServerFolder, FileDir, filename, FileID});
+}
+
+void ctlImageList::showRows()
+{
+    grdFiles->clear();
+    grdFiles->setRowCount(0);
+    GrdFilesSetHeader();
+    for (int index = 0; index < rowCount(); ++index)
+        showRow(index);
+}
+
+void ctlImageList::showRow(int index)
+{
+    const QString cells[ColumnCount] = {cell(index, Status), cell(index, Type), cell(index, FileName),
+        cell(index, Server), cell(index, FolderServer), cell(index, FileID), cell(index, FileDir)};
     const bool tracing = modMain::MaintenanceMode(m_app);
     if (tracing) {
         m_app.prompter.message("A");
-        m_app.prompter.message(
-            QStringList {Status, FileType, filename, ServerName, ServerFolder, FileID, FileDir}.join(" -- "));
+        m_app.prompter.message(QStringList(std::begin(cells), std::end(cells)).join(" -- "));
     }
-    const int row = grdFiles->rowCount();
-    grdFiles->insertRow(row);
-    const QString cells[ColumnCount] = {Status, FileType, filename, ServerName, ServerFolder, FileID, FileDir};
+    grdFiles->insertRow(index);
     for (int c = 0; c < ColumnCount; ++c)
-        grdFiles->setItem(row, c, new QTableWidgetItem(cells[c]));
+        grdFiles->setItem(index, c, new QTableWidgetItem(cells[c]));
     if (tracing)
         m_app.prompter.message("b");
 }
 
 QString ctlImageList::cell(int row, Column column) const
 {
-    const QTableWidgetItem* item = grdFiles->item(row, column);
-    return item ? item->text() : QString();
+    const std::vector<ImageListRow>& rows = m_app.session().rows();
+    if (row < 0 || row >= int(rows.size()))
+        return {};
+    const ImageListRow& r = rows[size_t(row)];
+    const QString* cells[ColumnCount] = {
+        &r.status, &r.fileType, &r.fileName, &r.serverName, &r.serverFolder, &r.fileId, &r.fileDir};
+    return *cells[column];
 }
 
 int ctlImageList::rowCount() const
 {
-    return grdFiles->rowCount();
+    return int(m_app.session().rows().size());
 }
 
 int ctlImageList::selectedRow() const
@@ -169,17 +193,12 @@ int ctlImageList::selectedRow() const
 
 void ctlImageList::DeleteAll_Click()
 {
-    if (ViewerImages* images = m_app.links().loadedViewerImages())
-        images->Clear();
+    m_app.session().viewerImages().Clear();
 }
 
 QString ctlImageList::GetFilePath(int row) const
 {
-    const QString status = cell(row, Status);
-    if (status == QLatin1String("New"))
-        return localPath(cell(row, FileDir) + '/' + cell(row, FileName));
-    if (status != QLatin1String("Saved"))
+    if (row < 0 || row >= rowCount())
         return {};
-    return storedFilePath(cell(row, Server), cell(row, FolderServer), cell(row, FileDir), cell(row, FileName),
-        m_app.g.gServerName, m_app.g.gOverrideImgPath);
+    return rowFilePath(m_app.session().rows()[size_t(row)], m_app.imageStation());
 }

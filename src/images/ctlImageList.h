@@ -1,7 +1,7 @@
 #pragma once
 
 #include "images/ops/ImageListFile.h"
-#include "images/ops/clsTransaction.h"
+#include "images/ops/StudyRows.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,7 +16,7 @@ class QTableWidget;
 
 // The image list of the study editor: one row per file of the open study, "Saved" rows for the files stored on
 // the image server (one tblFile row each) and "New" rows for files captured or imported since, still in a local
-// folder. The grid is the list's only state besides the save's completion flag.
+// folder. The rows live in the study session; the grid shows them and holds nothing of its own.
 class ctlImageList : public QWidget {
     Q_OBJECT
 public:
@@ -39,24 +39,17 @@ public:
     QPushButton* cmdImportFolder;
     QLineEdit* Text1;
 
-    // Appends one row. The arguments come in the callers' order, which differs from the columns'.
+    // Appends one row to the open study's list. The arguments come in the callers' order, which differs from the
+    // columns'.
     void GrdFilesAddImage(const QString& Status, const QString& FileType, const QString& ServerName,
                           const QString& ServerFolder, const QString& FileDir, const QString& filename,
                           const QString& FileID);
-    void addRow(const ImageListRow& row);
     // The full path of a row's file (rows from 0); "" for a row of another status.
     QString GetFilePath(int row) const;
     QString cell(int row, Column column) const;
     int rowCount() const;
     // The selected row, -1 when none.
     int selectedRow() const;
-    // The "New" rows: files not yet in the image store.
-    int newRowCount() const;
-    // Stores the "New" rows' files as "&Save" does; false when they were not all stored (the user was told why).
-    bool saveNewFiles();
-    // Drops the "New" rows and their images in the viewer, deleting the files the workstation made for them in
-    // its temporary folder; files of the user's own stay.
-    void discardNewFiles();
 
 public slots:
     // Replaces every row by the stored files of the open study.
@@ -64,8 +57,6 @@ public slots:
     // Empties the viewer window's image container; the list stays as it is.
     void DeleteAll_Click();
     void Exam_CaptionSet() {}
-    // Copies the "New" rows' files to the prepared server folder and records them.
-    void SaveImgVid();
     void cmdSave_Click();
     void cmdDel_Click();
     void cmdOpenImage_Click();
@@ -74,9 +65,11 @@ public slots:
 private:
     void GrdFilesSetHeader();
     QPushButton* addButton(const char* name, const QString& caption);
+    // The grid follows the session's rows until the study it was made for is closed.
+    void bindRows();
+    void showRows();
+    void showRow(int index);
+    void say(const QStringList& messages);
 
     AppContext& m_app;
-    // The save paths of the last folder preparation.
-    clsTransaction gImgFolder;
-    bool m_saveComplete = false;
 };

@@ -1,23 +1,11 @@
 #include "images/ctlImageList.h"
 
+#include "core/ops/StudySession.h"
 #include "images/ops/LoadViewerImages.h"
 #include "images/ops/StudySend.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/WaitCursor.h"
-
-namespace {
-
-std::vector<ImageListFile> listFiles(const ctlImageList& list)
-{
-    std::vector<ImageListFile> files;
-    for (int row = 0; row < list.rowCount(); ++row)
-        files.push_back(
-            {list.cell(row, ctlImageList::Type), list.cell(row, ctlImageList::FileName), list.GetFilePath(row)});
-    return files;
-}
-
-}
 
 void ctlImageList::cmdOpenImage_Click()
 {
@@ -33,10 +21,10 @@ void ctlImageList::cmdOpenImage_Click()
             QStringList problems;
             {
                 const WaitCursor wait;
-                problems = LoadViewerImages(links.viewerImages(), listFiles(*this));
+                StudySession& session = m_app.session();
+                problems = LoadViewerImages(session.viewerImages(), listFiles(session, m_app.imageStation()));
             }
-            for (const QString& problem : problems)
-                m_app.prompter.message(problem);
+            say(problems);
         }
         links.showViewer();
     } else if (kind == ImageListKind::Video) {
@@ -52,8 +40,9 @@ void ctlImageList::cmdSendToPACS_Click()
     // The options are read once, when the send starts.
     const DicomOptions options = m_app.links().dicomOptions();
     const platform::DicomNode node {options.storageNode, options.storagePort, options.callingAE, options.storageAE};
-    std::optional<OpenStudy> study = m_app.links().openStudy();
-    SendStudy(node, listFiles(*this), study, m_app.g.gCompanyName, m_app.links().log());
+    StudySession& session = m_app.session();
+    std::optional<OpenStudy> study = session.study();
+    SendStudy(node, listFiles(session, m_app.imageStation()), study, m_app.g.gCompanyName, m_app.links().log());
     if (study)
-        m_app.links().setImageNumber(study->imageNumber);
+        session.setImageNumber(study->imageNumber);
 }

@@ -1,6 +1,8 @@
 #include "platform/DicomImage.h"
+
 #include "platform/DicomCodecs.h"
 #include "platform/DicomPixels.h"
+#include "platform/DicomToolkit.h"
 #include "platform/DicomValues.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -92,6 +94,16 @@ DicomAttribute DicomImage::item(quint16 group, quint16 element) const
 QList<DicomAttribute> DicomImage::attributes() const
 {
     return dicomvalues::readAll(*m_file->getDataset());
+}
+
+void DicomImage::remove(quint16 group, quint16 element)
+{
+    m_file->getDataset()->findAndDeleteElement(DcmTagKey(group, element));
+}
+
+DcmFileFormat& toolkitFile(DicomImage& image)
+{
+    return *image.m_file;
 }
 
 QString DicomImage::studyUid() const { return text(*m_file, DCM_StudyInstanceUID); }

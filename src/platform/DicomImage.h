@@ -103,6 +103,8 @@ public:
     DicomResult add(quint16 group, quint16 element, const QList<DicomDataSet>& items);
     DicomAttribute item(quint16 group, quint16 element) const;
     QList<DicomAttribute> attributes() const;
+    // Removes the attribute from the data set (not from sequence items); nothing when the image has none.
+    void remove(quint16 group, quint16 element);
 
     // (0020,000D), (0020,000E), (0008,0018), (0010,0010) and Study Description (0008,1030).
     QString studyUid() const;
@@ -147,11 +149,9 @@ public:
     // it and no character set is given. write() does this itself; a send calls it first.
     void completeHeader();
 
-    // The DCMTK object, for other platform code (viewer, network, directory).
-    DcmFileFormat& fileFormat() { return *m_file; }
-    const DcmFileFormat& fileFormat() const { return *m_file; }
-
 private:
+    friend DcmFileFormat& toolkitFile(DicomImage& image);
+
     // The picture's pixels and their attributes, with those a Secondary Capture image needs.
     DicomResult setPicture(std::unique_ptr<DcmPixelData> pixelData, const QSize& size, bool grey);
 

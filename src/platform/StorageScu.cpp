@@ -3,6 +3,7 @@
 #include "platform/DicomAssociation.h"
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 #include "platform/StoreItemRead.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -252,7 +253,7 @@ private:
 StoreItem StoreItem::image(DicomImage& image, const QString& label)
 {
     image.completeHeader();
-    return memory(*image.fileFormat().getDataset(), label);
+    return memory(*toolkitFile(image).getDataset(), label);
 }
 
 int StoreResult::storedCount() const

@@ -1,10 +1,12 @@
 #include "ui/AppContext.h"
 
+#include "images/ops/StudyRows.h"
 #include "platform/CaptureDevices.h"
 #include "ui/clsCurrentUser.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSysInfo>
 
 AppContext::AppContext(platform::SettingsStore& settings, platform::Prompter& prompter, QString dataFolder)
     : settings(settings), prompter(prompter), dataFolder(std::move(dataFolder)), windows(*this),
@@ -15,6 +17,12 @@ AppContext::AppContext(platform::SettingsStore& settings, platform::Prompter& pr
 AppContext::~AppContext()
 {
     windows.closeAll();
+}
+
+ImageStation AppContext::imageStation() const
+{
+    return {g.gServerName, g.gOverrideImgPath, g.gTempFolder, g.gServerFolder, g.gAcquireModality,
+        QSysInfo::machineHostName().left(255), gUser.UserID};
 }
 
 platform::Database& AppContext::db()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ops/Globals.h"
+#include "core/ops/StudySession.h"
 #include "core/ops/clsUser.h"
 #include "ui/Links.h"
 #include "ui/Windows.h"
@@ -16,6 +17,7 @@ class Prompter;
 class SettingsStore;
 }
 class clsCurrentUser;
+struct ImageStation;
 
 // Everything a window reaches beyond itself: settings store, prompter, the windows, the signed-in user and the
 // one database connection. The program builds one at start-up; tests build their own from their own parts.
@@ -32,6 +34,12 @@ public:
     Globals g;
     clsUser gUser;
     std::unique_ptr<clsCurrentUser> gCurrentUser;
+
+    // The open study, its image rows and the viewer's images: what the windows of every subsystem share.
+    StudySession& session() { return m_session; }
+    // The station's settings and user as the image list's operations take them.
+    ImageStation imageStation() const;
+
     Windows windows;
 
     // The capture devices present, asked afresh at each call; tests hand in their own list for cards they lack.
@@ -50,6 +58,8 @@ public:
     void setLinks(std::unique_ptr<Links> links) { m_links = std::move(links); }
 
 private:
+    // Outlives every window bound to it: the destructor closes the windows first.
+    StudySession m_session;
     std::unique_ptr<Links> m_links;
 };
 

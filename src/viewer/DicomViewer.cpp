@@ -37,11 +37,13 @@ QImage* directTarget(const QPainter& painter, QPoint& offset)
 
 }
 
-DicomViewer::DicomViewer(QWidget* parent) : QWidget(parent)
+DicomViewer::DicomViewer(ViewerImages& images, QWidget* parent) : QWidget(parent), m_images(images)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_images, &ViewerImages::changed, this, &DicomViewer::imagesChanged);
+    // Images captured while no viewer was loaded are there from the start.
+    imagesChanged();
 }
 
 void DicomViewer::setTiling(int rows, int columns)

@@ -19,7 +19,8 @@ public:
     static constexpr int kMaxTiles = 10;
     static constexpr int kCellGap = 2;
 
-    explicit DicomViewer(QWidget* parent = nullptr);
+    // Shows the collection, which outlives the viewer (the program's is the study session's).
+    explicit DicomViewer(ViewerImages& images, QWidget* parent = nullptr);
 
     ViewerImages& Images() { return m_images; }
     const ViewerImages& Images() const { return m_images; }
@@ -80,7 +81,7 @@ private:
     void noteCurrentImage();
     void paintLabels(QPainter& painter, int cell, ViewerImage& image);
 
-    ViewerImages m_images;
+    ViewerImages& m_images;
     int m_rows = 1;
     int m_columns = 1;
     int m_currentIndex = 0;

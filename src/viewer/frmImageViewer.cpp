@@ -85,7 +85,7 @@ void frmImageViewer::buildControls()
         return named(new QPushButton(caption, parent), name);
     };
 
-    Viewer = named(new DicomViewer(this), "Viewer");
+    Viewer = named(new DicomViewer(m_app.session().viewerImages(), this), "Viewer");
 
     fraTools = named(new QWidget(this), "fraTools");
     QPalette panel = QApplication::palette();
@@ -213,6 +213,11 @@ void frmImageViewer::Form_Load()
 
     mSavedRows = boxNumber(Rows).value_or(Viewer->Rows());
     mSavedColumns = boxNumber(Columns).value_or(Viewer->Columns());
+    // Images captured while the window was not loaded are shown as if they had just come.
+    if (Viewer->Images().Count() > 0) {
+        Viewer_LayoutChange();
+        Viewer_ImageChange();
+    }
 }
 
 void frmImageViewer::closeEvent(QCloseEvent* event)

@@ -5,7 +5,6 @@
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/DefaultPrinter.h"
-#include "ui/Links.h"
 #include "ui/WaitCursor.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/ops/ExportAll.h"
@@ -102,7 +101,7 @@ void frmImageViewer::cmdPrint_Click()
         return;
     }
     const PaperPrintHeader header =
-        paperPrintHeader(m_app.links().openStudy().value_or(OpenStudy {}), QDate::currentDate());
+        paperPrintHeader(m_app.session().study().value_or(OpenStudy {}), QDate::currentDate());
     QString error;
     {
         const WaitCursor wait;

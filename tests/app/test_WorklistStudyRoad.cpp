@@ -10,7 +10,6 @@
 #include "support/PdfText.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
-#include "viewer/DicomViewer.h"
 #include "viewer/frmImageViewer.h"
 
 #include <QDate>
@@ -177,7 +176,7 @@ TEST_P(WorklistStudyRoad, AScheduledStudyIsCapturedSavedSentAndReported)
     list.cmdOpenImage->click();
     auto& viewer = *app().windows.get<frmImageViewer>();
     EXPECT_TRUE(viewer.isVisible());
-    EXPECT_EQ(viewer.Viewer->Images().Count(), 2);
+    EXPECT_EQ(app().session().viewerImages().Count(), 2);
 
     list.cmdSendToPACS->click();
     EXPECT_EQ(logLines().last(), "Send Complete.");

@@ -12,7 +12,6 @@
 #include "support/VideoFormats.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
-#include "viewer/DicomViewer.h"
 #include "viewer/frmImageViewer.h"
 
 #include <QCheckBox>
@@ -202,7 +201,7 @@ TEST_P(VideoCapture, StillClipStillShareOneCounterAndTheClipIsListedOnlyWhenFini
     EXPECT_NE(instanceUids[0], instanceUids[1]);
     // The viewer holds the stills without being shown.
     auto* viewer = app().windows.get<frmImageViewer>();
-    EXPECT_EQ(viewer->Viewer->Images().Count(), 2);
+    EXPECT_EQ(app().session().viewerImages().Count(), 2);
     EXPECT_FALSE(viewer->isVisible());
 }
 
@@ -498,8 +497,7 @@ TEST_P(VideoCapture, AStillWhoseFileCannotBeWrittenIsNeitherListedNorShown)
     EXPECT_TRUE(prompter().messages()[0].contains(gone)) << prompter().messages()[0].toStdString();
     EXPECT_EQ(prompter().beeps(), 0);
     EXPECT_EQ(imageList().rowCount(), 0);
-    auto* viewer = app().windows.get<frmImageViewer>();
-    EXPECT_EQ(viewer->Viewer->Images().Count(), 0);
+    EXPECT_EQ(app().session().viewerImages().Count(), 0);
 
     // With the folder back the next still goes through and is shown once.
     app().g.gTempFolder = tempFolder;
@@ -507,7 +505,7 @@ TEST_P(VideoCapture, AStillWhoseFileCannotBeWrittenIsNeitherListedNorShown)
     QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
     EXPECT_EQ(prompter().messages(), QStringList());
     EXPECT_EQ(imageList().rowCount(), 1);
-    EXPECT_EQ(viewer->Viewer->Images().Count(), 1);
+    EXPECT_EQ(app().session().viewerImages().Count(), 1);
 }
 
 TEST_P(VideoCapture, AtTheCounterLimitNothingIsCapturedAndTheReasonIsShown)

@@ -13,7 +13,6 @@
 #include "support/QtPrint.h"
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
-#include "viewer/DicomViewer.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/ops/ViewerImage.h"
 
@@ -172,9 +171,9 @@ TEST_P(StillCapture, FiveStillsInTwoSeriesBecomeValidJpegFilesShownInTheViewerAn
 
     ASSERT_TRUE(app().windows.isLoaded("frmImageViewer"));
     EXPECT_TRUE(viewer().isVisible());
-    ASSERT_EQ(viewer().Viewer->Images().Count(), 5);
+    ASSERT_EQ(app().session().viewerImages().Count(), 5);
     for (int i = 0; i < 5; ++i) {
-        const platform::DicomImage& shown = viewer().Viewer->Images().Item(i + 1)->dicom();
+        const platform::DicomImage& shown = app().session().viewerImages().Item(i + 1)->dicom();
         EXPECT_EQ(shown.item(0x0004, 0x1500).text(), stills[i].name);
     }
 
@@ -268,7 +267,7 @@ TEST_P(StillCapture, TheViewerShowsEachStillWhileTheCaptureWindowKeepsTheKeyboar
         ASSERT_TRUE(waitFor([&] { return prompter().beeps() - beepsBefore == stills; }));
         QCoreApplication::processEvents();
         EXPECT_TRUE(viewer().isVisible());
-        EXPECT_EQ(viewer().Viewer->Images().Count(), stills);
+        EXPECT_EQ(app().session().viewerImages().Count(), stills);
         EXPECT_EQ(QApplication::activeWindow(), &w);
         EXPECT_EQ(QApplication::focusWidget(), w.cmdCap);
     }
@@ -309,7 +308,7 @@ TEST_P(StillCapture, AFailedWriteLeavesNoDicomFileNoRowAndNoViewerImage)
     EXPECT_EQ(imageList().rowCount(), 0);
     EXPECT_EQ(filesIn(), before);
     // The viewer takes a still only once its file is written.
-    EXPECT_FALSE(app().windows.isLoaded("frmImageViewer") && viewer().Viewer->Images().Count() > 0);
+    EXPECT_FALSE(app().session().viewerImages().Count() > 0);
     EXPECT_EQ(editor().txtImgNum->text(), "1");
 
     // The next capture takes the next running number and goes through.
@@ -405,8 +404,8 @@ TEST_P(StillCapture, AFormatChosenOnAPageAppliesAtTheNextStart)
     QTest::mouseClick(w.CMD1, Qt::LeftButton);
     EXPECT_EQ(w.session()->streamFormat(), (VideoFormat {VideoFormat::kRaw, "YUY2", 1024, 768, 15, 1}));
     QTest::mouseClick(w.cmdCap, Qt::LeftButton);
-    ASSERT_EQ(viewer().Viewer->Images().Count(), 1);
-    EXPECT_EQ(viewer().Viewer->Images().Item(1)->width(), 1024);
+    ASSERT_EQ(app().session().viewerImages().Count(), 1);
+    EXPECT_EQ(app().session().viewerImages().Item(1)->width(), 1024);
 
     // The grabbed frame's page: an RGB size of the source, taken by the source at its next start.
     answerFormatPage({VideoFormat::kRaw, "RGB", 640, 480, 30, 1});

@@ -219,7 +219,7 @@ TEST_P(EditorStudy, TheImageNumberIsTheNumberTheBoxStartsWith)
         ed.txtImgNum->setText(c.box);
         EXPECT_EQ(ed.openStudy().imageNumber, c.number) << c.box;
     }
-    app().links().setImageNumber(8);
+    app().session().setImageNumber(8);
     EXPECT_EQ(ed.txtImgNum->text(), "8");
 }
 
@@ -247,11 +247,30 @@ TEST_P(EditorStudy, EveryImageOfAStudyHasOneStudyTimeAlsoAfterTheStudyIsReopened
     EXPECT_EQ(app().windows.get<frmTransaction>()->openStudy().studyTime, "0815");
 }
 
-TEST_P(EditorStudy, WithoutAnEditorThereIsNoOpenStudy)
+TEST_P(EditorStudy, TheSessionHoldsTheEditorsStudyFromItsLoadingToItsClosing)
 {
-    EXPECT_FALSE(app().links().openStudy().has_value());
-    openEditor();
-    EXPECT_TRUE(app().links().openStudy().has_value());
+    EXPECT_FALSE(app().session().study().has_value());
+    frmTransaction& ed = openEditor();
+    ASSERT_TRUE(app().session().study().has_value());
+
+    // Every edit reaches the session at once, the series and image number it advances come back to the boxes.
+    ed.txtLName->setText("DOE");
+    ed.txtTransNo->setText("88");
+    EXPECT_EQ(app().session().study()->patientName(), ed.openStudy().patientName());
+    EXPECT_EQ(app().session().study()->transNo, "88");
+    const QString series = ed.txtSeriesNum->text();
+    app().session().setImageNumber(3);
+    app().session().newSeries();
+    EXPECT_EQ(ed.txtSeriesNum->text(), QString::number(series.toInt() + 1));
+    EXPECT_EQ(ed.txtSeriesUID->text(), app().session().study()->seriesUid);
+    EXPECT_EQ(ed.txtImgNum->text(), "0");
+    EXPECT_EQ(ed.openStudy().studyTime, app().session().study()->studyTime);
+
+    ed.close();
+    EXPECT_FALSE(app().session().study().has_value());
+    // A closed editor writes no more into the session.
+    ed.txtLName->setText("LATE");
+    EXPECT_FALSE(app().session().study().has_value());
 }
 
 TV_DB_TEST_SUITE(EditorStudy);

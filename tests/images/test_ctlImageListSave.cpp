@@ -7,8 +7,6 @@
 #include "support/DicomPeers.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
-#include "viewer/DicomViewer.h"
-#include "viewer/frmImageViewer.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 
@@ -201,7 +199,7 @@ TEST_P(ImageListSave, AFileWhereAFolderLevelMustGoFailsThatLevelAndTheOnesBelowI
             ASSERT_TRUE(QDir().mkdir(levels[level]));
         write(levels[blocked], "in the way");
         prompter().clear();
-        list().grdFiles->setRowCount(0);
+        app().session().setRows({});
         addNew(tempFolder, "a.dcm", "image");
 
         list().cmdSave->click();
@@ -234,7 +232,7 @@ TEST_P(ImageListSave, AFolderLevelThatIsNoPlainNameIsRefusedAndNothingIsSaved)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.modality) + " | " + c.transNo);
         prompter().clear();
-        list().grdFiles->setRowCount(0);
+        app().session().setRows({});
         app().g.gAcquireModality = c.modality;
         editor().txtTransNo->setText(c.transNo);
         addNew(tempFolder, "a.dcm", "image");
@@ -445,7 +443,7 @@ TEST_P(ImageListSave, ARowWhoseFileNumberIsNoNumberSaysSoAndLeavesTheTableAlone)
 
 TEST_P(ImageListSave, DeletingRemovesTheFirstViewerImageThatReferencesTheFileName)
 {
-    ViewerImages& images = app().windows.get<frmImageViewer>()->Viewer->Images();
+    ViewerImages& images = app().session().viewerImages();
     const auto plain = viewerImage({});
     const auto other = viewerImage("b.dcm");
     const auto first = viewerImage("a.dcm");
@@ -470,7 +468,7 @@ TEST_P(ImageListSave, DeletingARowOpenedInTheViewerRemovesItsImageAndOpeningLeav
     }
     const QByteArray stored = read(tempFolder + "/b.dcm");
     list().cmdOpenImage->click();
-    ViewerImages& images = app().windows.get<frmImageViewer>()->Viewer->Images();
+    ViewerImages& images = app().session().viewerImages();
     ASSERT_EQ(images.Count(), 2);
 
     deleteRow(0);
@@ -546,7 +544,7 @@ TEST_P(ImageListSave, ASaveThatFailsOnCloseKeepsTheEditorAndItsNewImages)
     prompter().answer(platform::Prompter::Answer::Yes);
     EXPECT_FALSE(editor().close());
     EXPECT_TRUE(app().windows.isLoaded("frmTransaction"));
-    EXPECT_EQ(list().newRowCount(), 1);
+    EXPECT_EQ(app().session().newRowCount(), 1);
     EXPECT_TRUE(QFile::exists(tempFolder + "/a.dcm"));
 }
 
@@ -558,12 +556,12 @@ TEST_P(ImageListSave, OpeningAnotherStudyOrANewOneAsksFirst)
     prompter().answer(platform::Prompter::Answer::Cancel);
     editor().LoadTransaction("99");
     EXPECT_EQ(editor().txtTransNo->text(), "88");
-    EXPECT_EQ(list().newRowCount(), 1);
+    EXPECT_EQ(app().session().newRowCount(), 1);
 
     prompter().answer(platform::Prompter::Answer::Cancel);
     editor().NewTransaction();
     EXPECT_EQ(editor().txtTransNo->text(), "88");
-    EXPECT_EQ(list().newRowCount(), 1);
+    EXPECT_EQ(app().session().newRowCount(), 1);
     EXPECT_EQ(prompter().messages().size(), 2);
 }
 

@@ -9,7 +9,6 @@
 #include "support/QtPrint.h"
 #include "support/ScriptedStoreScp.h"
 #include "support/SignedInFixture.h"
-#include "viewer/DicomViewer.h"
 #include "viewer/MediaPlayerControl.h"
 #include "viewer/frmImageViewer.h"
 #include "viewer/frmVideo.h"
@@ -57,7 +56,7 @@ protected:
     frmTransaction& editor() { return *app().windows.get<frmTransaction>(); }
     ctlImageList& list() { return *qobject_cast<ctlImageList*>(editor().ctlImageList1.data()); }
     frmImageViewer& viewer() { return *app().windows.get<frmImageViewer>(); }
-    ViewerImages& viewerImages() { return viewer().Viewer->Images(); }
+    ViewerImages& viewerImages() { return app().session().viewerImages(); }
 
     QString path(const QString& name) const { return files.filePath(name); }
     QString received() const { return files.filePath("received"); }

@@ -1,4 +1,5 @@
 #include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 #include "support/DicomChecks.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -75,7 +76,7 @@ QStringList filesIn(const QString& folder)
 // The RGB colour in the middle of each quarter of an uncompressed image.
 QList<QColor> quarterColours(const DicomImage& image)
 {
-    DcmDataset* data = const_cast<DcmFileFormat&>(image.fileFormat()).getDataset();
+    DcmDataset* data = platform::toolkitFile(const_cast<DicomImage&>(image)).getDataset();
     const Uint8* pixels = nullptr;
     if (data->findAndGetUint8Array(DCM_PixelData, pixels).bad() || !pixels)
         return {};
@@ -297,7 +298,7 @@ TEST(DicomImage, GreyPicturesStayMonochrome)
     EXPECT_EQ(image.item(0x0028, 0x0002).value(), 1);
     EXPECT_FALSE(image.item(0x0028, 0x0006).exists);
     const Uint8* pixels = nullptr;
-    const_cast<DcmFileFormat&>(image.fileFormat()).getDataset()->findAndGetUint8Array(DCM_PixelData, pixels);
+    platform::toolkitFile(const_cast<DicomImage&>(image)).getDataset()->findAndGetUint8Array(DCM_PixelData, pixels);
     ASSERT_TRUE(pixels);
     EXPECT_EQ(pixels[16 * 33 + 32], uchar(32 * 7 + 16));
 }
@@ -418,7 +419,7 @@ TEST(DicomImage, APictureCodedOnImportIsWrittenAsTheSameJpegAndDecodesBackToIt)
             return QByteArray();
         const Uint8* pixels = nullptr;
         const unsigned long samples = read.item(0x0028, 0x0002).value().toUInt();
-        read.fileFormat().getDataset()->findAndGetUint8Array(DCM_PixelData, pixels);
+        platform::toolkitFile(read).getDataset()->findAndGetUint8Array(DCM_PixelData, pixels);
         return pixels ? QByteArray(reinterpret_cast<const char*>(pixels), int(read.width() * read.height() * samples))
                       : QByteArray();
     };

@@ -17,7 +17,8 @@
 TEST(DicomViewerTest, GreyCellsWrittenStraightIntoAPictureLookAsTheyDoDrawn)
 {
     QTemporaryDir dir;
-    DicomViewer viewer;
+    ViewerImages images;
+    DicomViewer viewer(images);
     viewer.setTiling(2, 3);
     viewer.resize(301, 203);
     const QString photometrics[] = {"MONOCHROME2", "MONOCHROME1", "RGB", "MONOCHROME2", "MONOCHROME2"};
@@ -63,7 +64,8 @@ TEST(DicomViewerTest, GreyCellsWrittenStraightIntoAPictureLookAsTheyDoDrawn)
 TEST(DicomViewerTest, RepaintingTheWindowedAreaShowsTheWholePageUnderTheNewWindow)
 {
     QTemporaryDir dir;
-    DicomViewer viewer;
+    ViewerImages images;
+    DicomViewer viewer(images);
     viewer.setTiling(2, 2);
     viewer.resize(203, 161);
     // Two grey pictures and a colour one, which no window changes.
@@ -113,7 +115,8 @@ TEST(DicomViewerTest, ACapturedStillShowsOnARasterPicture)
     QString error;
     auto image = ViewerImage::fromCapturedFrame(std::move(still), frame, &error);
     ASSERT_TRUE(image) << error.toStdString();
-    DicomViewer viewer;
+    ViewerImages images;
+    DicomViewer viewer(images);
     viewer.resize(80, 60);
     viewer.Images().Add(image);
 
@@ -131,7 +134,8 @@ TEST(DicomViewerTest, ACapturedStillShowsOnARasterPicture)
 // page starts where it still holds the last image.
 TEST(DicomViewerTest, PageKeysAndTheWheelShowEveryImage)
 {
-    DicomViewer viewer;
+    ViewerImages images;
+    DicomViewer viewer(images);
     viewer.resize(90, 90);
     viewer.setTiling(3, 3);
     for (int i = 0; i < 12; ++i) {

@@ -1,4 +1,5 @@
 #include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 #include "support/TestDicomFiles.h"
 #include "viewer/ops/ViewerImage.h"
 
@@ -301,7 +302,7 @@ struct GreyImage {
 std::unique_ptr<platform::DicomImage> makeGrey(const GreyImage& spec, int columns)
 {
     auto image = std::make_unique<platform::DicomImage>();
-    DcmDataset* ds = image->fileFormat().getDataset();
+    DcmDataset* ds = platform::toolkitFile(*image).getDataset();
     ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
     ds->putAndInsertUint16(DCM_Rows, Uint16(spec.stored.size() / size_t(columns)));
     ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
@@ -352,7 +353,7 @@ TEST(ViewerImageWindow, EqualsTheToolkitsOwnRendering)
         QString error;
         auto image = ViewerImage::fromImage(makeGrey(spec, columns), &error);
         ASSERT_TRUE(image) << error.toStdString();
-        DicomImage toolkit(&image->dicom().fileFormat(), EXS_LittleEndianExplicit);
+        DicomImage toolkit(&platform::toolkitFile(image->dicom()), EXS_LittleEndianExplicit);
         const QSize size(image->width(), image->height());
         for (const auto& window : windows) {
             SCOPED_TRACE(testing::Message() << "window " << window.centre << "/" << window.width);

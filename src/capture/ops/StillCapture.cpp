@@ -1,7 +1,10 @@
 #include "capture/ops/StillCapture.h"
 
 #include "core/ops/FillDicomHeader.h"
+#include "core/ops/StudySession.h"
+#include "images/ops/ImageListFile.h"
 #include "platform/DicomImage.h"
+#include "viewer/ops/ViewerImage.h"
 
 CapturedStill CaptureStillFile(
     const QImage& frame, OpenStudy& study, const QString& companyName, const StillFiles& files)
@@ -20,4 +23,24 @@ CapturedStill CaptureStillFile(
     if (!r.ok())
         return {r.error, nullptr};
     return {{}, std::move(still)};
+}
+
+QString CaptureSessionStill(
+    StudySession& session, const QImage& frame, const StillFiles& files, const QString& companyName)
+{
+    if (!session.study())
+        return kNoStudyOpen;
+    OpenStudy study = *session.study();
+    CapturedStill captured = CaptureStillFile(frame, study, companyName, files);
+    session.setImageNumber(study.imageNumber);
+    if (!captured.error.isEmpty())
+        return captured.error;
+
+    session.addRow({"New", "Image", "localtemp", "", files.folder, files.dcmName, ""});
+    QString error;
+    auto shown = ViewerImage::fromCapturedFrame(std::move(captured.image), frame, &error);
+    if (!shown)
+        return error;
+    session.viewerImages().Add(std::move(shown));
+    return {};
 }

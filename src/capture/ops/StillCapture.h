@@ -6,9 +6,13 @@
 #include <QImage>
 #include <memory>
 
+class StudySession;
 namespace platform {
 class DicomImage;
 }
+
+// What a capture window says when it is asked for a still with no study open.
+inline const QString kNoStudyOpen = QStringLiteral("No study is open: open one in the study editor first.");
 
 // A still of the open study made from a grabbed frame: the image, kept in memory for the viewer with its file's
 // name as Referenced File ID; or why it was not made.
@@ -21,3 +25,11 @@ struct CapturedStill {
 // file as JPEG Extended. The viewer takes the same image afterwards: nothing is copied for it.
 CapturedStill CaptureStillFile(
     const QImage& frame, OpenStudy& study, const QString& companyName, const StillFiles& files);
+
+// The one way every capture window makes a still of the session's open study, once it has named the files (see
+// nextStillFiles: the window's running number and its naming rule) and grabbed the frame: the still is made as
+// CaptureStillFile makes it, the session's image number advances, the file becomes a "New" row of the study's list
+// and its image joins the viewer's images. "" when all of it was done, else why not; a row is listed only for a
+// written file, and stays when only the viewer's image could not be made.
+QString CaptureSessionStill(
+    StudySession& session, const QImage& frame, const StillFiles& files, const QString& companyName);

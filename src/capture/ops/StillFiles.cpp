@@ -4,12 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
 #include <limits>
 
 StillFiles::StillFiles(const QString& folder, const QString& transNo, const QString& stamp, int number)
-    : baseName(transNo + QLatin1Char('-') + stamp + QLatin1Char('-') + QString::number(number)),
+    : folder(folder), baseName(transNo + QLatin1Char('-') + stamp + QLatin1Char('-') + QString::number(number)),
       dcmName(baseName + QStringLiteral(".dcm")),
       dcmPath(QDir(folder).filePath(dcmName))
 {
@@ -30,6 +28,6 @@ StillFiles nextStillFiles(const QString& folder, const QString& transNo, const Q
 
 platform::DicomResult writeStillFile(platform::DicomImage& image, const QString& path)
 {
-    image.fileFormat().getDataset()->findAndDeleteElement(DCM_ReferencedFileID);
+    image.remove(0x0004, 0x1500);
     return image.write(path, platform::kJpegExtended, kStillJpegQuality);
 }

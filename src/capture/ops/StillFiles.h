@@ -11,6 +11,7 @@ struct DicomResult;
 struct StillFiles {
     StillFiles(const QString& folder, const QString& transNo, const QString& stamp, int number);
 
+    QString folder;
     QString baseName;
     QString dcmName;
     QString dcmPath;

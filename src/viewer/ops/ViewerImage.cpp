@@ -2,6 +2,7 @@
 
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 #include "viewer/ops/WindowTable.h"
 
 #include <algorithm>
@@ -173,7 +174,7 @@ std::shared_ptr<ViewerImage> ViewerImage::fromImage(std::unique_ptr<platform::Di
         return nullptr;
     }
     platform::registerDicomCodecs();
-    DcmFileFormat& file = dicom->fileFormat();
+    DcmFileFormat& file = platform::toolkitFile(*dicom);
     auto pixels = std::make_unique<DicomImage>(&file, file.getDataset()->getOriginalXfer());
     if (pixels->getStatus() != EIS_Normal) {
         if (error)
