@@ -157,7 +157,8 @@ public:
     DicomResult checkPixels() const;
 
     // Writes a PS3.10 file in the transfer syntax (quality 0-100 for lossy JPEG). A missing study, series or SOP
-    // instance UID is generated first and kept in the image. The file appears complete or not at all.
+    // instance UID is generated first and kept in the image. The file appears complete or not at all, without the
+    // image's directory record attributes (group 0004), which belong in a DICOMDIR.
     DicomResult write(const QString& path, const QString& transferSyntax = kExplicitVrLittleEndian,
                       int quality = 100);
     // Replaces the image by the file's content.

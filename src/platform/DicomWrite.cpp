@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -115,8 +116,32 @@ std::unique_ptr<DcmFileFormat> recode(DcmFileFormat& file, E_TransferSyntax synt
     return copy;
 }
 
+// Directory record attributes (group 0004) belong in a DICOMDIR, never in an image's file: the Referenced File ID
+// that links a viewer image to its list row is held out of the file while it is written, and kept in the image.
+class DirectoryAttributesHeldOut {
+public:
+    explicit DirectoryAttributesHeldOut(DcmDataset& data) : m_data(data)
+    {
+        for (unsigned long i = data.card(); i-- > 0;)
+            if (data.getElement(i)->getGTag() == 0x0004)
+                m_held.push_back(data.remove(i));
+    }
+    ~DirectoryAttributesHeldOut()
+    {
+        for (DcmElement* element : m_held)
+            m_data.insert(element, OFTrue);
+    }
+    DirectoryAttributesHeldOut(const DirectoryAttributesHeldOut&) = delete;
+    DirectoryAttributesHeldOut& operator=(const DirectoryAttributesHeldOut&) = delete;
+
+private:
+    DcmDataset& m_data;
+    std::vector<DcmElement*> m_held;
+};
+
 DicomResult saveAtomically(DcmFileFormat& file, const QString& path, E_TransferSyntax syntax)
 {
+    const DirectoryAttributesHeldOut heldOut(*file.getDataset());
     // A hidden name in the same folder, so the rename cannot cross file systems; a crash leaves only it behind.
     const QString temporary = partialNameFor(path);
     errno = 0;

@@ -66,12 +66,13 @@ QString ComputerName()
 
 namespace modXCopy {
 
-QString ShowOpenDialog(
-    platform::Prompter& prompter, const QString& filter, const QString& title, const QString& initialFolder)
+namespace {
+
+// "description|pattern|..." pairs become the dialog's "description (pattern);;..." list. The dialog takes the last
+// bracket of an entry as its patterns, so they always close the entry, even when the description has brackets of
+// its own ("Video (avi)"); a description that already ends with them is not given them twice.
+QString dialogFilter(const QString& filter)
 {
-    // "description|pattern|..." pairs become the dialog's "description (pattern);;..." list. The dialog takes
-    // the last bracket of an entry as its patterns, so they always close the entry, even when the description
-    // has brackets of its own ("Video (avi)"); a description that already ends with them is not given them twice.
     const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
     QStringList entries;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -83,7 +84,20 @@ QString ShowOpenDialog(
         const QString bracket = '(' + patterns.join(' ') + ')';
         entries << (description.endsWith(bracket) ? description : description + ' ' + bracket);
     }
-    return prompter.openFile(title, entries.join(";;"), initialFolder);
+    return entries.join(";;");
+}
+
+}
+
+QString ShowOpenDialog(
+    platform::Prompter& prompter, const QString& filter, const QString& title, const QString& initialFolder)
+{
+    return prompter.openFile(title, dialogFilter(filter), initialFolder);
+}
+
+QString ShowSaveDialog(platform::Prompter& prompter, const QString& filter, const QString& title)
+{
+    return prompter.saveFile(title, dialogFilter(filter));
 }
 
 }

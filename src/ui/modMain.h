@@ -31,8 +31,10 @@ QString ComputerName();
 
 namespace modXCopy {
 
-// The file-open dialog with a filter of "description|pattern" pairs; "" when cancelled.
+// The file-open and save-file dialogs with a filter of "description|pattern" pairs; "" when cancelled. The name
+// chosen comes back as it is, without an extension added.
 QString ShowOpenDialog(
     platform::Prompter& prompter, const QString& filter, const QString& title, const QString& initialFolder);
+QString ShowSaveDialog(platform::Prompter& prompter, const QString& filter, const QString& title);
 
 }

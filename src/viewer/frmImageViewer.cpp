@@ -188,6 +188,7 @@ void frmImageViewer::buildControls()
     connect(cmdImageInfo, &QPushButton::clicked, this, &frmImageViewer::cmdImageInfo_Click);
     cmdImageInfo->setEnabled(true);
     wireDicomButtons();
+    connectOutputs();
     connect(Viewer, &DicomViewer::LayoutChange, this, &frmImageViewer::Viewer_LayoutChange);
     connect(Viewer, &DicomViewer::ImageChange, this, &frmImageViewer::Viewer_ImageChange);
 }

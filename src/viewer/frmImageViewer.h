@@ -135,6 +135,13 @@ private:
     void StretchToFit_Click();
     void mnuDisplayEnhance_Click();
     void DrawSideMarkers();
+    // The outputs to files and paper (frmImageViewerOutput.cpp).
+    void connectOutputs();
+    void FileWrite_Click();
+    void Export_Click();
+    void cmdExportDir_Click();
+    void cmdPrint_Click();
+    void showOutputFailure(const QString& error);
     // Attaches the label drawn to the image under its top left corner; false when there is none.
     bool attachLabel(int x, int y);
 

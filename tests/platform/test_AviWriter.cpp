@@ -1,6 +1,7 @@
 #include "platform/AviWriter.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
+#include "platform/ClipEncoder.h"
 #include "platform/MediaPlayer.h"
 #include "support/ClipFixture.h"
 #include "support/QtPrint.h"
@@ -59,6 +60,24 @@ TEST(AviWriter, FramesPushedByHandMakeAClipOfTheirCount)
     platform::MediaPlayer player;
     ASSERT_EQ(player.open(path), "");
     EXPECT_NEAR(player.durationMs(), 1500, 150);
+}
+
+TEST(AviWriter, FramesFromMemoryWaitForTheEncoderInsteadOfBeingDropped)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("memory.avi");
+    AviWriter writer;
+    // At one picture a second the queue holds only a few; they are pushed far faster than the encoder takes them.
+    ASSERT_EQ(writer.open(path, 640, 480, 1, 1, 90, platform::AviPacing::EveryFrame), "");
+    QImage frame(640, 480, QImage::Format_RGB888);
+    for (int i = 0; i < 60; ++i) {
+        frame.fill(QColor::fromHsv(i * 6, 255, 255));
+        writer.push(frame, quint64(i) * 1'000'000'000);
+    }
+    ASSERT_EQ(writer.finish(), "");
+    const platform::ClipFacts facts = platform::readClip(path);
+    ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
+    EXPECT_EQ(facts.frames, 60);
 }
 
 TEST(AviWriter, AClipWithoutPicturesIsNotLeftBehind)

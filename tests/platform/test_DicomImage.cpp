@@ -1,5 +1,6 @@
 #include "platform/DicomImage.h"
 #include "platform/DicomToolkit.h"
+#include "support/DicomChecks.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -65,32 +66,6 @@ void fillHeader(DicomImage& image)
     for (const auto& [tag, value] : adds)
         ASSERT_TRUE(image.add(tag.first, tag.second, value).ok()) << value.toStdString();
     ASSERT_TRUE(image.setPatientName(patient).ok());
-}
-
-// The "Error" lines of the DICOM validator about the file.
-QStringList validatorErrors(const QString& path)
-{
-    QProcess validator;
-    validator.start(QStringLiteral("dciodvfy"), {path});
-    if (!validator.waitForFinished(60000))
-        return {QStringLiteral("Error - dciodvfy did not finish")};
-    QStringList errors;
-    const QString output = QString::fromLocal8Bit(validator.readAllStandardError() + validator.readAllStandardOutput());
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("Error")))
-            errors << line;
-    }
-    return errors;
-}
-
-QString metaText(const QString& path, const DcmTagKey& key)
-{
-    DcmFileFormat file;
-    if (file.loadFile(QFile::encodeName(path).constData()).bad())
-        return QStringLiteral("(unreadable)");
-    OFString value;
-    file.getMetaInfo()->findAndGetOFString(key, value);
-    return QString::fromLatin1(value.c_str());
 }
 
 QStringList filesIn(const QString& folder)

@@ -70,12 +70,11 @@ TEST_F(ViewerWindow, FirstUseCreatesItHiddenAndEmpty)
     EXPECT_EQ(w->Viewer->Images().Count(), 0);
     EXPECT_EQ(w->Viewer->CurrentIndex(), 0);
     EXPECT_EQ(viewer(), w) << "later uses get the same window";
-    for (QPushButton* button : {w->cmdImageInfo, w->cmdDICOMSendOne, w->cmdDicomSend, w->cmdPrintAll})
-        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    for (const char* name : {"cmdPrint", "Export", "cmdExportDir", "FileWrite"}) {
+    for (const char* name : {"cmdImageInfo", "cmdPrint", "Export", "cmdExportDir", "FileWrite", "cmdDICOMSendOne",
+             "cmdDicomSend", "cmdPrintAll"}) {
         auto* button = w->findChild<QPushButton*>(name);
         ASSERT_TRUE(button) << name;
-        EXPECT_FALSE(button->isEnabled()) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
     }
     EXPECT_TRUE(w->Frame2->isHidden());
 }

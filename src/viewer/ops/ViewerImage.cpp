@@ -370,6 +370,15 @@ ImageRendering ViewerImage::render(const QSize& cell)
     return {m_output, at};
 }
 
+QImage ViewerImage::picture(int frame)
+{
+    if (isEmpty() || frame < 0 || frame >= frameCount())
+        return {};
+    if (!m_frame.isNull())
+        return m_frame;
+    return renderOutput(*m_pixels, unsigned(frame), QImage());
+}
+
 std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, const QRegion& clip)
 {
     Region region;

@@ -83,6 +83,9 @@ public:
 
     // The picture for a cell of the given size under the current display values.
     ImageRendering render(const QSize& cell);
+    // The whole frame (from 0) at the image's own size as the viewer shows it: a grey image under its window.
+    // Null for an empty image or a frame it does not have.
+    QImage picture(int frame);
     // Draws the grey picture for a cell straight into a picture of 32-bit screen pixels, the cell placed at
     // cell's position in it, writing only inside clip; this spares the copy render() keeps and its drawing.
     // Gives the part of the picture the image covers (empty when none of it shows), or nothing, having drawn

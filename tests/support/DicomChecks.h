@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DcmTagKey;
+
+// The "Error" lines of the DICOM validator (dciodvfy) about the file.
+QStringList validatorErrors(const QString& path);
+// A value of the file's meta information (the transfer syntax, the SOP class and instance); "(unreadable)" when the
+// file cannot be read.
+QString metaText(const QString& path, const DcmTagKey& key);
