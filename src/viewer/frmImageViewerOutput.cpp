@@ -1,7 +1,7 @@
 // The viewer's file and paper outputs: "Save as...", "Export Image", "Export All" and "Print".
 #include "viewer/frmImageViewer.h"
 
-#include "core/modMain.h"
+#include "ui/modMain.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/DefaultPrinter.h"
