@@ -3,6 +3,7 @@
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/StudyLookups.h"
 #include "core/ops/TemporaryFolder.h"
+#include "platform/DurableFiles.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
