@@ -9,6 +9,7 @@
 #include "ui/Named.h"
 #include "ui/WaitCursor.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -97,4 +98,11 @@ void frmAcquireImage::CaptureStill()
     // The capture window keeps the keyboard, so Alt+C and Enter go on capturing.
     m_app.links().showViewerWithoutFocus();
     m_app.prompter.beep();
+}
+
+void frmAcquireImage::closeEvent(QCloseEvent* event)
+{
+    // The closed window is freed only at its next use: the device is released now.
+    capWindow->release();
+    event->accept();
 }

@@ -28,6 +28,9 @@ public:
     QPushButton* cmdCancel;
     QLabel* Label1;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void showDialogs();
     void cmdNewSeries_Click();

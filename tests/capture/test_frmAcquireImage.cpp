@@ -152,13 +152,14 @@ TEST_P(DriverStill, ASecondStartLeavesOneSessionAndCloseCapReleasesTheDevice)
     EXPECT_EQ(stills().size(), 1);
 }
 
-TEST_P(DriverStill, NumberingGoesOnAfterReopeningAndCountsApartFromTheOtherWindows)
+TEST_P(DriverStill, ClosingReleasesTheDeviceAndNumberingGoesOnAfterReopeningApartFromTheOtherWindows)
 {
     app().stillCaptureCounter = 7;
     frmAcquireImage& w = startCapturing();
     QTest::mouseClick(w.cmd4, Qt::LeftButton);
     QTest::mouseClick(w.cmdCancel, Qt::LeftButton);
     EXPECT_FALSE(app().windows.isLoaded("frmAcquireImage"));
+    EXPECT_EQ(w.capWindow->session(), nullptr);
 
     editor().cmdCaptureImage[1]->click();
     QTest::mouseClick(app().windows.get<frmAcquireImage>()->cmd4, Qt::LeftButton);
