@@ -4,7 +4,9 @@
 #include "capture/VideoFormatPage.h"
 #include "capture/VideoSourcePage.h"
 #include "capture/frmAcquire.h"
+#include "capture/frmAcquireImage.h"
 #include "capture/frmAcquireImageCapStill.h"
+#include "capture/frmCAPTEST.h"
 #include "capture/frmPresets.h"
 #include "capture/frmSelectDriver.h"
 #include "capture/frmSelectSource.h"
@@ -47,7 +49,9 @@ void registerWindows(AppContext& app)
     add<VideoFormatPage>(windows);
     add<VideoSourcePage>(windows);
     add<frmAcquire>(windows);
+    add<frmAcquireImage>(windows);
     add<frmAcquireImageCapStill>(windows);
+    add<frmCAPTEST>(windows);
     add<frmPresets>(windows);
     add<frmSelectDriver>(windows);
     add<frmImageViewer>(windows);

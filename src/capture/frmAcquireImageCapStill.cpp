@@ -4,7 +4,6 @@
 #include "capture/ops/PinFormat.h"
 #include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
-#include "core/ops/AccessionNumber.h"
 #include "core/ops/StudySession.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <limits>
 
 namespace {
 
@@ -164,20 +162,15 @@ void frmAcquireImageCapStill::cmdNewSeries_Click()
 void frmAcquireImageCapStill::CaptureStill()
 {
     auto fail = [this](const QString& description) { m_app.prompter.message(description); };
-    const std::optional<OpenStudy>& study = m_app.session().study();
-    if (!study)
-        return fail(kNoStudyOpen);
-    const QString transNo = study->transNo;
-    if (!accession::usableAsFileName(transNo))
-        return fail(accession::unusableMessage());
-    short& counter = m_app.stillCaptureCounter;
-    if (counter == std::numeric_limits<short>::max())
-        return fail(QStringLiteral("No more frames can be captured: this window's running number has reached its "
-                                   "limit of %1. Restart the program to capture again.")
-                        .arg(counter));
+    const NextStill next = nameSessionStill(m_app.session(), m_app.g.gTempFolder, modGeneral::TimeStampName(),
+        m_app.stillCaptureCounter,
+        QStringLiteral("No more frames can be captured: this window's running number has reached its limit of %1. "
+                       "Restart the program to capture again."));
+    if (!next.files)
+        return fail(next.error);
+    const StillFiles& files = *next.files;
 
     const WaitCursor wait;
-    const StillFiles files = nextStillFiles(m_app.g.gTempFolder, transNo, modGeneral::TimeStampName(), counter);
 
     modMain::LogMessage(m_app, files.dcmPath);
     modMain::LogMessage(m_app, QStringLiteral("Capture..."));

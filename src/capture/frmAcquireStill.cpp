@@ -3,7 +3,6 @@
 
 #include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
-#include "core/ops/AccessionNumber.h"
 #include "core/ops/StudySession.h"
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"
@@ -13,29 +12,17 @@
 #include "ui/modGeneral.h"
 #include "ui/modMain.h"
 
-#include <limits>
-
 using platform::Prompter;
 
 std::optional<StillFiles> frmAcquire::nextFiles()
 {
-    const std::optional<OpenStudy>& study = m_app.session().study();
-    if (!study) {
-        m_app.prompter.message(kNoStudyOpen);
-        return std::nullopt;
-    }
-    if (!accession::usableAsFileName(study->transNo)) {
-        m_app.prompter.message(accession::unusableMessage());
-        return std::nullopt;
-    }
-    short& counter = m_app.videoCaptureCounter;
-    if (counter == std::numeric_limits<short>::max()) {
-        m_app.prompter.message(QStringLiteral("No more stills or clips can be captured: this window's running number "
-                                              "has reached its limit of %1. Restart the program to capture again.")
-                                   .arg(counter));
-        return std::nullopt;
-    }
-    return nextStillFiles(m_app.g.gTempFolder, study->transNo, modGeneral::TimeStampName(), counter);
+    NextStill next = nameSessionStill(m_app.session(), m_app.g.gTempFolder, modGeneral::TimeStampName(),
+        m_app.videoCaptureCounter,
+        QStringLiteral("No more stills or clips can be captured: this window's running number has reached its "
+                       "limit of %1. Restart the program to capture again."));
+    if (!next.files)
+        m_app.prompter.message(next.error);
+    return std::move(next.files);
 }
 
 void frmAcquire::trace(const QString& text)

@@ -49,6 +49,8 @@ public:
     short stillCaptureCounter = 0;
     // The running number of the video capture window's stills and clips, one counter for both, kept likewise.
     short videoCaptureCounter = 0;
+    // The running number of the older driver path's still-capture window, kept likewise.
+    short driverCaptureCounter = 0;
 
     // The sign-in component's open connection.
     platform::Database& db();

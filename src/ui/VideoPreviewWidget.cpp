@@ -1,11 +1,19 @@
 #include "ui/VideoPreviewWidget.h"
 
 #include <QPainter>
+#include <utility>
 
 VideoPreviewWidget::VideoPreviewWidget(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(160, 120);
+    m_interval.setSingleShot(true);
+    connect(&m_interval, &QTimer::timeout, this, &VideoPreviewWidget::intervalEnded);
+}
+
+void VideoPreviewWidget::setRepaintInterval(int ms)
+{
+    m_interval.setInterval(ms);
 }
 
 QSize VideoPreviewWidget::sizeHint() const
@@ -15,13 +23,33 @@ QSize VideoPreviewWidget::sizeHint() const
 
 void VideoPreviewWidget::setFrame(const QImage& frame)
 {
+    if (m_interval.isActive()) {
+        m_waiting = frame;
+        return;
+    }
+    display(frame);
+    if (m_interval.interval() > 0)
+        m_interval.start();
+}
+
+void VideoPreviewWidget::display(const QImage& frame)
+{
     m_frame = frame;
     m_notice.clear();
     update();
 }
 
+void VideoPreviewWidget::intervalEnded()
+{
+    if (m_waiting.isNull())
+        return;
+    display(std::exchange(m_waiting, QImage()));
+    m_interval.start();
+}
+
 void VideoPreviewWidget::clear()
 {
+    m_waiting = QImage();
     m_frame = QImage();
     m_notice.clear();
     update();
@@ -29,6 +57,7 @@ void VideoPreviewWidget::clear()
 
 void VideoPreviewWidget::showNotice(const QString& text)
 {
+    m_waiting = QImage();
     m_frame = QImage();
     m_notice = text;
     update();

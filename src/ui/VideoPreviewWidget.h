@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 // Shows the newest frame of a capture session or media player, scaled to fit with its aspect ratio kept, on black.
@@ -13,6 +14,9 @@ public:
     QImage frame() const { return m_frame; }
     QString notice() const { return m_notice; }
     QSize sizeHint() const override;
+    // Shows at most one frame per interval (0, the default: every frame). A frame that comes sooner waits for the
+    // interval's end, and only the newest waiting one is shown then.
+    void setRepaintInterval(int ms);
 
 public slots:
     void setFrame(const QImage& frame);
@@ -23,6 +27,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void display(const QImage& frame);
+    void intervalEnded();
+
     QImage m_frame;
+    QImage m_waiting;
+    QTimer m_interval;
     QString m_notice;
 };

@@ -4,6 +4,7 @@
 #include "support/WaitFor.h"
 #include "ui/VideoPreviewWidget.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,4 +36,26 @@ TEST(VideoPreviewWidget, DrawsTheLiveFrameFittedOnBlack)
     preview.clear();
     EXPECT_TRUE(preview.frame().isNull());
     EXPECT_EQ(rendered(preview).pixel(400, 150), qRgb(0, 0, 0));
+}
+
+TEST(VideoPreviewWidget, WithARepaintIntervalAFrameThatComesSoonerWaitsAndOnlyTheNewestIsShown)
+{
+    VideoPreviewWidget preview;
+    preview.setRepaintInterval(66);
+    QImage frames[3];
+    for (int i = 0; i < 3; ++i) {
+        frames[i] = QImage(4, 3, QImage::Format_RGB888);
+        frames[i].fill(QColor(i * 100, 0, 0));
+    }
+    preview.setFrame(frames[0]);
+    preview.setFrame(frames[1]);
+    preview.setFrame(frames[2]);
+    EXPECT_EQ(preview.frame().cacheKey(), frames[0].cacheKey());
+    ASSERT_TRUE(waitFor([&] { return preview.frame().cacheKey() == frames[2].cacheKey(); }));
+
+    // A cleared picture shows no frame that was waiting.
+    preview.setFrame(frames[1]);
+    preview.clear();
+    QTest::qWait(150);
+    EXPECT_TRUE(preview.frame().isNull());
 }

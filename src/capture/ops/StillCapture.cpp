@@ -1,10 +1,26 @@
 #include "capture/ops/StillCapture.h"
 
+#include "core/ops/AccessionNumber.h"
 #include "core/ops/FillDicomHeader.h"
 #include "core/ops/StudySession.h"
 #include "images/ops/ImageListFile.h"
 #include "platform/DicomImage.h"
 #include "viewer/ops/ViewerImage.h"
+
+#include <limits>
+
+NextStill nameSessionStill(const StudySession& session, const QString& folder, const QString& stamp, short& counter,
+    const QString& limitMessage)
+{
+    const std::optional<OpenStudy>& study = session.study();
+    if (!study)
+        return {std::nullopt, kNoStudyOpen};
+    if (!accession::usableAsFileName(study->transNo))
+        return {std::nullopt, accession::unusableMessage()};
+    if (counter == std::numeric_limits<short>::max())
+        return {std::nullopt, limitMessage.arg(counter)};
+    return {nextStillFiles(folder, study->transNo, stamp, counter), {}};
+}
 
 CapturedStill CaptureStillFile(
     const QImage& frame, OpenStudy& study, const QString& companyName, const StillFiles& files)

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <memory>
+#include <optional>
 
 class StudySession;
 namespace platform {
@@ -13,6 +14,18 @@ class DicomImage;
 
 // What a capture window says when it is asked for a still with no study open.
 inline const QString kNoStudyOpen = QStringLiteral("No study is open: open one in the study editor first.");
+
+// The files of the session's next still, or why none can be named.
+struct NextStill {
+    std::optional<StillFiles> files;
+    QString error;
+};
+
+// Names the next still of the session's open study in the folder with a window's running number (see
+// nextStillFiles); refuses, and leaves the counter as it is, when no study is open, its accession number cannot
+// name a file, or the counter is at its limit (limitMessage, with %1 for the limit).
+NextStill nameSessionStill(const StudySession& session, const QString& folder, const QString& stamp, short& counter,
+    const QString& limitMessage);
 
 // A still of the open study made from a grabbed frame: the image, kept in memory for the viewer with its file's
 // name as Referenced File ID; or why it was not made.
