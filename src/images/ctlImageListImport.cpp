@@ -4,6 +4,7 @@
 #include "images/ops/PictureImport.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
+#include "ui/HeldButtons.h"
 #include "ui/Links.h"
 #include "ui/WaitCursor.h"
 #include "ui/modMain.h"
@@ -83,11 +84,17 @@ void ctlImageList::cmdImportFolder_Click()
     FolderImportSteps steps;
     steps.progress = [this](const QString& line) { appendProgress(line); };
     steps.imported = [this](ImportedFile file) { takeImported(file); };
-    steps.carryOn = [&alive, &sameStudy] {
+    steps.carryOn = [&alive, &sameStudy, &session] {
         QCoreApplication::processEvents();
-        return alive && sameStudy();
+        return alive && sameStudy() && !session.importStopped();
     };
+    HeldButtons held;
+    held.hold({cmdSave, cmdDel, cmdSendToPACS, cmdBurn, cmdImportnon, cmdImport, cmdImportFolder});
+    session.setImporting(true);
     const FolderImportResult result = ImportFolder(txtFolder->text(), steps);
+    session.setImporting(false);
+    if (alive)
+        held.release();
     if (alive && !result.error.isEmpty())
         m_app.prompter.message(result.error);
 }

@@ -161,4 +161,31 @@ TEST_P(ImageListImport, AFolderImportStopsWhenItsStudyIsReplacedWhileItRuns)
     EXPECT_TRUE(prompter().messages().isEmpty());
 }
 
+TEST_P(ImageListImport, TheStudyIsLockedWhileAFolderImportRunsAndClosingTheEditorStopsIt)
+{
+    const QString folder = disk.filePath("folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"a.dcm", "b.dcm", "c.dcm"})
+        dicomFile(folder + "/" + name);
+    const bool saveWas = editor().cmdSaveTrans->isEnabled();
+    QList<bool> enabledDuring;
+    QTimer::singleShot(0, static_cast<QObject*>(&app().session()), [this, &enabledDuring] {
+        for (QPushButton* b : {editor().btnCancel, editor().cmdSaveTrans, editor().btnPatient, list().cmdSave,
+                 list().cmdDel, list().cmdImportFolder})
+            enabledDuring << b->isEnabled();
+        prompter().answer(platform::Prompter::Answer::Cancel); // the new images question: stay in the study
+        editor().close();
+    });
+
+    list().txtFolder->setText(folder);
+    list().cmdImportFolder->click();
+    EXPECT_EQ(enabledDuring, QList<bool>(6, false));
+    EXPECT_EQ(list().rowCount(), 1);
+    EXPECT_FALSE(list().Text1->toPlainText().endsWith("done"));
+    EXPECT_FALSE(app().session().importing());
+    EXPECT_TRUE(editor().btnCancel->isEnabled());
+    EXPECT_TRUE(list().cmdImportFolder->isEnabled());
+    EXPECT_EQ(editor().cmdSaveTrans->isEnabled(), saveWas);
+}
+
 TV_DB_TEST_SUITE(ImageListImport);
