@@ -344,6 +344,12 @@ void frmTransaction::bindSession()
              txtTechnologist, txtTransDate, txtFileNo})
         connect(b, &QLineEdit::textChanged, this, &frmTransaction::publishStudy);
     connect(&m_app.session(), &StudySession::studyChanged, this, &frmTransaction::showSessionSeries);
+    connect(&m_app.session(), &StudySession::importingChanged, this, [this](bool importing) {
+        if (importing)
+            m_heldDuringImport.hold({btnCancel, cmdSaveTrans, btnPatient, cmdWorklist});
+        else
+            m_heldDuringImport.release();
+    });
 }
 
 void frmTransaction::publishStudy()
@@ -429,6 +435,8 @@ bool frmTransaction::keepOrDropNewImages()
 
 void frmTransaction::closeEvent(QCloseEvent* event)
 {
+    // A folder import adds no row once its study's editor is closing.
+    m_app.session().stopImport();
     // Captured images live only in the temporary folder until they are saved.
     if (!keepOrDropNewImages()) {
         event->ignore();

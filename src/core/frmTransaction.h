@@ -4,6 +4,7 @@
 #include "core/ops/StudyLookups.h"
 #include "core/ops/TransactionStore.h"
 #include "refdata/ops/Picked.h"
+#include "ui/HeldButtons.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -126,6 +127,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    HeldButtons m_heldDuringImport;
     void buildControls();
     void wireEvents();
     void loadStep();

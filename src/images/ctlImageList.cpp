@@ -12,7 +12,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -59,9 +61,9 @@ ctlImageList::ctlImageList(AppContext& app, QWidget* parent) : QWidget(parent), 
 
     fraImport = named(new QGroupBox("Import Folder", fra1), "fraImport");
     auto* importLayout = new QVBoxLayout(fraImport);
-    txtFolder = named(new QLineEdit(fraImport), "txtFolder");
+    txtFolder = named(new QLineEdit(QDir::tempPath() + QStringLiteral("/tempImages"), fraImport), "txtFolder");
     cmdImportFolder = named(new QPushButton("GO", fraImport), "cmdImportFolder");
-    Text1 = named(new QLineEdit(fraImport), "Text1");
+    Text1 = named(new QPlainTextEdit(fraImport), "Text1");
     Text1->setReadOnly(true);
     importLayout->addWidget(txtFolder);
     importLayout->addWidget(cmdImportFolder);
@@ -81,9 +83,9 @@ ctlImageList::ctlImageList(AppContext& app, QWidget* parent) : QWidget(parent), 
     connect(cmdDel, &QPushButton::clicked, this, &ctlImageList::cmdDel_Click);
     connect(cmdOpenImage, &QPushButton::clicked, this, &ctlImageList::cmdOpenImage_Click);
     connect(cmdBurn, &QPushButton::clicked, this, &ctlImageList::BurnCD2);
-    // Import comes with a later version: its buttons say so.
-    for (QPushButton* later : {cmdImportnon, cmdImport, cmdImportFolder})
-        connect(later, &QPushButton::clicked, this, [this] { m_app.windows.sayNotAvailable(); });
+    connect(cmdImportnon, &QPushButton::clicked, this, &ctlImageList::cmdImportnon_Click);
+    connect(cmdImport, &QPushButton::clicked, this, &ctlImageList::cmdImport_Click);
+    connect(cmdImportFolder, &QPushButton::clicked, this, &ctlImageList::cmdImportFolder_Click);
     connect(grdFiles, &QTableWidget::cellDoubleClicked, this, &ctlImageList::cmdOpenImage_Click);
     connect(cmdSendToPACS, &QPushButton::clicked, this, &ctlImageList::cmdSendToPACS_Click);
     bindRows();

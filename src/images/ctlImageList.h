@@ -1,5 +1,6 @@
 #pragma once
 
+#include "images/ops/DicomImport.h"
 #include "images/ops/ImageListFile.h"
 #include "images/ops/StudyRows.h"
 
@@ -11,6 +12,7 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -37,7 +39,7 @@ public:
     QGroupBox* fraImport;
     QLineEdit* txtFolder;
     QPushButton* cmdImportFolder;
-    QLineEdit* Text1;
+    QPlainTextEdit* Text1;
 
     // Appends one row to the open study's list. The arguments come in the callers' order, which differs from the
     // columns'.
@@ -63,6 +65,12 @@ public slots:
     void cmdSendToPACS_Click();
     // Stages every listed file in a folder named by the accession number and opens the burn window on it.
     void BurnCD2();
+    // Imports one DICOM file where it lies; the viewer gets its image but is not shown.
+    void cmdImportnon_Click();
+    // Converts a picture or clip into an image of the open study and shows it in the viewer.
+    void cmdImport_Click();
+    // Imports the DICOM files of the folder in txtFolder, handling events after each.
+    void cmdImportFolder_Click();
 
 private:
     void GrdFilesSetHeader();
@@ -72,6 +80,9 @@ private:
     void showRows();
     void showRow(int index);
     void say(const QStringList& messages);
+    // Lists an imported file and hands its image to the viewer; false (and the reason said) when it failed.
+    bool takeImported(const ImportedFile& file);
+    void appendProgress(const QString& line);
 
     AppContext& m_app;
 };

@@ -154,17 +154,6 @@ TEST_P(ImageList, MaintenanceModeTracesEveryAddedRow)
     EXPECT_EQ(list().rowCount(), 4);
 }
 
-TEST_P(ImageList, ButtonsOfPartsStillToComeSaySo)
-{
-    for (QPushButton* later : {list().cmdImportnon, list().cmdImport, list().cmdImportFolder}) {
-        prompter().clear();
-        later->click();
-        EXPECT_EQ(prompter().messages(),
-            QStringList {"This function is not available in this version of the workstation."})
-            << later->objectName().toStdString();
-    }
-}
-
 TEST_P(ImageList, TheImportFolderBoxShowsAndHidesItsFrame)
 {
     EXPECT_TRUE(list().fraImport->isHidden());

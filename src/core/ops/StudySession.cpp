@@ -98,3 +98,10 @@ int StudySession::newRowCount() const
 {
     return int(std::count_if(m_rows.begin(), m_rows.end(), isNewRow));
 }
+
+void StudySession::setImporting(bool importing)
+{
+    m_importing = importing;
+    m_stopImport = false;
+    emit importingChanged(importing);
+}

@@ -43,6 +43,13 @@ public:
 
     ViewerImages& viewerImages() { return m_viewerImages; }
 
+    // A folder import adding rows to the open study: while it runs the windows hold back what would change or close
+    // the study, and a window that closes the study asks it to stop first.
+    void setImporting(bool importing);
+    bool importing() const { return m_importing; }
+    void stopImport() { m_stopImport = true; }
+    bool importStopped() const { return m_stopImport; }
+
 signals:
     // The study was opened, edited, advanced or closed.
     void studyChanged();
@@ -51,11 +58,14 @@ signals:
     void rowsReset();
     void rowAdded(int index);
     void rowRemoved(int index);
+    void importingChanged(bool importing);
 
 private:
     std::optional<OpenStudy> m_study;
     std::vector<ImageListRow> m_rows;
     ViewerImages m_viewerImages;
+    bool m_importing = false;
+    bool m_stopImport = false;
 };
 
 // A row of the list that is a file not yet in the image store.
