@@ -119,7 +119,8 @@ FileDeleted DeleteStoredImage(platform::Database& db, const QString& path, const
         return {true, QStringLiteral("The file was already missing: %1. Its record is deleted.").arg(path)};
     if (const QString reason = removed(aside); !reason.isEmpty())
         return {true,
-            QStringLiteral("The record of the file %1 is deleted, but the file could not be removed: %2. It remains as %3.")
+            QStringLiteral("The record of the file %1 is deleted, but the file could not be removed: %2. "
+                           "It remains as %3.")
                 .arg(path, reason, aside)};
     return {true, {}};
 }
