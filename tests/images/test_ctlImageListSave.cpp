@@ -504,6 +504,23 @@ TEST_P(ImageListSave, AStoredFileWhoseFolderIsGoneKeepsItsRecord)
     EXPECT_EQ(list().rowCount(), 1);
 }
 
+// A crash between setting the file aside and deleting its record left both: the next delete finishes it.
+TEST_P(ImageListSave, ADeleteACrashCutShortIsFinishedByTheNextOne)
+{
+    addNew(tempFolder, "a.dcm", "first");
+    addNew(tempFolder, "b.dcm", "second");
+    list().cmdSave->click();
+    ASSERT_TRUE(QFile::rename(serverDir() + "/a.dcm", serverDir() + "/.a.dcm.0123456789abcdef.deleting"));
+    ASSERT_TRUE(QFile::rename(serverDir() + "/b.dcm", serverDir() + "/.b.dcm.not-ours.deleting"));
+    const int a = list().cell(0, ctlImageList::FileName) == "a.dcm" ? 0 : 1;
+
+    deleteRow(a);
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('\n').toStdString();
+    EXPECT_EQ(serverEntries(), QStringList{".b.dcm.not-ours.deleting"});
+    EXPECT_EQ(fileRowCount(), 1);
+    EXPECT_EQ(statuses(), QStringList{"Saved"});
+}
+
 TEST_P(ImageListSave, ARowWhoseFileNumberIsNoNumberSaysSoAndDeletesNothing)
 {
     addNew(tempFolder, "a.dcm", "first");

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <filesystem>
 
 bool liesInside(const QString& path, const QString& folder)
@@ -61,6 +62,19 @@ QString asideName(const QString& path)
                                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
 }
 
+// The file as a delete that a crash cut short left it: renamed aside, its record not deleted; "" when none is.
+QString leftAside(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString prefix = QLatin1Char('.') + file.fileName() + QLatin1Char('.');
+    static const QRegularExpression stamp(QStringLiteral("^[0-9a-f]{16}\\.deleting$"));
+    for (const QString& entry : file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.startsWith(prefix) && stamp.match(entry.mid(prefix.size())).hasMatch())
+            return file.dir().filePath(entry);
+    }
+    return {};
+}
+
 QString renamed(const QString& from, const QString& to)
 {
     std::error_code error;
@@ -99,9 +113,11 @@ FileDeleted DeleteStoredImage(platform::Database& db, const QString& path, const
     if (const QString reason = whyItStays(file); !reason.isEmpty())
         return {false, notDeleted(path, reason)};
 
-    const bool wasMissing = missing(file);
-    const QString aside = wasMissing ? QString() : asideName(path);
-    if (!wasMissing) {
+    const bool inPlace = !missing(file);
+    // A delete a crash cut short between setting the file aside and deleting its record is finished now.
+    const QString aside = inPlace ? asideName(path) : leftAside(path);
+    const bool wasMissing = aside.isEmpty();
+    if (inPlace) {
         if (const QString reason = renamed(path, aside); !reason.isEmpty())
             return {false, notDeleted(path, reason)};
     }
