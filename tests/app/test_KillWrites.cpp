@@ -2,6 +2,7 @@
 // and everything the child was told was saved is there.
 
 #include "capture/ops/StillCapture.h"
+#include "images/ops/FileDelete.h"
 #include "platform/Database.h"
 #include "platform/DicomImage.h"
 #include "platform/DurableFiles.h"
@@ -9,6 +10,7 @@
 #include "support/Dates.h"
 #include "support/KillRounds.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
@@ -122,4 +124,61 @@ TEST(KillWrites, AKilledStillLeavesNoPartOfItAfterTheNextStart)
         for (const QString& still : saved)
             EXPECT_TRUE(dir.exists(still)) << "lost: " << still.toStdString();
     }, 1000);
+}
+
+// Delete sets the stored file aside, deletes its record, then removes the file: a kill between leaves a record
+// whose file is set aside (the next delete of that record finishes it) or a hidden file whose record is gone,
+// never a record whose file is gone.
+TEST(KillChild, DISABLED_Delete)
+{
+    const QString folder = killChildFolder();
+    const auto db = openStation(folder);
+    ASSERT_TRUE(db);
+    const QDir server(folder + "/server");
+    ASSERT_TRUE(server.mkpath("."));
+    const QString run = QString::number(QCoreApplication::applicationPid());
+    killChildReady();
+    for (int n = 0;; ++n) {
+        const QString name = QStringLiteral("%1-%2.dcm").arg(run).arg(n);
+        QFile file(server.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(64 * 1024, 'x')) > 0 && file.flush());
+        file.close();
+        ASSERT_TRUE(db->exec("INSERT INTO pacs.tblFile (trans_no, filename) VALUES ('88', ?)", {name}).ok());
+        const QString id = db->query("SELECT file_id FROM pacs.tblFile WHERE filename = ?", {name}).text(0, "file_id");
+        const FileDeleted deleted = DeleteStoredImage(*db, server.filePath(name), id);
+        ASSERT_TRUE(deleted.rowGoes && deleted.message.isEmpty()) << deleted.message.toStdString();
+        killChildSaved(name);
+    }
+}
+
+TEST(KillWrites, AKilledDeleteLeavesNoRecordWithoutItsFile)
+{
+    QTemporaryDir folder;
+    const QDir server(folder.filePath("server"));
+    runKillRounds("KillChild.DISABLED_Delete", folder.path(), 25, kSeed, [&](const QStringList& reported) {
+        const auto db = openStation(folder.path());
+        ASSERT_TRUE(db);
+        for (const QString& name : reported) {
+            EXPECT_FALSE(server.exists(name)) << "reported deleted, file still there: " << name.toStdString();
+            EXPECT_TRUE(db->query("SELECT file_id FROM pacs.tblFile WHERE filename = ?", {name}).empty())
+                << "reported deleted, record still there: " << name.toStdString();
+        }
+        const platform::SqlResult records = db->query("SELECT file_id, filename FROM pacs.tblFile");
+        ASSERT_TRUE(records.ok()) << records.error.toStdString();
+        for (int i = 0; i < records.rows.size(); ++i) {
+            const QString path = server.filePath(records.text(i, "filename"));
+            if (QFile::exists(path))
+                continue;
+            // Set aside by the killed delete: this delete finishes it, finding no file missing.
+            const FileDeleted deleted = DeleteStoredImage(*db, path, records.text(i, "file_id"));
+            EXPECT_TRUE(deleted.rowGoes && deleted.message.isEmpty())
+                << "a record without its file: " << path.toStdString() << " " << deleted.message.toStdString();
+        }
+        // What a kill left set aside after the record went is a hidden file of a delete that was done.
+        for (const QString& aside : server.entryList({".*.deleting"}, QDir::Files | QDir::Hidden)) {
+            const QString name = aside.mid(1).section('.', 0, -3);
+            EXPECT_TRUE(db->query("SELECT file_id FROM pacs.tblFile WHERE filename = ?", {name}).empty())
+                << "set aside with its record: " << aside.toStdString();
+        }
+    });
 }
