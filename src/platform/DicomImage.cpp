@@ -96,11 +96,6 @@ QList<DicomAttribute> DicomImage::attributes() const
     return dicomvalues::readAll(*m_file->getDataset());
 }
 
-void DicomImage::remove(quint16 group, quint16 element)
-{
-    m_file->getDataset()->findAndDeleteElement(DcmTagKey(group, element));
-}
-
 DcmFileFormat& toolkitFile(DicomImage& image)
 {
     return *image.m_file;
