@@ -15,6 +15,7 @@
 #include "support/Dates.h"
 #include "support/DbFixture.h"
 #include "support/DicomPeers.h"
+#include "support/FilesToSave.h"
 #include "support/KillRounds.h"
 #include "support/WaitFor.h"
 
@@ -161,12 +162,7 @@ const QDate kSaveDay(2026, 12, 15);
 
 QVector<FileToSave> imagesToSave(const QString& folder)
 {
-    QVector<FileToSave> images;
-    for (int i = 0; i < kImagesPerSave; ++i) {
-        const QString name = QStringLiteral("sc%1.dcm").arg(i);
-        images.push_back({folder + "/pacstemp/" + name, name});
-    }
-    return images;
+    return filesToSave(folder, QStringLiteral("sc"), kImagesPerSave);
 }
 
 ServerFolderPlan savePlan(const QString& folder, const QString& transNo)

@@ -4,6 +4,7 @@
 
 #include "images/ops/ServerSave.h"
 #include "platform/Database.h"
+#include "support/FilesToSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,12 +23,7 @@ constexpr int kImages = 70;
 
 QVector<FileToSave> images(const QString& folder)
 {
-    QVector<FileToSave> files;
-    for (int i = 0; i < kImages; ++i) {
-        const QString name = QStringLiteral("f%1.dcm").arg(i);
-        files.push_back({folder + "/pacstemp/" + name, name});
-    }
-    return files;
+    return filesToSave(folder, QStringLiteral("f"), kImages);
 }
 
 platform::DbConfig station(const QString& folder)
