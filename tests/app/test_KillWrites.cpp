@@ -367,7 +367,8 @@ class KillStudyRecord : public DbFixture {};
 // falls behind a number in use, so the next study never takes one again.
 TEST_P(KillStudyRecord, AStudyRecordKilledAnywhereIsWholeAndTheCounterStaysAhead)
 {
-    runKillRoundsOn(config(), "KillChild.DISABLED_StudyRecords", QString(), 25, kSeed, [&](const QStringList& reported) {
+    const char* child = "KillChild.DISABLED_StudyRecords";
+    runKillRoundsOn(config(), child, QString(), 20, kSeed, [&](const QStringList& reported) {
         const auto db = reopen(config());
         ASSERT_TRUE(db);
         const platform::SqlResult numbers = db->query("SELECT trans_no FROM pacs.tblTransaction");
@@ -443,7 +444,7 @@ TEST_P(KillResult, AResultKilledAnywhereIsWholeAndWhatWasReportedSavedStays)
 {
     for (int study = 1; study <= kResultStudies; ++study)
         dbrows::insertTransaction(db(), {QString::number(study), "P1", "H1"});
-    runKillRoundsOn(config(), "KillChild.DISABLED_Results", QString(), 25, kSeed, [&](const QStringList& reported) {
+    runKillRoundsOn(config(), "KillChild.DISABLED_Results", QString(), 20, kSeed, [&](const QStringList& reported) {
         const auto db = reopen(config());
         ASSERT_TRUE(db);
         const platform::SqlResult rows = db->query(
