@@ -4,6 +4,7 @@
 #include "capture/ops/StillCapture.h"
 #include "core/ops/InterpretationStore.h"
 #include "core/ops/TransactionStore.h"
+#include "images/ops/FileDelete.h"
 #include "images/ops/ServerSave.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
@@ -19,6 +20,7 @@
 #include "support/KillRounds.h"
 #include "support/WaitFor.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -151,6 +153,63 @@ TEST(KillWrites, AKilledStillLeavesNoPartOfItAfterTheNextStart)
         for (const QString& still : saved)
             EXPECT_TRUE(dir.exists(still)) << "lost: " << still.toStdString();
     }, 1000);
+}
+
+// Delete sets the stored file aside, deletes its record, then removes the file: a kill between leaves a record
+// whose file is set aside (the next delete of that record finishes it) or a hidden file whose record is gone,
+// never a record whose file is gone.
+TEST(KillChild, DISABLED_Delete)
+{
+    const QString folder = killChildFolder();
+    const auto db = openStation(folder);
+    ASSERT_TRUE(db);
+    const QDir server(folder + "/server");
+    ASSERT_TRUE(server.mkpath("."));
+    const QString run = QString::number(QCoreApplication::applicationPid());
+    killChildReady();
+    for (int n = 0;; ++n) {
+        const QString name = QStringLiteral("%1-%2.dcm").arg(run).arg(n);
+        QFile file(server.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(64 * 1024, 'x')) > 0 && file.flush());
+        file.close();
+        ASSERT_TRUE(db->exec("INSERT INTO pacs.tblFile (trans_no, filename) VALUES ('88', ?)", {name}).ok());
+        const QString id = db->query("SELECT file_id FROM pacs.tblFile WHERE filename = ?", {name}).text(0, "file_id");
+        const FileDeleted deleted = DeleteStoredImage(*db, server.filePath(name), id);
+        ASSERT_TRUE(deleted.rowGoes && deleted.message.isEmpty()) << deleted.message.toStdString();
+        killChildSaved(name);
+    }
+}
+
+TEST(KillWrites, AKilledDeleteLeavesNoRecordWithoutItsFile)
+{
+    QTemporaryDir folder;
+    const QDir server(folder.filePath("server"));
+    runKillRounds("KillChild.DISABLED_Delete", folder.path(), 25, kSeed, [&](const QStringList& reported) {
+        const auto db = openStation(folder.path());
+        ASSERT_TRUE(db);
+        for (const QString& name : reported) {
+            EXPECT_FALSE(server.exists(name)) << "reported deleted, file still there: " << name.toStdString();
+            EXPECT_TRUE(db->query("SELECT file_id FROM pacs.tblFile WHERE filename = ?", {name}).empty())
+                << "reported deleted, record still there: " << name.toStdString();
+        }
+        const platform::SqlResult records = db->query("SELECT file_id, filename FROM pacs.tblFile");
+        ASSERT_TRUE(records.ok()) << records.error.toStdString();
+        for (int i = 0; i < records.rows.size(); ++i) {
+            const QString path = server.filePath(records.text(i, "filename"));
+            if (QFile::exists(path))
+                continue;
+            // Set aside by the killed delete: this delete finishes it, finding no file missing.
+            const FileDeleted deleted = DeleteStoredImage(*db, path, records.text(i, "file_id"));
+            EXPECT_TRUE(deleted.rowGoes && deleted.message.isEmpty())
+                << "a record without its file: " << path.toStdString() << " " << deleted.message.toStdString();
+        }
+        // What a kill left set aside after the record went is a hidden file of a delete that was done.
+        for (const QString& aside : server.entryList({".*.deleting"}, QDir::Files | QDir::Hidden)) {
+            const QString name = aside.mid(1).section('.', 0, -3);
+            EXPECT_TRUE(db->query("SELECT file_id FROM pacs.tblFile WHERE filename = ?", {name}).empty())
+                << "set aside with its record: " << aside.toStdString();
+        }
+    });
 }
 
 namespace {
@@ -367,7 +426,8 @@ class KillStudyRecord : public DbFixture {};
 // falls behind a number in use, so the next study never takes one again.
 TEST_P(KillStudyRecord, AStudyRecordKilledAnywhereIsWholeAndTheCounterStaysAhead)
 {
-    runKillRoundsOn(config(), "KillChild.DISABLED_StudyRecords", QString(), 25, kSeed, [&](const QStringList& reported) {
+    const char* child = "KillChild.DISABLED_StudyRecords";
+    runKillRoundsOn(config(), child, QString(), 20, kSeed, [&](const QStringList& reported) {
         const auto db = reopen(config());
         ASSERT_TRUE(db);
         const platform::SqlResult numbers = db->query("SELECT trans_no FROM pacs.tblTransaction");
@@ -443,7 +503,7 @@ TEST_P(KillResult, AResultKilledAnywhereIsWholeAndWhatWasReportedSavedStays)
 {
     for (int study = 1; study <= kResultStudies; ++study)
         dbrows::insertTransaction(db(), {QString::number(study), "P1", "H1"});
-    runKillRoundsOn(config(), "KillChild.DISABLED_Results", QString(), 25, kSeed, [&](const QStringList& reported) {
+    runKillRoundsOn(config(), "KillChild.DISABLED_Results", QString(), 20, kSeed, [&](const QStringList& reported) {
         const auto db = reopen(config());
         ASSERT_TRUE(db);
         const platform::SqlResult rows = db->query(

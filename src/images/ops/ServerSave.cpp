@@ -91,8 +91,8 @@ std::vector<std::optional<Failure>> storeBatch(platform::NewFilesFolder& folder,
     for (int i = first; i < end && !badName; ++i) {
         const FileToSave& file = files[i];
         if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
-            badName = Failure {
-                QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.").arg(file.fileName, problem)};
+            badName = Failure {QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.")
+                                   .arg(file.fileName, problem)};
         else
             batch.push_back({file.source, file.fileName});
     }
