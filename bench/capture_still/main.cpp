@@ -1,7 +1,9 @@
 // One still of the test pattern to a DICOM file on disk, through the still-capture window's own operation (grab,
-// header, pixels, JPEG Extended at quality 100, write, the viewer's image), against libjpeg-turbo encoding the same
-// frame at the same quality alone, in alternating runs. Prints per size the medians, the ratio (median and worst
-// of the runs) and the peak memory. Target: median ratio at most 1.5 at 1920x1080.
+// header, pixels, JPEG Extended at quality 100, a durable write, the viewer's image), against libjpeg-turbo encoding
+// the same frame at the same quality into a file of the same folder, with the file and the folder flushed as sync
+// does (the same durability: the capture's file is on the disk when it is reported made), in alternating runs.
+// Prints per size the medians, the ratio (median and worst of the runs) and the peak memory. Target: median ratio
+// at most 1.5 at 1920x1080.
 #include "BenchStats.h"
 #include "capture/ops/StillCapture.h"
 #include "capture/ops/StillFiles.h"
@@ -23,6 +25,8 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using platform::VideoFormat;
@@ -57,14 +61,35 @@ double captureOnce(platform::CaptureSession& session, OpenStudy& study, const QS
     return elapsedMs(start);
 }
 
-double plainEncode(tjhandle encoder, const QImage& frame)
+// What sync does for each path it is given.
+bool syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+// The frame encoded into a JPEG file in the folder, the file and the folder then flushed: the time it took, or a
+// negative value after printing why it failed.
+double plainEncode(tjhandle encoder, const QImage& frame, const QString& folder, int number)
 {
     const auto start = std::chrono::steady_clock::now();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     tjCompress2(encoder, frame.constBits(), frame.width(), int(frame.bytesPerLine()), frame.height(), TJPF_RGB, &jpeg,
         &size, TJSAMP_422, 100, 0);
+    const QString path = QStringLiteral("%1/plain%2.jpg").arg(folder).arg(number);
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly)
+        && file.write(reinterpret_cast<const char*>(jpeg), qint64(size)) == qint64(size);
+    file.close();
     tjFree(jpeg);
+    if (!written || !syncPath(path, O_RDONLY) || !syncPath(folder, O_RDONLY | O_DIRECTORY)) {
+        std::printf("cannot write %s to the disk\n", qPrintable(path));
+        return -1;
+    }
     return elapsedMs(start);
 }
 
@@ -87,7 +112,9 @@ int main(int argc, char** argv)
     constexpr double kTarget = 1.5;
     bool met = true;
     tjhandle encoder = tjInitCompress();
-    std::printf("%10s %12s %12s %13s %12s %10s\n", "frame", "encode ms", "capture ms", "ratio median", "ratio worst",
+    std::printf("ours: a still through the capture's own operation, its file flushed and named, its folder flushed\n"
+                "libjpeg-turbo: the frame encoded into a JPEG file, the file and its folder then flushed (as sync)\n");
+    std::printf("%10s %12s %12s %13s %12s %10s\n", "frame", "jpeg+sync ms", "capture ms", "ratio median", "ratio worst",
         "peak MiB");
     for (const QSize& size : {QSize(640, 480), QSize(1024, 768), QSize(1920, 1080)}) {
         platform::CaptureSession session;
@@ -102,9 +129,16 @@ int main(int argc, char** argv)
         std::vector<double> plainTimes, captureTimes, ratios;
         // Alternating runs, so a busy machine weighs on both alike.
         for (int i = 1; i <= runs; ++i) {
-            const double plain = plainEncode(encoder, frame);
-            const double capture = captureOnce(session, study, dir.path(), i);
-            if (capture < 0)
+            // Who goes first alternates too, so neither always follows the other's flush.
+            double plain = 0, capture = 0;
+            if (i % 2) {
+                plain = plainEncode(encoder, frame, dir.path(), i);
+                capture = captureOnce(session, study, dir.path(), i);
+            } else {
+                capture = captureOnce(session, study, dir.path(), i);
+                plain = plainEncode(encoder, frame, dir.path(), i);
+            }
+            if (plain < 0 || capture < 0)
                 return 1;
             plainTimes.push_back(plain);
             captureTimes.push_back(capture);

@@ -1,9 +1,15 @@
 // "Export All" of 50, 500 and 2,000 viewer images (256x256 8-bit Secondary Capture stills with the study's header)
 // into a folder with its DICOMDIR, against DCMTK doing the same work: the same images written with
-// DcmFileFormat::saveFile in Explicit VR Little Endian, then dcmmkdir over the folder as a process. Both are timed
-// from the first file to the written DICOMDIR, in alternating rounds of the same run. Prints, per size, images/s of
-// each (median), the ratio of the times (ours / DCMTK's, median and worst) and the peak memory.
+// DcmFileFormat::saveFile in Explicit VR Little Endian, sync of those files and their folder (the same durability:
+// the export puts every image on the disk before its DICOMDIR lists it), then dcmmkdir over the folder as a
+// process. Both are timed from the first file to the written DICOMDIR, in alternating rounds of the same run.
+// Prints, per size, images/s of each (median), the ratio of the times (ours / DCMTK's, median and worst) and the
+// peak memory.
+//
+// sync and dcmmkdir run as processes: their start-up (about a millisecond each) counts against DCMTK, which is small
+// beside the writes.
 #include "BenchStats.h"
+#include "RunTool.h"
 #include "platform/DicomImage.h"
 #include "support/StudyStills.h"
 #include "viewer/ops/ExportAll.h"
@@ -16,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -61,29 +66,26 @@ double dcmtkExport(const DcmtkImages& images, const QString& folder)
 {
     QElapsedTimer timer;
     timer.start();
-    QDir().mkpath(folder + QStringLiteral("/IMAGES"));
-    int n = 0;
+    const QString imagesFolder = folder + QStringLiteral("/IMAGES");
+    QDir().mkpath(imagesFolder);
+    QStringList written;
     for (const auto& image : images) {
-        const QString path = QStringLiteral("%1/IMAGES/IMG%2").arg(folder).arg(++n);
+        const QString path = QStringLiteral("%1/IMG%2").arg(imagesFolder).arg(written.size() + 1);
         const OFCondition saved = image->saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit);
         if (saved.bad()) {
             std::fprintf(stderr, "saveFile %s: %s\n", qPrintable(path), saved.text());
             return -1;
         }
+        written << path;
     }
-    QProcess mkdir;
-    mkdir.setWorkingDirectory(folder);
-    mkdir.setProcessChannelMode(QProcess::MergedChannels);
-    mkdir.start(QStringLiteral("dcmmkdir"), {QStringLiteral("-q"), QStringLiteral("+I"), QStringLiteral("-Pgp"),
-                                             QStringLiteral("+F"), QString(), QStringLiteral("+r"),
-                                             QStringLiteral("IMAGES")});
-    mkdir.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (mkdir.exitCode() != 0) {
-        std::fprintf(stderr, "dcmmkdir: %s\n", mkdir.readAll().constData());
+    // The files and their folder on the disk before the directory lists them, as the export does.
+    if (!runTool(QStringLiteral("sync"), written << imagesFolder, folder)
+        || !runTool(QStringLiteral("dcmmkdir"),
+            {QStringLiteral("-q"), QStringLiteral("+I"), QStringLiteral("-Pgp"), QStringLiteral("+F"), QString(),
+                QStringLiteral("+r"), QStringLiteral("IMAGES")},
+            folder))
         return -1;
-    }
-    return seconds;
+    return timer.nsecsElapsed() / 1e9;
 }
 
 }
@@ -95,6 +97,8 @@ int main(int argc, char** argv)
     OpenStudy study = stillsStudy();
 
     std::printf("Export All: 256x256 8-bit stills into IMAGES/IMGn with a DICOMDIR; %d rounds each\n", kRounds);
+    std::printf("ours:  exportAll, which puts each image on the disk (file and folder flushed) before the DICOMDIR\n"
+                "DCMTK: saveFile of each image, sync of those files and IMAGES, then dcmmkdir\n");
     std::printf("%6s %14s %14s %14s %14s %12s\n", "images", "ours img/s", "DCMTK img/s", "ratio median",
                 "ratio worst", "peak MiB");
     ViewerImages images;

@@ -8,6 +8,7 @@
 // cp and sync run as processes: their start-up (about a millisecond each) counts against them, which is small
 // beside the copies.
 #include "BenchStats.h"
+#include "RunTool.h"
 #include "images/ops/ServerSave.h"
 #include "platform/Database.h"
 #include "support/DicomPeers.h"
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -54,17 +54,6 @@ Run ourSave(platform::Database& db, const QStringList& files, const QString& roo
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     return {seconds, int(QDir(prepared.paths.strServerDir).entryList(QDir::Files).size())};
-}
-
-bool runTool(const QString& tool, const QStringList& arguments)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(tool, arguments);
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(tool), p.readAll().constData());
-    return p.exitCode() == 0;
 }
 
 // cp, and with durable, sync of the copies and their folder after it.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class DcmFileFormat;
 class DcmItem;
@@ -44,6 +45,8 @@ constexpr qint64 kMaxClipFrames = 10000;
 
 struct AviClip;
 struct DicomAttribute;
+struct DicomImageFile;
+struct DicomBatchResult;
 
 // Values handed to add(): a text (several values separated by "\"), a number, a QStringList or QVariantList for
 // several values, a QByteArray for OB/OW/UN. Each value is written in the attribute's representation from the
@@ -168,6 +171,11 @@ public:
 
 private:
     friend DcmFileFormat& toolkitFile(DicomImage& image);
+    friend DicomBatchResult writeDurably(const std::vector<DicomImageFile>& files);
+
+    // What write() does up to the rename: the complete file under a hidden partial name beside path (set in
+    // *partial), its data not yet flushed; nothing is left behind on failure.
+    DicomResult writePartial(const QString& path, const QString& transferSyntax, int quality, QString* partial);
 
     // The picture's pixels and their attributes, with those a Secondary Capture image needs.
     DicomResult setPicture(std::unique_ptr<DcmPixelData> pixelData, const QSize& size, bool grey);
@@ -180,5 +188,29 @@ private:
 
     std::unique_ptr<DcmFileFormat> m_file;
 };
+
+// An image of a batch and the file it is written to, as by DicomImage::write.
+struct DicomImageFile {
+    DicomImage* image = nullptr;
+    QString path;
+    QString transferSyntax = kExplicitVrLittleEndian;
+    int quality = 100;
+};
+
+// What a batch write did: how many images, from the first, are on the disk under their names, and why it stopped
+// early, if it did.
+struct DicomBatchResult {
+    int written = 0;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Writes the images as write() writes each, complete and on the disk under their names, but many together: every
+// file under its hidden partial name first, their data then flushed together (the disk's journal written once for
+// them rather than once per file), each then named in order and their folders flushed once. Stops at the first
+// image that cannot be written, flushed or named: the files before it are on the disk under their names, and
+// nothing else of the batch is left behind.
+DicomBatchResult writeDurably(const std::vector<DicomImageFile>& files);
 
 }

@@ -139,10 +139,11 @@ private:
     std::vector<DcmElement*> m_held;
 };
 
-DicomResult saveAtomically(DcmFileFormat& file, const QString& path, E_TransferSyntax syntax)
+// The complete file under a hidden name beside path, in the same folder so the rename cannot cross file systems; a
+// crash leaves only that name behind.
+DicomResult savePartial(DcmFileFormat& file, const QString& path, E_TransferSyntax syntax, QString* partial)
 {
     const DirectoryAttributesHeldOut heldOut(*file.getDataset());
-    // A hidden name in the same folder, so the rename cannot cross file systems; a crash leaves only it behind.
     const QString temporary = partialNameFor(path);
     errno = 0;
     const OFCondition status = file.saveFile(OFFilename(QFile::encodeName(temporary).constData()), syntax,
@@ -157,10 +158,7 @@ DicomResult saveAtomically(DcmFileFormat& file, const QString& path, E_TransferS
             : conditionText(status);
         return DicomResult::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
-    if (const QString error = renameDurably(temporary, path); !error.isEmpty()) {
-        QFile::remove(temporary);
-        return DicomResult::failure(error);
-    }
+    *partial = temporary;
     return {};
 }
 
@@ -234,6 +232,19 @@ OFCondition describeJpeg(DcmItem& data, bool grey, double ratio)
 
 DicomResult DicomImage::write(const QString& path, const QString& transferSyntax, int quality)
 {
+    QString partial;
+    if (const DicomResult written = writePartial(path, transferSyntax, quality, &partial); !written.ok())
+        return written;
+    if (const QString error = renameDurably(partial, path); !error.isEmpty()) {
+        QFile::remove(partial);
+        return DicomResult::failure(error);
+    }
+    return {};
+}
+
+DicomResult DicomImage::writePartial(
+    const QString& path, const QString& transferSyntax, int quality, QString* partial)
+{
     const DcmXfer xfer(transferSyntax.toLatin1().constData());
     const E_TransferSyntax syntax = xfer.getXfer();
     if (syntax == EXS_Unknown)
@@ -252,7 +263,7 @@ DicomResult DicomImage::write(const QString& path, const QString& transferSyntax
     DcmElement* pixels = nullptr;
     const bool hasPixels = data.findAndGetElement(DCM_PixelData, pixels).good() && pixels;
     if (!hasPixels || static_cast<DcmPixelData*>(pixels)->hasRepresentation(syntax))
-        return saveAtomically(*m_file, path, syntax);
+        return savePartial(*m_file, path, syntax, partial);
 
     QString error;
     std::unique_ptr<DcmFileFormat> coded;
@@ -260,7 +271,51 @@ DicomResult DicomImage::write(const QString& path, const QString& transferSyntax
     coded = plain ? encodeJpeg(data, *plain, quality, &error) : recode(*m_file, syntax, quality, &error);
     if (!coded)
         return DicomResult::failure(QStringLiteral("%1 not written: %2").arg(path, error));
-    return saveAtomically(*coded, path, syntax);
+    return savePartial(*coded, path, syntax, partial);
+}
+
+DicomBatchResult writeDurably(const std::vector<DicomImageFile>& files)
+{
+    // Each file's data starts for the disk as soon as it is written, while the next is being written.
+    DicomResult written;
+    QStringList partials;
+    for (const DicomImageFile& file : files) {
+        QString partial;
+        written = file.image->writePartial(file.path, file.transferSyntax, file.quality, &partial);
+        if (!written.ok())
+            break;
+        startFlush(partial);
+        partials << partial;
+    }
+    // A file takes its name only once its data is on the disk; the first that fails stops the batch there.
+    QString error;
+    int flushed = 0;
+    for (; flushed < partials.size(); ++flushed)
+        if (error = flushFile(partials[flushed]); !error.isEmpty())
+            break;
+    int named = 0;
+    for (; named < flushed; ++named) {
+        if (const QString renameError = renameFlushed(partials[named], files[size_t(named)].path);
+            !renameError.isEmpty()) {
+            error = renameError;
+            break;
+        }
+    }
+    for (int i = named; i < partials.size(); ++i)
+        QFile::remove(partials[i]);
+    QStringList folders;
+    for (int i = 0; i < named; ++i)
+        if (const QString folder = QFileInfo(files[size_t(i)].path).path(); !folders.contains(folder))
+            folders << folder;
+    for (const QString& folder : folders) {
+        if (const QString folderError = flushFolder(folder); !folderError.isEmpty()) {
+            // Names that might not survive a power cut are not reported written.
+            for (int i = 0; i < named; ++i)
+                QFile::remove(files[size_t(i)].path);
+            return {0, folderError};
+        }
+    }
+    return {named, error.isEmpty() ? written.error : error};
 }
 
 }

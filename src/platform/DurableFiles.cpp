@@ -40,13 +40,33 @@ QString flushFolder(const QString& path)
     return flushPath(path, O_RDONLY | O_DIRECTORY);
 }
 
+void startFlush(const QString& path)
+{
+#ifdef __linux__
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
 QString renameDurably(const QString& temporary, const QString& target)
 {
     if (const QString error = flushFile(temporary); !error.isEmpty())
         return error;
+    if (const QString error = renameFlushed(temporary, target); !error.isEmpty())
+        return error;
+    return flushFolder(QFileInfo(target).path());
+}
+
+QString renameFlushed(const QString& temporary, const QString& target)
+{
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
         return QStringLiteral("Cannot name %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-    return flushFolder(QFileInfo(target).path());
+    return {};
 }
 
 QString partialNameFor(const QString& target)

@@ -11,8 +11,15 @@ namespace platform {
 QString flushFile(const QString& path);
 // Writes the folder's entries (a file just named or renamed in it) to the disk; "" or why not, naming it.
 QString flushFolder(const QString& path);
+// Starts writing the file's data to the disk without waiting for it: files started together reach the disk together,
+// so the flushFile of each then waits for one journal write rather than one per file. Nothing where the system has
+// no such call (flushFile still flushes).
+void startFlush(const QString& path);
 // Renames a complete file into place within one folder, both flushed first; "" or why not.
 QString renameDurably(const QString& temporary, const QString& target);
+// Renames a complete file whose data is already on the disk into place within one folder; the folder is the
+// caller's to flush, once for many files. "" or why not.
+QString renameFlushed(const QString& temporary, const QString& target);
 
 // A hidden name beside target for writing it: ".<name>.<random>.part". A crash leaves only such a name behind.
 QString partialNameFor(const QString& target);

@@ -189,15 +189,19 @@ TEST(ExportAll, AnEmptyViewerGivesTheFoldersAndADicomDirWithoutEntries)
 
 TEST(ExportAll, AFileThatCannotBeWrittenOrListedStopsTheExportNamingIt)
 {
-    // The second image cannot be written (a folder stands in its place), or DCMTK will not list it (a class of
-    // object no DICOMDIR record takes).
-    for (const bool unwritable : {true, false}) {
+    // The second image cannot be written (it lacks its class), cannot take its name (a folder stands in its place),
+    // or DCMTK will not list it (a class of object no DICOMDIR record takes). The files of the batch are written
+    // before any is named, so the third was written too: it must not be left behind, not even under a hidden name.
+    enum class Failure { Write, Name, List };
+    for (const Failure failure : {Failure::Write, Failure::Name, Failure::List}) {
         QTemporaryDir dir;
         ViewerImages images;
         OpenStudy study = stillsStudy();
         ASSERT_TRUE(addStudyStills(images, study, 3));
         const QString folder = dir.filePath(QStringLiteral("cd"));
-        if (unwritable)
+        if (failure == Failure::Write)
+            ASSERT_TRUE(images.Item(2)->dicom().add(0x0008, 0x0016, QString()).ok());
+        else if (failure == Failure::Name)
             ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/IMAGES/IMG2")));
         else
             ASSERT_TRUE(images.Item(2)->dicom().add(0x0008, 0x0016, QStringLiteral("1.2.3.4")).ok());
@@ -207,11 +211,15 @@ TEST(ExportAll, AFileThatCannotBeWrittenOrListedStopsTheExportNamingIt)
         EXPECT_TRUE(result.error.contains(folder + QStringLiteral("/IMAGES/IMG2"))) << result.error.toStdString();
         EXPECT_TRUE(result.error.contains(QStringLiteral("lists the 1 images before it"))) << result.error.toStdString();
         // DCMTK's own reason, not only its status.
-        if (!unwritable)
+        if (failure == Failure::List)
             EXPECT_TRUE(result.error.contains(QStringLiteral("1.2.3.4"))) << result.error.toStdString();
         EXPECT_EQ(listedFiles(folder + QStringLiteral("/DICOMDIR")), QStringList {"IMAGES\\IMG1"});
-        // The folder holds what the directory lists.
-        EXPECT_EQ(QDir(folder + QStringLiteral("/IMAGES")).entryList(QDir::Files), QStringList {"IMG1"});
+        // The folder holds what the directory lists, and that whole.
+        EXPECT_EQ(QDir(folder + QStringLiteral("/IMAGES")).entryList(QDir::Files | QDir::Hidden), QStringList {"IMG1"});
+        platform::DicomImage listed;
+        ASSERT_TRUE(listed.read(folder + QStringLiteral("/IMAGES/IMG1")).ok());
+        EXPECT_TRUE(listed.checkPixels().ok());
+        EXPECT_EQ(listed.instanceUid(), images.Item(1)->dicom().instanceUid());
     }
 }
 

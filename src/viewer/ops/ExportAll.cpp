@@ -69,24 +69,27 @@ ExportAllResult exportAll(const ViewerImages& images, const QString& folder)
     if (!QDir().mkpath(dir.filePath(kImagesFolder)))
         return {QStringLiteral("Cannot create the folder %1.").arg(dir.filePath(kImagesFolder))};
     // Every file first, then their entries: DCMTK walks all records of a series for each entry it adds, which
-    // runs markedly slower when the records lie in memory among what the files' writes left behind.
+    // runs markedly slower when the records lie in memory among what the files' writes left behind. The files go
+    // to the disk as one batch, all on it before the directory lists any.
     ExportAllResult result;
-    QStringList files;
+    std::vector<platform::DicomImageFile> batch;
     for (const auto& image : images) {
-        const QString id = fileId(files.size() + 1);
         // A directory's patient record takes the name, which every image carries (empty when unknown): an image
         // from elsewhere without it would not be listed.
-        platform::DicomResult step;
-        if (!image->dicom().item(0x0010, 0x0010).exists)
-            step = image->dicom().add(0x0010, 0x0010, QString());
-        if (step.ok())
-            step = image->dicom().write(dir.filePath(id), platform::kExplicitVrLittleEndian);
-        if (!step.ok()) {
-            result.error = step.error;
-            break;
+        if (!image->dicom().item(0x0010, 0x0010).exists) {
+            if (const platform::DicomResult named = image->dicom().add(0x0010, 0x0010, QString()); !named.ok()) {
+                result.error = named.error;
+                break;
+            }
         }
-        files << id;
+        batch.push_back({&image->dicom(), dir.filePath(fileId(int(batch.size()) + 1))});
     }
+    const platform::DicomBatchResult written = platform::writeDurably(batch);
+    if (!written.ok())
+        result.error = written.error;
+    QStringList files;
+    while (files.size() < written.written)
+        files << fileId(files.size() + 1);
     platform::DicomDir directory;
     if (const platform::DicomResult created = directory.create(folder); !created.ok())
         return {created.error};
