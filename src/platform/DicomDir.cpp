@@ -1,5 +1,7 @@
 #include "platform/DicomDir.h"
 
+#include "platform/DurableFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -106,6 +108,13 @@ DicomResult DicomDir::write()
     if (status.bad())
         return DicomResult::failure(QStringLiteral("Cannot write the DICOMDIR in %1: %2")
                                         .arg(m_folder, QString::fromLatin1(status.text())));
+    // The export is reported done once this returns: the directory and its entry are on the disk by then.
+    const QString path = QDir(m_folder).filePath(QStringLiteral("DICOMDIR"));
+    QString flushed = flushFile(path);
+    if (flushed.isEmpty())
+        flushed = flushFolder(m_folder);
+    if (!flushed.isEmpty())
+        return DicomResult::failure(QStringLiteral("Cannot write the DICOMDIR %1 to the disk: %2").arg(path, flushed));
     return {};
 }
 

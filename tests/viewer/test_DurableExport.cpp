@@ -64,8 +64,17 @@ TEST(DurableExport, EachImageIsOnTheDiskBeforeItsNameAndItsFolderBeforeTheDicomD
     int lastNamed = -1;
     int folderFlushed = -1;
     int directoryWritten = -1;
-    for (int i = 0; i < calls.size() && directoryWritten < 0; ++i) {
-        if (const QRegularExpressionMatch m = flushPartial.match(calls[i]); m.hasMatch()) {
+    const QRegularExpression flushDirectory("fsync\\(\\d+<" + QRegularExpression::escape(exported) + "/DICOMDIR>\\)");
+    const QRegularExpression flushTop("fsync\\(\\d+<" + QRegularExpression::escape(exported) + ">\\)");
+    int directoryFlushed = -1;
+    int topFlushed = -1;
+    for (int i = 0; i < calls.size(); ++i) {
+        if (directoryWritten >= 0) {
+            if (flushDirectory.match(calls[i]).hasMatch())
+                directoryFlushed = i;
+            else if (flushTop.match(calls[i]).hasMatch() && directoryFlushed >= 0)
+                topFlushed = i;
+        } else if (const QRegularExpressionMatch m = flushPartial.match(calls[i]); m.hasMatch()) {
             flushed.insert(m.captured(1));
         } else if (const QRegularExpressionMatch m = name.match(calls[i]); m.hasMatch()) {
             EXPECT_TRUE(flushed.contains(m.captured(1)))
@@ -81,4 +90,6 @@ TEST(DurableExport, EachImageIsOnTheDiskBeforeItsNameAndItsFolderBeforeTheDicomD
     EXPECT_EQ(named.size(), kImages);
     ASSERT_GE(directoryWritten, 0) << "the DICOMDIR was not written";
     EXPECT_GT(folderFlushed, lastNamed) << "the images' folder was not on the disk before the DICOMDIR";
+    EXPECT_GE(directoryFlushed, 0) << "the DICOMDIR was not flushed before the export was reported done";
+    EXPECT_GT(topFlushed, directoryFlushed) << "the DICOMDIR's folder entry was not flushed";
 }
