@@ -5,9 +5,8 @@
 // run: each file read, its JPEG stream found, decoded. Rounds alternate, so a busy machine slows both alike; each
 // line gives the median times, the median and worst ratio of the rounds and the peak memory so far.
 #include "BenchStats.h"
-#include "capture/ops/StillCapture.h"
+#include "StoredStills.h"
 #include "images/ops/LoadViewerImages.h"
-#include "platform/DicomImage.h"
 #include "viewer/DicomViewer.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
@@ -18,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
@@ -29,48 +27,6 @@ namespace {
 
 constexpr int kRounds = 11;
 const QSize kViewer(601, 728);
-
-// A camera-like frame: smooth shading, edges and a little noise, so the coder has real detail to keep.
-QImage cameraFrame(QSize size, int seed)
-{
-    QImage frame(size, QImage::Format_RGB888);
-    QRandomGenerator noise(quint32(seed) + 1);
-    for (int y = 0; y < size.height(); ++y) {
-        uchar* line = frame.scanLine(y);
-        for (int x = 0; x < size.width(); ++x, line += 3) {
-            const double shade = 0.5 + 0.5 * std::sin((x + seed * 37) / 40.0) * std::cos(y / 55.0);
-            const int grain = int(noise.bounded(17)) - 8;
-            const bool edge = ((x / 64) + (y / 48) + seed) % 5 == 0;
-            line[0] = uchar(std::clamp(int(shade * 200) + grain + (edge ? 40 : 0), 0, 255));
-            line[1] = uchar(std::clamp(int(shade * 150) + grain + 30, 0, 255));
-            line[2] = uchar(std::clamp(int((1 - shade) * 120) + grain + 20, 0, 255));
-        }
-    }
-    return frame;
-}
-
-// The stills as the capture path writes them, and their rows as the image list gives them to Open.
-std::vector<ImageListFile> writeStills(const QString& folder, QSize size, int count)
-{
-    OpenStudy study;
-    study.transNo = QStringLiteral("4711");
-    study.studyUid = platform::newUid();
-    study.seriesUid = platform::newUid();
-    study.seriesNumber = QStringLiteral("1");
-    study.lastName = QStringLiteral("OPEN");
-    study.transDate = QDate(2026, 12, 15);
-    std::vector<ImageListFile> rows;
-    for (int n = 1; n <= count; ++n) {
-        const StillFiles files(folder, study.transNo, QStringLiteral("bench"), n);
-        const CapturedStill still = CaptureStillFile(cameraFrame(size, n), study, QStringLiteral("Hospital"), files);
-        if (!still.error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(still.error));
-            std::exit(1);
-        }
-        rows.push_back({QStringLiteral("Image"), files.dcmName, files.dcmPath});
-    }
-    return rows;
-}
 
 // What a plain decoder does with a stored still: the file read, the JPEG stream found after the pixel data's
 // tag, decoded to RGB.
