@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-class DicomImage;
 namespace platform {
 class DicomImage;
+class DisplayPixels;
 }
 
 // How one image is shown in its cell. Changing a value takes effect at the viewer's next repaint.
@@ -50,8 +50,8 @@ struct ImageRendering {
     QPoint at;
 };
 
-// One image of the viewer: its DICOM image object, the toolkit's pixel representation made from it when the image
-// is made (a captured colour still shows its frame instead), and how it is displayed.
+// One image of the viewer: its DICOM image object, the toolkit's display pixels made from it when the image is made
+// (a captured colour still shows its frame instead), and how it is displayed.
 // Rendering is cached, so repainting an unchanged image only draws the picture it already has.
 // User-interface thread only.
 class ViewerImage {
@@ -106,19 +106,21 @@ public:
     bool place(const QSize& cell, Region& region, QPoint& at) const;
 
 private:
-    DicomImage* pixelsFor(const Region& region, unsigned long& frame);
+    platform::DisplayPixels* pixelsFor(const Region& region, int& frame);
     // Renders into out, reusing its memory when it has the right size.
-    QImage renderOutput(DicomImage& pixels, unsigned long frame, QImage out);
+    QImage renderOutput(platform::DisplayPixels& pixels, int frame, QImage out);
+    // A colour frame's whole 8-bit picture: the one place it is made.
+    QImage wholeColourFrame(int frame);
     QImage colourOutput(const Region& region);
 
     std::unique_ptr<platform::DicomImage> m_dicom;
-    std::unique_ptr<DicomImage> m_pixels;
+    std::unique_ptr<platform::DisplayPixels> m_pixels;
     // A captured colour still's own frame, in place of m_pixels.
     QImage m_frame;
     QString m_path;
 
     // The clipped and scaled copy of the last region of a monochrome image, so a new window only re-renders it.
-    std::unique_ptr<DicomImage> m_scaled;
+    std::unique_ptr<platform::DisplayPixels> m_scaled;
     Region m_scaledRegion;
     // The values of the region last drawn straight into a picture, clipped and scaled as the toolkit would, so
     // a new window only maps them again.
