@@ -2,6 +2,7 @@
 
 #include "platform/DicomImage.h"
 #include "platform/DisplayPixels.h"
+#include "platform/JpegStillDecoder.h"
 #include "viewer/ops/WindowTable.h"
 
 #include <algorithm>
@@ -205,6 +206,9 @@ QImage ViewerImage::wholeColourFrame(int frame)
 {
     if (!m_frame.isNull())
         return m_frame.convertToFormat(QImage::Format_RGB32);
+    // A stored JPEG still goes straight from libjpeg-turbo into the picture; the toolkit decodes the rest.
+    if (std::optional<QImage> decoded = platform::decodeJpegStill(*m_dicom, frame))
+        return *std::move(decoded);
     return renderOutput(*m_pixels, frame, QImage());
 }
 
@@ -254,6 +258,8 @@ QImage ViewerImage::picture(int frame)
         return {};
     if (!m_frame.isNull())
         return m_frame;
+    if (!isMonochrome())
+        return wholeColourFrame(frame);
     return renderOutput(*m_pixels, frame, QImage());
 }
 
