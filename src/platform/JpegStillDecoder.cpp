@@ -12,7 +12,9 @@
 
 #include <turbojpeg.h>
 
+#include <cstdlib>
 #include <memory>
+#include <sys/mman.h>
 #include <vector>
 
 namespace platform {
@@ -106,6 +108,27 @@ bool frameStream(DcmPixelSequence& fragments, int frames, int frame, std::vector
 
 using Decoder = std::unique_ptr<void, int (*)(tjhandle)>;
 
+// A picture of a few MiB is written once, by the decoder, into memory the process has not touched: given huge pages,
+// that first write takes a page fault per 2 MiB instead of one per 4 KiB, which costs more than the decoding.
+QImage newPicture(int width, int height)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t rowBytes = size_t(width) * 4;
+    const size_t bytes = rowBytes * size_t(height);
+    if (bytes >= kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = std::aligned_alloc(kHugePage, rounded);
+        if (!memory)
+            return {};
+        madvise(memory, rounded, MADV_HUGEPAGE);
+        return QImage(static_cast<uchar*>(memory), width, height, qsizetype(rowBytes), QImage::Format_RGB32, std::free,
+            memory);
+    }
+#endif
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
 // QImage::Format_RGB32's bytes in memory.
 constexpr int kRgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
 
@@ -134,7 +157,7 @@ std::optional<QImage> decodeJpegStill(DicomImage& image, int frame)
     const int expected = still->colours == Colours::Ybr ? TJCS_YCbCr : TJCS_RGB;
     if (width != still->width || height != still->height || colourSpace != expected || subsampling == TJSAMP_GRAY)
         return std::nullopt;
-    QImage picture(width, height, QImage::Format_RGB32);
+    QImage picture = newPicture(width, height);
     if (picture.isNull())
         return std::nullopt;
     // Any warning (a stream cut short, a damaged entropy code) refuses the frame rather than show a guess.

@@ -31,11 +31,11 @@ constexpr int kTolerance = 0;
 constexpr int kWidth = 97, kHeight = 61; // odd, so chroma subsampling has a half block at the edges
 
 // A picture with smooth ramps and sharp edges in every channel, so subsampled chroma is really interpolated.
-QImage testPicture(int seed)
+QImage testPicture(int seed, QSize size = QSize(kWidth, kHeight))
 {
-    QImage picture(kWidth, kHeight, QImage::Format_RGB888);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    QImage picture(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
             const bool edge = ((x + seed) / 9 + y / 7) % 2;
             picture.setPixel(x, y, qRgb((x * 2 + seed * 40) % 256, edge ? 230 : y * 4, (x + y * 2 + seed * 30) % 256));
         }
@@ -135,7 +135,7 @@ protected:
     }
 
     // A still exactly as a capture window writes it.
-    QString capturedStill()
+    QString capturedStill(QSize size = QSize(kWidth, kHeight))
     {
         OpenStudy study;
         study.transNo = QStringLiteral("31");
@@ -144,7 +144,7 @@ protected:
         study.seriesNumber = QStringLiteral("1");
         study.lastName = QStringLiteral("DECODE");
         const StillFiles files(dir.path(), study.transNo, QStringLiteral("stamp"), 1);
-        EXPECT_EQ(CaptureStillFile(testPicture(0), study, QStringLiteral("Hospital"), files).error, "");
+        EXPECT_EQ(CaptureStillFile(testPicture(0, size), study, QStringLiteral("Hospital"), files).error, "");
         return files.dcmPath;
     }
 
@@ -217,6 +217,18 @@ TEST_F(JpegStillDecoderTest, DecodesAsTheToolkitDoes)
         // The decode is the picture, not only what the toolkit makes of it: near the source despite lossy coding.
         EXPECT_LE(meanDifference(*ours, testPicture(c.frame)), 12);
     }
+}
+
+TEST_F(JpegStillDecoderTest, APictureOfSeveralMegabytesComesOutWhole)
+{
+    const QString path = capturedStill(QSize(1100, 700));
+    const std::optional<QImage> ours = decodeFile(path, 0);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(*ours, toolkitPicture(path, 0));
+    // The picture owns its memory: a copy that is written to leaves it as it was.
+    QImage changed = *ours;
+    changed.fill(Qt::black);
+    EXPECT_NE(changed, *ours);
 }
 
 TEST_F(JpegStillDecoderTest, LeavesWhatItShouldNotDecodeToTheToolkit)
