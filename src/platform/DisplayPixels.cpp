@@ -48,6 +48,18 @@ void scaledValues(const GreyValues& whole, const QSize& wholeSize, const QRect& 
     }
 }
 
+// The colour model the toolkit reads from a Photometric Interpretation: its table's names without spaces and
+// underscores, in any letter case.
+EP_Interpretation colourModel(const QString& photometric)
+{
+    QString name = photometric.toUpper();
+    name.remove(QLatin1Char(' ')).remove(QLatin1Char('_'));
+    for (const SP_Interpretation* known = PhotometricInterpretationNames; known->Name; ++known)
+        if (name == QLatin1String(known->Name))
+            return known->Type;
+    return EPI_Unknown;
+}
+
 QRgb greyPixel(uint level)
 {
     return 0xff000000u | (level * 0x010101u);
@@ -55,7 +67,11 @@ QRgb greyPixel(uint level)
 
 }
 
-DisplayPixels::DisplayPixels(std::unique_ptr<::DicomImage> pixels) : m_pixels(std::move(pixels))
+struct DisplayPixels::Toolkit {
+    std::unique_ptr<::DicomImage> image;
+};
+
+DisplayPixels::DisplayPixels(std::unique_ptr<Toolkit> toolkit) : m_toolkit(std::move(toolkit))
 {
 }
 
@@ -72,48 +88,65 @@ std::unique_ptr<DisplayPixels> DisplayPixels::build(DicomImage& image, QString* 
                          .arg(QString::fromLatin1(::DicomImage::getString(pixels->getStatus())));
         return nullptr;
     }
-    return std::unique_ptr<DisplayPixels>(new DisplayPixels(std::move(pixels)));
+    return std::unique_ptr<DisplayPixels>(new DisplayPixels(std::make_unique<Toolkit>(Toolkit {std::move(pixels)})));
+}
+
+std::optional<PixelShape> DisplayPixels::shapeOf(const DicomImage& image, QString* error)
+{
+    auto refuse = [error](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("no displayable image (%1)").arg(reason);
+        return std::nullopt;
+    };
+    if (image.width() <= 0 || image.height() <= 0 || image.frameCount() <= 0)
+        return refuse(QStringLiteral("no pixel data"));
+    const QString photometric = image.item(0x0028, 0x0004).text();
+    const EP_Interpretation model = colourModel(photometric);
+    if (model == EPI_Unknown)
+        return refuse(QStringLiteral("Photometric Interpretation \"%1\"").arg(photometric));
+    return PixelShape {image.width(), image.height(), image.frameCount(),
+        model == EPI_Monochrome1 || model == EPI_Monochrome2};
 }
 
 int DisplayPixels::width() const
 {
-    return int(m_pixels->getWidth());
+    return int(m_toolkit->image->getWidth());
 }
 
 int DisplayPixels::height() const
 {
-    return int(m_pixels->getHeight());
+    return int(m_toolkit->image->getHeight());
 }
 
 int DisplayPixels::frameCount() const
 {
-    return int(m_pixels->getFrameCount());
+    return int(m_toolkit->image->getFrameCount());
 }
 
 bool DisplayPixels::isMonochrome() const
 {
-    return m_pixels->isMonochrome();
+    return m_toolkit->image->isMonochrome();
 }
 
 DisplayWindow DisplayPixels::startingWindow()
 {
-    if (!m_pixels->isMonochrome())
+    if (!m_toolkit->image->isMonochrome())
         return {128, 256};
-    if (m_pixels->getWindowCount() > 0)
-        m_pixels->setWindow(0);
+    if (m_toolkit->image->getWindowCount() > 0)
+        m_toolkit->image->setWindow(0);
     else
-        m_pixels->setMinMaxWindow(0);
+        m_toolkit->image->setMinMaxWindow(0);
     DisplayWindow window;
-    m_pixels->getWindow(window.level, window.width);
+    m_toolkit->image->getWindow(window.level, window.width);
     return window;
 }
 
 std::optional<GreyValues> DisplayPixels::greyValues(int frame) const
 {
-    const DiPixel* values = m_pixels->getInterData();
-    if (!values || !m_pixels->isMonochrome() || m_pixels->getOverlayCount() > 0 || frame < 0)
+    const DiPixel* values = m_toolkit->image->getInterData();
+    if (!values || !m_toolkit->image->isMonochrome() || m_toolkit->image->getOverlayCount() > 0 || frame < 0)
         return std::nullopt;
-    const size_t perFrame = size_t(m_pixels->getWidth()) * m_pixels->getHeight();
+    const size_t perFrame = size_t(m_toolkit->image->getWidth()) * m_toolkit->image->getHeight();
     if ((size_t(frame) + 1) * perFrame > values->getCount())
         return std::nullopt;
     GreyType type;
@@ -136,7 +169,7 @@ std::optional<GreyValues> DisplayPixels::greyValues(int frame) const
     const size_t bytes = type == GreyType::Uint8 || type == GreyType::Sint8 ? 1 : 2;
     const auto* grey = static_cast<const DiMonoPixel*>(values);
     return GreyValues {static_cast<const uchar*>(values->getData()) + size_t(frame) * perFrame * bytes, type,
-        int(m_pixels->getWidth()), m_pixels->getPhotometricInterpretation() == EPI_Monochrome1,
+        int(m_toolkit->image->getWidth()), m_toolkit->image->getPhotometricInterpretation() == EPI_Monochrome1,
         int(std::floor(grey->getAbsMinimum())), int(std::ceil(grey->getAbsMaximum()))};
 }
 
@@ -145,7 +178,7 @@ void DisplayPixels::scaleGreyValues(const GreyValues& frame, const QRect& source
 {
     const QSize wholeSize(width(), height());
     const int interpolate = toolkitInterpolation(scaling);
-    const int bits = int(static_cast<const DiMonoPixel*>(m_pixels->getInterData())->getBits());
+    const int bits = int(static_cast<const DiMonoPixel*>(m_toolkit->image->getInterData())->getBits());
     switch (frame.type) {
     case GreyType::Uint8:
         return scaledValues<Uint8>(frame, wholeSize, source, output, interpolate, bits, buffer);
@@ -167,7 +200,7 @@ std::unique_ptr<DisplayPixels> DisplayPixels::region(
         copy.reset(next);
         return copy.get();
     };
-    const ::DicomImage* current = m_pixels.get();
+    const ::DicomImage* current = m_toolkit->image.get();
     if (frameCount() > 1)
         current = step(current->createDicomImage(ulong(frame), 1));
     if (current && source != QRect(0, 0, width(), height()))
@@ -179,17 +212,18 @@ std::unique_ptr<DisplayPixels> DisplayPixels::region(
         return nullptr;
     // Nothing to change: the copy is still the toolkit's own.
     if (!copy)
-        copy.reset(m_pixels->createDicomImage(ulong(frame), 1));
-    return copy ? std::unique_ptr<DisplayPixels>(new DisplayPixels(std::move(copy))) : nullptr;
+        copy.reset(m_toolkit->image->createDicomImage(ulong(frame), 1));
+    return copy ? std::unique_ptr<DisplayPixels>(new DisplayPixels(std::make_unique<Toolkit>(Toolkit {std::move(copy)})))
+                : nullptr;
 }
 
 QImage DisplayPixels::picture(int frame, const DisplayWindow& window, QImage out)
 {
     const int w = width(), h = height();
-    const bool mono = m_pixels->isMonochrome();
+    const bool mono = m_toolkit->image->isMonochrome();
     if (mono)
-        m_pixels->setWindow(window.level, std::max(1.0, window.width));
-    const auto* data = static_cast<const uchar*>(m_pixels->getOutputData(8, ulong(frame)));
+        m_toolkit->image->setWindow(window.level, std::max(1.0, window.width));
+    const auto* data = static_cast<const uchar*>(m_toolkit->image->getOutputData(8, ulong(frame)));
     if (!data)
         return {};
     if (out.size() != QSize(w, h) || out.format() != QImage::Format_RGB32)

@@ -8,8 +8,6 @@
 #include <optional>
 #include <vector>
 
-class DicomImage;
-
 namespace platform {
 
 class DicomImage;
@@ -34,6 +32,14 @@ struct DisplayWindow {
     double width = 1;
 };
 
+// The size, frames and colour of an image's display pixels.
+struct PixelShape {
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+    bool monochrome = false;
+};
+
 // How a picture is brought to another size: averaging its pixels (to shrink) or interpolating them (to magnify).
 enum class Scaling { Average, Bilinear };
 
@@ -44,6 +50,10 @@ class DisplayPixels {
 public:
     // Decodes the image's pixels; null with the reason in error when the toolkit cannot show them.
     static std::unique_ptr<DisplayPixels> build(DicomImage& image, QString* error);
+    // The shape build() will give, from the attributes alone, for an image whose checkPixels() found nothing
+    // wrong: nothing is decoded. None, with the reason in error, when the image has no pixel data or a colour
+    // model the toolkit does not show.
+    static std::optional<PixelShape> shapeOf(const DicomImage& image, QString* error);
     ~DisplayPixels();
     DisplayPixels(const DisplayPixels&) = delete;
     DisplayPixels& operator=(const DisplayPixels&) = delete;
@@ -71,9 +81,12 @@ public:
     QImage picture(int frame, const DisplayWindow& window, QImage out);
 
 private:
-    explicit DisplayPixels(std::unique_ptr<::DicomImage> pixels);
+    // The toolkit's own image object.
+    struct Toolkit;
 
-    std::unique_ptr<::DicomImage> m_pixels;
+    explicit DisplayPixels(std::unique_ptr<Toolkit> toolkit);
+
+    std::unique_ptr<Toolkit> m_toolkit;
 };
 
 }

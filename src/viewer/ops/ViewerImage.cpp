@@ -93,15 +93,23 @@ std::shared_ptr<ViewerImage> ViewerImage::fromImage(std::unique_ptr<platform::Di
             *error = checked.error;
         return nullptr;
     }
-    auto pixels = DisplayPixels::build(*dicom, error);
-    if (!pixels)
+    const std::optional<platform::PixelShape> shape = DisplayPixels::shapeOf(*dicom, error);
+    if (!shape)
         return nullptr;
     auto image = std::make_shared<ViewerImage>();
-    const platform::DisplayWindow window = pixels->startingWindow();
-    image->display.WindowLevel = window.level;
-    image->display.WindowWidth = window.width;
     image->m_dicom = std::move(dicom);
-    image->m_pixels = std::move(pixels);
+    image->m_width = shape->width;
+    image->m_height = shape->height;
+    image->m_frames = shape->frames;
+    image->m_monochrome = shape->monochrome;
+    if (shape->monochrome) {
+        // Worked out with the pixels, when first read.
+        image->display.WindowLevel.m_owner = image.get();
+        image->display.WindowWidth.m_owner = image.get();
+    } else {
+        image->display.WindowLevel = 128;
+        image->display.WindowWidth = 256;
+    }
     return image;
 }
 
@@ -117,27 +125,32 @@ std::shared_ptr<ViewerImage> ViewerImage::fromCapturedFrame(
     image->display.WindowWidth = 256;
     image->m_dicom = std::move(dicom);
     image->m_frame = frame;
+    image->m_width = frame.width();
+    image->m_height = frame.height();
+    image->m_frames = 1;
     return image;
 }
 
-int ViewerImage::width() const
+WindowValue::operator double() const
 {
-    return m_pixels ? m_pixels->width() : m_frame.width();
+    if (m_owner)
+        m_owner->displayPixels();
+    return m_value;
 }
 
-int ViewerImage::height() const
+DisplayPixels* ViewerImage::displayPixels()
 {
-    return m_pixels ? m_pixels->height() : m_frame.height();
-}
-
-int ViewerImage::frameCount() const
-{
-    return m_pixels ? m_pixels->frameCount() : int(!m_frame.isNull());
-}
-
-bool ViewerImage::isMonochrome() const
-{
-    return m_pixels && m_pixels->isMonochrome();
+    if (m_pixelsTried || !m_frame.isNull())
+        return m_pixels.get();
+    m_pixelsTried = true;
+    m_pixels = DisplayPixels::build(*m_dicom, nullptr);
+    const platform::DisplayWindow window = m_pixels ? m_pixels->startingWindow() : platform::DisplayWindow {};
+    for (auto [value, start] : {std::pair {&display.WindowLevel, window.level}, {&display.WindowWidth, window.width}})
+        if (value->m_owner) {
+            value->m_value = start;
+            value->m_owner = nullptr;
+        }
+    return m_pixels.get();
 }
 
 ImagePlacement ViewerImage::placement(const QSize& cell) const
@@ -176,14 +189,15 @@ bool ViewerImage::place(const QSize& cell, Region& region, QPoint& at) const
 
 DisplayPixels* ViewerImage::pixelsFor(const Region& region, int& frame)
 {
+    DisplayPixels* pixels = displayPixels();
     const QRect whole(0, 0, width(), height());
-    if (region.source == whole && region.output == whole.size()) {
+    if (!pixels || (region.source == whole && region.output == whole.size())) {
         frame = region.frame;
-        return m_pixels.get();
+        return pixels;
     }
     frame = 0;
     if (!(m_scaled && m_scaledRegion == region)) {
-        m_scaled = m_pixels->region(
+        m_scaled = pixels->region(
             region.frame, region.source, region.output, scalingFor(region.source.size(), region.output));
         m_scaledRegion = region;
     }
@@ -209,7 +223,8 @@ QImage ViewerImage::wholeColourFrame(int frame)
     // A stored JPEG still goes straight from libjpeg-turbo into the picture; the toolkit decodes the rest.
     if (std::optional<QImage> decoded = platform::decodeJpegStill(*m_dicom, frame))
         return *std::move(decoded);
-    return renderOutput(*m_pixels, frame, QImage());
+    DisplayPixels* pixels = displayPixels();
+    return pixels ? renderOutput(*pixels, frame, QImage()) : QImage();
 }
 
 QImage ViewerImage::colourOutput(const Region& region)
@@ -260,7 +275,8 @@ QImage ViewerImage::picture(int frame)
         return m_frame;
     if (!isMonochrome())
         return wholeColourFrame(frame);
-    return renderOutput(*m_pixels, frame, QImage());
+    DisplayPixels* pixels = displayPixels();
+    return pixels ? renderOutput(*pixels, frame, QImage()) : QImage();
 }
 
 std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, const QRegion& clip)
@@ -269,16 +285,17 @@ std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, co
     QPoint at;
     if (isEmpty() || !place(cell.size(), region, at))
         return QRect();
-    // A captured still shows its own colour frame, which only render() draws.
-    if (!m_pixels || !m_pixels->isMonochrome())
+    // Colour, a captured still's own frame among it, only render() draws.
+    DisplayPixels* pixels = isMonochrome() ? displayPixels() : nullptr;
+    if (!pixels)
         return std::nullopt;
-    auto values = m_pixels->greyValues(region.frame);
+    auto values = pixels->greyValues(region.frame);
     if (!values)
         return std::nullopt;
     const QSize wholeSize(width(), height());
     if (region.source.size() != wholeSize || region.output != wholeSize) {
         if (!(m_valuesRegion && *m_valuesRegion == region)) {
-            m_pixels->scaleGreyValues(*values, region.source, region.output,
+            pixels->scaleGreyValues(*values, region.source, region.output,
                 scalingFor(region.source.size(), region.output), m_regionValues);
             m_valuesRegion = region;
         }
