@@ -134,7 +134,7 @@ constexpr int kRgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
 
 }
 
-std::optional<QImage> decodeJpegStill(DicomImage& image, int frame)
+std::optional<QImage> decodeJpegStill(DicomImage& image, int frame, QImage into)
 {
     DcmItem& data = *toolkitFile(image).getDataset();
     const std::optional<StillAttributes> still = stillAttributes(data);
@@ -157,7 +157,9 @@ std::optional<QImage> decodeJpegStill(DicomImage& image, int frame)
     const int expected = still->colours == Colours::Ybr ? TJCS_YCbCr : TJCS_RGB;
     if (width != still->width || height != still->height || colourSpace != expected || subsampling == TJSAMP_GRAY)
         return std::nullopt;
-    QImage picture = newPicture(width, height);
+    const bool reusable = into.size() == QSize(width, height) && into.format() == QImage::Format_RGB32
+        && into.isDetached();
+    QImage picture = reusable ? std::move(into) : newPicture(width, height);
     if (picture.isNull())
         return std::nullopt;
     // Any warning (a stream cut short, a damaged entropy code) refuses the frame rather than show a guess.

@@ -76,6 +76,7 @@ TEST_F(ViewerImageFiles, EveryTransferSyntaxButDeflateOpensFromTheStartAsTheUnco
 TEST_F(ViewerImageFiles, AStoredColourJpegStillShowsTheToolkitsPictureWithoutTheToolkitDecodingIt)
 {
     int stills = 0;
+    std::vector<std::pair<std::shared_ptr<ViewerImage>, QImage>> shown;
     for (const variants::DicomFile& file : variants::goodFiles()) {
         const QString syntax = file.name.section('_', 1);
         if (shapeOf(file.name) != "rgb8" || (syntax != "1.2.840.10008.1.2.4.50" && syntax != "1.2.840.10008.1.2.4.51"))
@@ -95,8 +96,19 @@ TEST_F(ViewerImageFiles, AStoredColourJpegStillShowsTheToolkitsPictureWithoutThe
         EXPECT_EQ(image->picture(0), expected) << file.name.toStdString();
         // The toolkit keeps the pixels as they came until it decodes them itself.
         EXPECT_EQ(image->dicom().pixelSyntax().toStdString(), syntax.toStdString()) << file.name.toStdString();
+        shown.push_back({image, expected});
     }
-    EXPECT_EQ(stills, 2);
+    ASSERT_EQ(stills, 2);
+    // Each image's picture stays its own while the others are drawn, and a second size is scaled from its frame.
+    const QSize half = shown[0].second.size() / 2;
+    for (auto& [image, expected] : shown) {
+        image->display.StretchToFit = true;
+        EXPECT_EQ(image->render(half).image, expected.scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    for (auto& [image, expected] : shown) {
+        image->display.StretchToFit = false;
+        EXPECT_EQ(image->render(expected.size()).image, expected);
+    }
 }
 
 TEST_F(ViewerImageFiles, AFileThatDoesNotHoldWhatItClaimsIsRefusedNamingIt)
