@@ -5,6 +5,7 @@
 #include "capture/ops/StillCapture.h"
 #include "images/ops/ImageListFile.h"
 #include "platform/DicomImage.h"
+#include "support/StudyStills.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -36,13 +37,7 @@ inline QImage cameraFrame(QSize size, int seed)
 // Count stills of one study written into the folder by the capture path, as the image list's rows of them.
 inline std::vector<ImageListFile> writeStills(const QString& folder, QSize size, int count)
 {
-    OpenStudy study;
-    study.transNo = QStringLiteral("4711");
-    study.studyUid = platform::newUid();
-    study.seriesUid = platform::newUid();
-    study.seriesNumber = QStringLiteral("1");
-    study.lastName = QStringLiteral("STILL");
-    study.transDate = QDate(2026, 12, 15);
+    OpenStudy study = stillsStudy();
     std::vector<ImageListFile> rows;
     for (int n = 1; n <= count; ++n) {
         const StillFiles files(folder, study.transNo, QStringLiteral("bench"), n);

@@ -4,6 +4,7 @@
 #include "platform/DicomToolkit.h"
 #include "platform/JpegStillDecoder.h"
 #include "support/DicomVariants.h"
+#include "support/StudyStills.h"
 #include "support/TestDicomFiles.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -137,12 +138,7 @@ protected:
     // A still exactly as a capture window writes it.
     QString capturedStill(QSize size = QSize(kWidth, kHeight))
     {
-        OpenStudy study;
-        study.transNo = QStringLiteral("31");
-        study.studyUid = platform::newUid();
-        study.seriesUid = platform::newUid();
-        study.seriesNumber = QStringLiteral("1");
-        study.lastName = QStringLiteral("DECODE");
+        OpenStudy study = stillsStudy();
         const StillFiles files(dir.path(), study.transNo, QStringLiteral("stamp"), 1);
         EXPECT_EQ(CaptureStillFile(testPicture(0, size), study, QStringLiteral("Hospital"), files).error, "");
         return files.dcmPath;
