@@ -75,28 +75,26 @@ QImage toolkitPicture(const QString& path, int frame)
     return picture;
 }
 
-int largestDifference(const QImage& a, const QImage& b)
-{
+// How far two pictures of one size lie apart, channel by channel (alpha too), over every pixel.
+struct Difference {
     int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return largest;
-}
+    double mean = 0;
+};
 
-// The mean difference of a channel, over every channel of every pixel.
-double meanDifference(const QImage& a, const QImage& b)
+Difference difference(const QImage& a, const QImage& b)
 {
-    double sum = 0;
+    Difference d;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            for (const int channel : {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                     std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))}) {
+                d.largest = std::max(d.largest, channel);
+                d.mean += channel;
+            }
         }
-    return sum / (3.0 * a.width() * a.height());
+    d.mean /= 4.0 * a.width() * a.height();
+    return d;
 }
 
 std::optional<QImage> decodeFile(const QString& path, int frame)
@@ -209,9 +207,9 @@ TEST_F(JpegStillDecoderTest, DecodesAsTheToolkitDoes)
         ASSERT_EQ(ours->format(), QImage::Format_RGB32);
         ASSERT_EQ(ours->size(), QSize(kWidth, kHeight));
         ASSERT_EQ(toolkit.size(), ours->size());
-        EXPECT_LE(largestDifference(*ours, toolkit), kTolerance);
+        EXPECT_LE(difference(*ours, toolkit).largest, kTolerance);
         // The decode is the picture, not only what the toolkit makes of it: near the source despite lossy coding.
-        EXPECT_LE(meanDifference(*ours, testPicture(c.frame)), 12);
+        EXPECT_LE(difference(*ours, testPicture(c.frame).convertToFormat(QImage::Format_RGB32)).mean, 9);
     }
 }
 
@@ -295,6 +293,6 @@ TEST_F(JpegStillDecoderTest, TakesOnlyColourJpegOfTheVariants)
         const std::optional<QImage> ours = decodeFile(path, 0);
         ASSERT_EQ(bool(ours), lossyColour);
         if (ours)
-            EXPECT_LE(largestDifference(*ours, toolkitPicture(path, 0)), kTolerance);
+            EXPECT_LE(difference(*ours, toolkitPicture(path, 0)).largest, kTolerance);
     }
 }
