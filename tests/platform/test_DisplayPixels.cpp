@@ -1,10 +1,12 @@
 #include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 #include "platform/DisplayPixels.h"
 #include "support/DicomVariants.h"
 #include "support/TestDicomFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <gtest/gtest.h>
 
 using platform::DicomImage;
@@ -93,7 +95,8 @@ TEST_F(DisplayPixelsTest, AnImageTheToolkitCannotShowHasNoShape)
         if (c.photometric)
             ASSERT_TRUE(image->add(0x0028, 0x0004, c.photometric).ok());
         else
-            image->remove(c.element == 0x0010 ? 0x7fe0 : 0x0028, c.element);
+            platform::toolkitFile(*image).getDataset()->findAndDeleteElement(
+                DcmTagKey(c.element == 0x0010 ? 0x7fe0 : 0x0028, c.element));
         QString error;
         EXPECT_FALSE(DisplayPixels::shapeOf(*image, &error));
         EXPECT_TRUE(error.startsWith("no displayable image (")) << error.toStdString();

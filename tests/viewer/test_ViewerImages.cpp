@@ -1,4 +1,5 @@
 #include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 #include "support/TestDicomFiles.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
@@ -7,6 +8,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,7 +69,7 @@ TEST_F(ViewerImagesTest, WhatIsHeldFollowsRemovalsAndUidsGivenLater)
     // An image made in memory gets its SOP Instance UID when first written: its file is then the same image.
     auto dicom = std::make_unique<platform::DicomImage>();
     ASSERT_TRUE(dicom->importImage(QImage(4, 4, QImage::Format_Grayscale8)).ok());
-    dicom->remove(0x0008, 0x0018);
+    platform::toolkitFile(*dicom).getDataset()->findAndDeleteElement(DCM_SOPInstanceUID);
     QString error;
     auto made = ViewerImage::fromImage(std::move(dicom), &error);
     ASSERT_TRUE(made) << error.toStdString();
