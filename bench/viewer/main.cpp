@@ -5,8 +5,11 @@
 // change repaints (windowedArea); after a cell resize both make them anew. Rounds
 // alternate, so a busy machine slows both alike; each line gives the median times, the median and worst ratio of
 // the rounds and the peak memory so far. Drags of 60 steps (window level over the page, zoom on one image) are
-// given as redraws per second against DCMTK over the same areas.
+// given as redraws per second against DCMTK over the same areas. Colour images are stills stored by the capture
+// path (JPEG), read from their files by both; a colour picture has no window, so a window change is no work on
+// either side and its line says so.
 #include "BenchStats.h"
+#include "StoredStills.h"
 #include "platform/DicomImage.h"
 #include "platform/DicomToolkit.h"
 #include "viewer/DicomViewer.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +44,7 @@ struct Kind {
     double level, width; // the window the rounds move from
 };
 
+// A grey image built in memory.
 std::unique_ptr<platform::DicomImage> makeImage(const Kind& kind, int seed)
 {
     const int columns = kind.columns, rows = kind.rows;
@@ -48,23 +53,17 @@ std::unique_ptr<platform::DicomImage> makeImage(const Kind& kind, int seed)
     ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
     ds->putAndInsertUint16(DCM_Rows, Uint16(rows));
     ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
-    ds->putAndInsertUint16(DCM_SamplesPerPixel, kind.colour ? 3 : 1);
-    ds->putAndInsertString(DCM_PhotometricInterpretation, kind.colour ? "RGB" : "MONOCHROME2");
-    const bool bytes = kind.colour || kind.bits == 8;
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    ds->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    const bool bytes = kind.bits == 8;
     ds->putAndInsertUint16(DCM_BitsAllocated, bytes ? 8 : 16);
     ds->putAndInsertUint16(DCM_BitsStored, bytes ? 8 : 12);
     ds->putAndInsertUint16(DCM_HighBit, bytes ? 7 : 11);
     ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    if (bytes && !kind.colour) {
+    if (bytes) {
         std::vector<Uint8> px(size_t(columns) * rows);
         for (size_t i = 0; i < px.size(); ++i)
             px[i] = Uint8((i * 5 + size_t(seed) * 97 + i / 1021) & 0xff);
-        ds->putAndInsertUint8Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
-    } else if (kind.colour) {
-        ds->putAndInsertUint16(DCM_PlanarConfiguration, 0);
-        std::vector<Uint8> px(size_t(columns) * rows * 3);
-        for (size_t i = 0; i < px.size(); ++i)
-            px[i] = Uint8((i * 7 + size_t(seed) * 31 + i / 3071) & 0xff);
         ds->putAndInsertUint8Array(DCM_PixelData, px.data(), static_cast<unsigned long>(px.size()));
     } else {
         std::vector<Uint16> px(size_t(columns) * rows);
@@ -76,8 +75,10 @@ std::unique_ptr<platform::DicomImage> makeImage(const Kind& kind, int seed)
     return image;
 }
 
-// A page of images, held twice: by the viewer, and as DCMTK images of their own.
+// A page of images, held twice: by the viewer, and as DCMTK images of their own. Colour images are read from
+// stored stills by each.
 struct Page {
+    QTemporaryDir folder;
     std::vector<std::unique_ptr<platform::DicomImage>> files;
     std::vector<std::unique_ptr<DicomImage>> dcmtk;
     ViewerImages images;
@@ -86,11 +87,20 @@ struct Page {
     explicit Page(const Kind& kind)
     {
         viewer.setTiling(3, 3);
+        const std::vector<ImageListFile> stills =
+            kind.colour ? writeStills(folder.path(), QSize(kind.columns, kind.rows), kPage) : std::vector<ImageListFile>();
         for (int i = 0; i < kPage; ++i) {
-            files.push_back(makeImage(kind, i));
-            dcmtk.push_back(std::make_unique<DicomImage>(&platform::toolkitFile(*files.back()), EXS_LittleEndianExplicit));
             QString error;
-            viewer.Images().Add(ViewerImage::fromImage(makeImage(kind, i), &error));
+            if (kind.colour) {
+                files.push_back(std::make_unique<platform::DicomImage>());
+                files.back()->read(stills[size_t(i)].path);
+                viewer.Images().Add(ViewerImage::fromFile(stills[size_t(i)].path, &error));
+            } else {
+                files.push_back(makeImage(kind, i));
+                viewer.Images().Add(ViewerImage::fromImage(makeImage(kind, i), &error));
+            }
+            DcmFileFormat& file = platform::toolkitFile(*files.back());
+            dcmtk.push_back(std::make_unique<DicomImage>(&file, file.getDataset()->getOriginalXfer()));
         }
     }
 
@@ -204,7 +214,7 @@ void redraws(const Kind& kind, QSize size, bool stretch)
     const auto shown = page.regions();
     for (size_t i = 0; i < shown.size(); ++i)
         parts.emplace_back(*page.dcmtk[i], shown[i]);
-    const Comparison windowChange = compare(
+    const Comparison windowChange = kind.colour ? Comparison() : compare(
         kRounds,
         [&](int round) {
             for (const auto& image : viewer.Images())
@@ -236,7 +246,10 @@ void redraws(const Kind& kind, QSize size, bool stretch)
 
     std::printf("%s, 3x3 in a %dx%d viewer, %s:\n", kind.name, size.width(), size.height(),
         stretch ? "stretched to fit" : "zoom 1");
-    printLine("redraw, window change", windowChange, " (target <= 1.0)");
+    if (kind.colour)
+        std::printf("  %-24s n/a: a colour picture has no window, neither side redraws\n", "redraw, window change");
+    else
+        printLine("redraw, window change", windowChange, " (target <= 1.0)");
     printLine("redraw, cell resize", resized, stretch ? " (target <= 2.0)" : "");
 }
 
@@ -317,7 +330,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const Kind rgb {"RGB 1024x768, 8 bit", 1024, 768, true, 8, 128, 256};
+    const Kind rgb {"stored JPEG colour still 1024x768", 1024, 768, true, 8, 128, 256};
     const Kind grey16 {"MONOCHROME2 512x512, 16 bit", 512, 512, false, 16, 2048, 4000};
     const Kind grey8 {"MONOCHROME2 1024x768, 8 bit", 1024, 768, false, 8, 128, 128};
     for (const Kind& kind : {rgb, grey16, grey8})

@@ -1,3 +1,5 @@
+#include "platform/DicomImage.h"
+#include "platform/DisplayPixels.h"
 #include "support/DicomVariants.h"
 #include "viewer/ops/ViewerImage.h"
 
@@ -68,6 +70,44 @@ TEST_F(ViewerImageFiles, EveryTransferSyntaxButDeflateOpensFromTheStartAsTheUnco
             const QSize size(reference->width(), reference->height());
             EXPECT_EQ(image->render(size).image, reference->render(size).image) << file.name.toStdString();
         }
+    }
+}
+
+TEST_F(ViewerImageFiles, AStoredColourJpegStillShowsTheToolkitsPictureWithoutTheToolkitDecodingIt)
+{
+    int stills = 0;
+    std::vector<std::pair<std::shared_ptr<ViewerImage>, QImage>> shown;
+    for (const variants::DicomFile& file : variants::goodFiles()) {
+        const QString syntax = file.name.section('_', 1);
+        if (shapeOf(file.name) != "rgb8" || (syntax != "1.2.840.10008.1.2.4.50" && syntax != "1.2.840.10008.1.2.4.51"))
+            continue;
+        ++stills;
+        const QString path = write(file);
+        platform::DicomImage apart;
+        ASSERT_TRUE(apart.read(path).ok());
+        const auto toolkit = platform::DisplayPixels::build(apart, nullptr);
+        ASSERT_TRUE(toolkit);
+        const QImage expected = toolkit->picture(0, toolkit->startingWindow(), QImage());
+
+        QString error;
+        auto image = ViewerImage::fromFile(path, &error);
+        ASSERT_TRUE(image) << error.toStdString();
+        EXPECT_EQ(image->render(expected.size()).image, expected) << file.name.toStdString();
+        EXPECT_EQ(image->picture(0), expected) << file.name.toStdString();
+        // The toolkit keeps the pixels as they came until it decodes them itself.
+        EXPECT_EQ(image->dicom().pixelSyntax().toStdString(), syntax.toStdString()) << file.name.toStdString();
+        shown.push_back({image, expected});
+    }
+    ASSERT_EQ(stills, 2);
+    // Each image's picture stays its own while the others are drawn, and a second size is scaled from its frame.
+    const QSize half = shown[0].second.size() / 2;
+    for (auto& [image, expected] : shown) {
+        image->display.StretchToFit = true;
+        EXPECT_EQ(image->render(half).image, expected.scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    for (auto& [image, expected] : shown) {
+        image->display.StretchToFit = false;
+        EXPECT_EQ(image->render(expected.size()).image, expected);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/DicomImage.h"
 #include "platform/DisplayPixels.h"
+#include "platform/JpegStillDecoder.h"
 #include "viewer/ops/WindowTable.h"
 
 #include <algorithm>
@@ -50,6 +51,18 @@ void mapThroughWindow(
     case GreyType::Sint16:
         return mapThroughWindow<std::int16_t>(values, display, source, out, to);
     }
+}
+
+// The part of a whole colour frame a region shows, at its drawn size, in memory of its own: the part is read in
+// place, never copied before it is scaled.
+QImage shownPart(const QImage& whole, const ViewerImage::Region& region)
+{
+    const QRect& source = region.source;
+    const QImage part(whole.constScanLine(source.y()) + ptrdiff_t(source.x()) * (whole.depth() / 8), source.width(),
+        source.height(), whole.bytesPerLine(), whole.format());
+    if (source.size() == region.output)
+        return part.copy();
+    return part.scaled(region.output, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Downscaling averages the source pixels; magnifying interpolates bilinearly.
@@ -215,28 +228,34 @@ QImage ViewerImage::renderOutput(DisplayPixels& pixels, int frame, QImage out)
     return pixels.picture(frame, {display.WindowLevel, display.WindowWidth}, std::move(out));
 }
 
-QImage ViewerImage::wholeColourFrame(int frame)
+QImage ViewerImage::wholeColourFrame(int frame, QImage reuse)
 {
     if (!m_frame.isNull())
         return m_frame.convertToFormat(QImage::Format_RGB32);
+    // A stored JPEG still goes straight from libjpeg-turbo into the picture; the toolkit decodes the rest.
+    if (std::optional<QImage> decoded = platform::decodeJpegStill(*m_dicom, frame, std::move(reuse)))
+        return *std::move(decoded);
     DisplayPixels* pixels = displayPixels();
-    return pixels ? renderOutput(*pixels, frame, QImage()) : QImage();
+    return pixels ? renderOutput(*pixels, frame, std::move(reuse)) : QImage();
 }
 
 QImage ViewerImage::colourOutput(const Region& region)
 {
-    // A colour picture does not change with the window: the whole frame is rendered once, and each cell size
-    // is cut and scaled from it.
-    if (m_whole.isNull() || m_wholeFrame != region.frame) {
+    // A colour picture does not change with the window. Most stills are only ever shown at one size, so the
+    // first picture of a frame is cut and scaled from a whole frame made in memory every image reuses; from the
+    // second on the whole frame is kept, and zooming or resizing only scales it again.
+    if (!m_whole.isNull() && m_wholeFrame == region.frame)
+        return shownPart(m_whole, region);
+    if (m_firstShownFrame == region.frame) {
         m_whole = wholeColourFrame(region.frame);
         m_wholeFrame = region.frame;
+        return m_whole.isNull() ? QImage() : shownPart(m_whole, region);
     }
-    if (m_whole.isNull())
-        return {};
-    const QImage part = region.source == m_whole.rect() ? m_whole : m_whole.copy(region.source);
-    if (part.size() == region.output)
-        return part;
-    return part.scaled(region.output, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_firstShownFrame = region.frame;
+    // User-interface thread only, as every viewer image.
+    static QImage shared;
+    shared = wholeColourFrame(region.frame, std::move(shared));
+    return shared.isNull() ? QImage() : shownPart(shared, region);
 }
 
 ImageRendering ViewerImage::render(const QSize& cell)
@@ -269,6 +288,8 @@ QImage ViewerImage::picture(int frame)
         return {};
     if (!m_frame.isNull())
         return m_frame;
+    if (!isMonochrome())
+        return wholeColourFrame(frame);
     DisplayPixels* pixels = displayPixels();
     return pixels ? renderOutput(*pixels, frame, QImage()) : QImage();
 }

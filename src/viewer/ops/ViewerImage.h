@@ -140,8 +140,8 @@ private:
     platform::DisplayPixels* pixelsFor(const Region& region, int& frame);
     // Renders into out, reusing its memory when it has the right size.
     QImage renderOutput(platform::DisplayPixels& pixels, int frame, QImage out);
-    // A colour frame's whole 8-bit picture: the one place it is made.
-    QImage wholeColourFrame(int frame);
+    // A colour frame's whole 8-bit picture: the one place it is made, in reuse's memory when that fits it.
+    QImage wholeColourFrame(int frame, QImage reuse = QImage());
     QImage colourOutput(const Region& region);
 
     std::unique_ptr<platform::DicomImage> m_dicom;
@@ -162,9 +162,10 @@ private:
     // a new window only maps them again.
     std::vector<unsigned char> m_regionValues;
     std::optional<Region> m_valuesRegion;
-    // A colour image's whole frame, rendered once.
+    // A colour image's whole frame, kept from its second picture on, and the frame whose first picture was made.
     QImage m_whole;
     int m_wholeFrame = 0;
+    int m_firstShownFrame = -1;
     // The last 8-bit picture, kept in the screen's format, and what it was made from.
     QImage m_output;
     Region m_outputRegion;
