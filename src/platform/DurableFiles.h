@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -13,6 +14,23 @@ QString flushFile(const QString& path);
 QString flushFolder(const QString& path);
 // Renames a complete file into place within one folder, both flushed first; "" or why not.
 QString renameDurably(const QString& temporary, const QString& target);
+
+// Sends a file that is still being written to the disk in the background, a few megabytes at a time, so that the
+// flush that makes it durable once it is complete has little left to wait for. Told of the bytes as they are
+// written, from one thread at a time.
+class WritebackAhead {
+public:
+    explicit WritebackAhead(const QString& path);
+    ~WritebackAhead();
+    WritebackAhead(const WritebackAhead&) = delete;
+    WritebackAhead& operator=(const WritebackAhead&) = delete;
+    void written(qint64 bytes);
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    qint64 m_unsent = 0;
+};
 
 // A hidden name beside target for writing it: ".<name>.<random>.part". A crash leaves only such a name behind.
 QString partialNameFor(const QString& target);
