@@ -96,20 +96,29 @@ QString literalHead(const QString& pattern, QChar escape)
 // The column's lower case matches the pattern, given in lower case.
 SqlCondition lowerCaseLike(bool server, const QString& column, const QString& lower, QChar escape)
 {
+    const QString folded = server ? QStringLiteral("lower(%1 COLLATE \"und-x-icu\")").arg(column)
+                                  : QStringLiteral("unicode_lower(%1)").arg(column);
+    // The texts that begin with the head, a range the folded index serves. U+10FFFF is the greatest character and
+    // no text holds it, so every text that begins with the head sorts below head + it: by code point, as SQLite
+    // compares texts and the server's pattern operators (those of the index) compare their bytes.
+    const QString head = literalHead(lower, escape);
+    const SqlCondition range {
+        QString::fromLatin1(server ? "%1 ~>=~ ? AND %1 ~<~ ?" : "%1 >= ? AND %1 < ?").arg(folded),
+        {head, head + QString::fromUcs4(U"\U0010FFFF")}};
+    // A plain prefix is the range alone: no pattern is matched row by row.
+    if (!head.isEmpty() && lower == head + QLatin1Char('%'))
+        return range;
     const QString escapeClause = escape.isNull() ? QString() : QStringLiteral(" ESCAPE '%1'").arg(escape);
     if (server) {
-        // Without an escape clause the server would take a backslash as one; the index serves the literal head.
+        // Without an escape clause the server would take a backslash as one; it finds the head's range itself.
         const QString clause = escapeClause.isEmpty() ? QStringLiteral(" ESCAPE ''") : escapeClause;
-        return {QStringLiteral("lower(%1 COLLATE \"und-x-icu\") LIKE ?").arg(column) + clause, {lower}};
+        return {folded + QStringLiteral(" LIKE ?") + clause, {lower}};
     }
-    const QString folded = QStringLiteral("unicode_lower(%1)").arg(column);
+    // LIKE cannot use an index of an expression; the range can.
     SqlCondition condition {folded + QStringLiteral(" LIKE ?") + escapeClause, {lower}};
-    // LIKE cannot use an index of an expression; the range of texts that begin with the head can. U+10FFFF is
-    // the greatest character and no text holds it, so every text that begins with the head sorts below head + it.
-    const QString head = literalHead(lower, escape);
     if (!head.isEmpty()) {
-        condition.sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(folded);
-        condition.values << head << head + QString::fromUcs4(U"\U0010FFFF");
+        condition.sql += QStringLiteral(" AND ") + range.sql;
+        condition.values << range.values;
     }
     return condition;
 }
