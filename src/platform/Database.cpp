@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -48,6 +49,27 @@ QString describe(const QSqlError& e)
     default:
         return QStringLiteral("The database refused the statement without a description.");
     }
+}
+
+// SQLite's page cache for every connection of the process, in memory the kernel hands out 2 MiB at a time. A new
+// connection reads its first pages into memory never touched before, and a study list on a long history reads a
+// few thousand: taken 4 KiB at a time, the faults cost more than the reading itself. The memory is reserved, not
+// used, until pages fill it; past it SQLite takes memory as it would without. Before SQLite's first use only.
+void providePageCache()
+{
+    constexpr size_t kPoolBytes = size_t(128) << 20;
+    constexpr int kPageBytes = 4096; // SQLite's page size, that of every station file; a file of another takes its own
+    int headerBytes = 0;
+    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &headerBytes) != SQLITE_OK)
+        return;
+    void* pool = mmap(nullptr, kPoolBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (pool == MAP_FAILED)
+        return;
+    madvise(pool, kPoolBytes, MADV_HUGEPAGE);
+    const int slotBytes = kPageBytes + headerBytes;
+    // Refused once SQLite has been used in this process: its own allocation stays.
+    if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, pool, slotBytes, int(kPoolBytes / size_t(slotBytes))) != SQLITE_OK)
+        munmap(pool, kPoolBytes);
 }
 
 // unicode_lower(text): the lower case of every letter, as Qt gives it, so a search text folded by the program
@@ -212,6 +234,8 @@ std::unique_ptr<Database> Database::open(const DbConfig& config, QString* error)
     };
 
     if (config.kind == DbConfig::Kind::Sqlite) {
+        static const bool pageCacheProvided = (providePageCache(), true);
+        Q_UNUSED(pageCacheProvided);
         if (!QDir().mkpath(config.folder))
             return fail(QStringLiteral("Cannot create the database folder %1").arg(config.folder));
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
