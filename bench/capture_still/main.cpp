@@ -8,6 +8,7 @@
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/DicomImage.h"
+#include "support/StudyStills.h"
 #include "viewer/ops/ViewerImage.h"
 
 #include <QCoreApplication>
@@ -31,29 +32,6 @@ namespace {
 double elapsedMs(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A study as the editor hands it out.
-OpenStudy benchStudy()
-{
-    OpenStudy study;
-    study.transNo = QStringLiteral("BENCH");
-    study.studyUid = platform::newUid();
-    study.seriesUid = platform::newUid();
-    study.seriesNumber = QStringLiteral("1");
-    study.hospNum = QStringLiteral("H1");
-    study.lastName = QStringLiteral("BENCH");
-    study.firstName = QStringLiteral("STILL");
-    study.birthDate = QDate(1980, 5, 1);
-    study.gender = QStringLiteral("F");
-    study.examId = QStringLiteral("US1");
-    study.examName = QStringLiteral("ABDOMEN");
-    study.modality = QStringLiteral("US");
-    study.refDocName = QStringLiteral("HOUSE, GREGORY");
-    study.technologist = QStringLiteral("TECH, ONE");
-    study.transDate = QDate::currentDate();
-    study.studyTime = QStringLiteral("1030");
-    return study;
 }
 
 // One capture as the still-capture window makes it, click to file on disk: grab, header, pixels, JPEG write, and
@@ -120,7 +98,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const QImage frame = session.grabFrame().image;
-        OpenStudy study = benchStudy();
+        OpenStudy study = stillsStudy();
         std::vector<double> plainTimes, captureTimes, ratios;
         // Alternating runs, so a busy machine weighs on both alike.
         for (int i = 1; i <= runs; ++i) {

@@ -4,9 +4,8 @@
 // from the first file to the written DICOMDIR, in alternating rounds of the same run. Prints, per size, images/s of
 // each (median), the ratio of the times (ours / DCMTK's, median and worst) and the peak memory.
 #include "BenchStats.h"
-#include "core/ops/FillDicomHeader.h"
-#include "core/ops/OpenStudy.h"
 #include "platform/DicomImage.h"
+#include "support/StudyStills.h"
 #include "viewer/ops/ExportAll.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
@@ -34,10 +33,7 @@ std::shared_ptr<ViewerImage> still(OpenStudy& study, int seed)
     QImage frame(256, 256, QImage::Format_Grayscale8);
     for (int y = 0; y < frame.height(); ++y)
         std::fill_n(frame.scanLine(y), frame.width(), uchar((y + seed) & 0xff));
-    auto image = std::make_unique<platform::DicomImage>();
-    if (!modMain::FillDicomHeader(study, QStringLiteral("Hospital"), *image).ok() || !image->importImage(frame).ok())
-        return nullptr;
-    return ViewerImage::fromImage(std::move(image), nullptr);
+    return studyStill(study, frame);
 }
 
 int filesIn(const QString& folder)
@@ -96,17 +92,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    OpenStudy study;
-    study.transNo = QStringLiteral("88");
-    study.studyUid = platform::newUid();
-    study.seriesUid = platform::newUid();
-    study.seriesNumber = QStringLiteral("1");
-    study.hospNum = QStringLiteral("H77");
-    study.lastName = QStringLiteral("DOE");
-    study.firstName = QStringLiteral("JANE");
-    study.transDate = QDate::currentDate();
-    study.studyTime = QStringLiteral("0915");
-    study.modality = QStringLiteral("US");
+    OpenStudy study = stillsStudy();
 
     std::printf("Export All: 256x256 8-bit stills into IMAGES/IMGn with a DICOMDIR; %d rounds each\n", kRounds);
     std::printf("%6s %14s %14s %14s %14s %12s\n", "images", "ours img/s", "DCMTK img/s", "ratio median",

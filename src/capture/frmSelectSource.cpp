@@ -23,6 +23,9 @@ frmSelectSource::frmSelectSource(AppContext& app) : QWidget(nullptr, Qt::Window)
     cmdOk = named(new QPushButton("Ok", this), "cmdOk");
     cmdOk->setEnabled(false);
     cmdCancel = named(new QPushButton("Cancel", this), "cmdCancel");
+    // A window, not a dialog: Enter presses the button that has the focus only when told to.
+    cmdOk->setAutoDefault(true);
+    cmdCancel->setAutoDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -34,7 +37,8 @@ frmSelectSource::frmSelectSource(AppContext& app) : QWidget(nullptr, Qt::Window)
 
     connect(lstFilters, &QListWidget::itemSelectionChanged, this,
             [this] { cmdOk->setEnabled(!lstFilters->selectedItems().isEmpty()); });
-    connect(lstFilters, &QListWidget::itemDoubleClicked, this, [this] { cmdOk_Click(); });
+    // A double click, or Enter on the chosen entry.
+    connect(lstFilters, &QListWidget::activated, this, [this] { cmdOk_Click(); });
     connect(cmdOk, &QPushButton::clicked, this, &frmSelectSource::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSelectSource::cmdCancel_Click);
 }

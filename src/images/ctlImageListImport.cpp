@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QLineEdit>
 
 bool ctlImageList::takeImported(const ImportedFile& file)
@@ -66,6 +67,8 @@ void ctlImageList::appendProgress(const QString& line)
 {
     Text1->moveCursor(QTextCursor::End);
     Text1->insertPlainText(QStringLiteral("\n") + line);
+    // The insert scrolls only as far as the cursor's line shows in part: the last line is shown whole.
+    Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
 }
 
 void ctlImageList::cmdImportFolder_Click()

@@ -96,11 +96,6 @@ QList<DicomAttribute> DicomImage::attributes() const
     return dicomvalues::readAll(*m_file->getDataset());
 }
 
-void DicomImage::remove(quint16 group, quint16 element)
-{
-    m_file->getDataset()->findAndDeleteElement(DcmTagKey(group, element));
-}
-
 DcmFileFormat& toolkitFile(DicomImage& image)
 {
     return *image.m_file;
@@ -306,6 +301,17 @@ QString refusedDataSet(const QString& path)
     return {};
 }
 
+namespace {
+
+// A PS3.10 file: a 128-byte preamble and "DICM". One that then does not read is damaged, not something else.
+bool hasDicomPreamble(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() >= 132 && file.seek(128) && file.read(4) == "DICM";
+}
+
+}
+
 QString deflatedRefusal(const QString& path)
 {
     return QStringLiteral("Cannot read %1: its data set is deflated, which this workstation does not read.").arg(path);
@@ -321,6 +327,9 @@ DicomResult DicomImage::read(const QString& path)
         return DicomResult::failure(refused);
     auto file = std::make_unique<DcmFileFormat>();
     const OFCondition status = file->loadFile(name);
+    if (status.bad() && hasDicomPreamble(path))
+        return DicomResult::failure(QStringLiteral("Cannot read %1: the file is damaged or cut short (%2)")
+                                        .arg(path, QString::fromLatin1(status.text())));
     if (status.bad())
         return DicomResult::failure(
             QStringLiteral("Not a DICOM file: %1 (%2)").arg(path, QString::fromLatin1(status.text())));

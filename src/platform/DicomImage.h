@@ -110,8 +110,6 @@ public:
     DicomResult add(quint16 group, quint16 element, const QList<DicomDataSet>& items);
     DicomAttribute item(quint16 group, quint16 element) const;
     QList<DicomAttribute> attributes() const;
-    // Removes the attribute from the data set (not from sequence items); nothing when the image has none.
-    void remove(quint16 group, quint16 element);
 
     // (0020,000D), (0020,000E), (0008,0018), (0010,0010) and Study Description (0008,1030).
     QString studyUid() const;

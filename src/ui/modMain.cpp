@@ -6,7 +6,6 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSysInfo>
 
 namespace modMain {
 
@@ -55,11 +54,6 @@ protected:
 void installNumbersOnly(QLineEdit* box)
 {
     box->installEventFilter(new NumbersOnlyFilter(box));
-}
-
-QString ComputerName()
-{
-    return QSysInfo::machineHostName().left(255);
 }
 
 }

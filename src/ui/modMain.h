@@ -25,8 +25,6 @@ int NumbersOnly(int keyAscii);
 // Applies NumbersOnly to every key typed into the box.
 void installNumbersOnly(QLineEdit* box);
 
-QString ComputerName();
-
 }
 
 namespace modXCopy {

@@ -135,6 +135,24 @@ TEST_P(SourcePicker, ADoubleClickAccepts)
     EXPECT_FALSE(w.isVisible());
 }
 
+TEST_P(SourcePicker, EnterAcceptsOnTheFocusedOkAndOnTheChosenEntry)
+{
+    devices = {"Test Pattern"};
+    frmSelectSource& single = openPicker();
+    ASSERT_EQ(single.focusWidget(), single.cmdOk);
+    QTest::keyClick(single.focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(single.Oked);
+    EXPECT_FALSE(single.isVisible());
+
+    devices = {"Card A", "Card B"};
+    frmSelectSource& several = openPicker();
+    several.lstFilters->setFocus();
+    several.lstFilters->setCurrentRow(1);
+    QTest::keyClick(several.lstFilters, Qt::Key_Enter);
+    EXPECT_EQ(storedSource(), "Card B");
+    EXPECT_FALSE(several.isVisible());
+}
+
 TEST_P(SourcePicker, CancelAndTheControlBoxHideAndKeepTheSourceAndThePickersFields)
 {
     struct Dismissal {

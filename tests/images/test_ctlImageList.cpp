@@ -78,7 +78,7 @@ TEST_P(ImageList, LoadingListsTheStudysStoredFilesWithTheirTypesAndDropsNewRows)
         types << list().cell(r, ctlImageList::Type);
         names << list().cell(r, ctlImageList::FileName);
     }
-    QStringList expected = {"Image", "Video", "jpg", "DCM", "2.840.5.dcm"};
+    QStringList expected = {"Image", "Video", "jpg", "Image", "Image"};
     QStringList expectedNames = {"scan.dcm", "clip.avi", "photo.jpg", "IMG.DCM", "1.2.840.5.dcm"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(types[names.indexOf(expectedNames[i])], expected[i]) << expectedNames[i].toStdString();

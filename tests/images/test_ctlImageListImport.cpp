@@ -7,12 +7,15 @@
 #include "ui/Links.h"
 #include "viewer/ops/ViewerImages.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -137,6 +140,26 @@ TEST_P(ImageListImport, AFolderIsImportedUpToItsDamagedFileWithProgressThatStays
         QString("\nstarting\n%1/a.dcm\n.\n%1/b.DCM\n.\n%1/c.dcm"
                 "\nstarting\n%1/a.dcm\n.\n%1/b.DCM\n.\n%1/d.dcm\n.\ndone")
             .arg(folder));
+}
+
+TEST_P(ImageListImport, TheProgressShowsItsLastLineWhenTheImportEnds)
+{
+    const QString folder = disk.filePath("folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int n = 0; n < 40; ++n)
+        dicomFile(QString("%1/%2.dcm").arg(folder).arg(n, 2, 10, QChar('0')));
+    editor().show();
+    list().chkImportFolder->setChecked(true);
+    QApplication::processEvents();
+
+    list().txtFolder->setText(folder);
+    list().cmdImportFolder->click();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(list().Text1->toPlainText().endsWith("\ndone"));
+    const QScrollBar* bar = list().Text1->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_P(ImageListImport, AFolderImportStopsWhenItsStudyIsReplacedWhileItRuns)

@@ -6,7 +6,6 @@
 #include "support/DicomPeers.h"
 #include "support/QtPrint.h"
 #include "support/SignedInFixture.h"
-#include "ui/modMain.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 
@@ -15,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <filesystem>
 
@@ -136,7 +136,7 @@ TEST_P(ImageListSave, SavingStoresTheNewFilesUnderModalityYearDayAndAccessionAnd
         EXPECT_EQ(rows.text(i, "server_name"), root);
         EXPECT_EQ(rows.text(i, "server_folder"), "images/US");
         EXPECT_EQ(rows.text(i, "filedir"), fileDir());
-        EXPECT_EQ(rows.text(i, "compname"), modMain::ComputerName());
+        EXPECT_EQ(rows.text(i, "compname"), QSysInfo::machineHostName().left(255));
         EXPECT_EQ(rows.text(i, "user_id"), kEmployee);
     }
     EXPECT_EQ(rows.text(0, "filename"), "88-a-1.dcm");

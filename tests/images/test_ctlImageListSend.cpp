@@ -209,6 +209,29 @@ TEST_P(ListOpenSend, ClipsAndRowsOfOtherTypesAreNotSent)
     EXPECT_TRUE(peers::readFolder(received()).empty());
 }
 
+TEST_P(ListOpenSend, StoredFilesNamedElsewhereAreSentAsTheImagesTheyAre)
+{
+    // Imported from a disc or another system, then saved: an upper-case extension, a UID as the name.
+    const QString server = files.filePath("server");
+    ASSERT_TRUE(QDir().mkpath(server + "/images/US/88"));
+    QStringList uids;
+    for (const QString name : {"IMG.DCM", "1.2.840.5.dcm"}) {
+        uids << peers::writeSecondaryCapture(server + "/images/US/88/" + name, peers::ImageSyntax::ExplicitLittle);
+        ASSERT_TRUE(db().exec("INSERT INTO pacs.tblFile (trans_no, server_name, server_folder, filedir, filename, "
+                              "compname, user_id) VALUES ('88', ?, 'images/US', '88', ?, 'PC', '1001')",
+                              {server, name})
+                        .ok());
+    }
+    list().LoadImages();
+    auto peer = storescp();
+    ASSERT_TRUE(peer);
+
+    sendTo(peer->port());
+
+    EXPECT_EQ(logLines().last(), "Send Complete.");
+    EXPECT_EQ(peers::receivedUids(received()), sorted(uids));
+}
+
 TEST_P(ListOpenSend, PicturesAreSentAsNewImagesOfTheStudyAtEverySend)
 {
     addPictures();

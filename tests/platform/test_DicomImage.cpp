@@ -589,6 +589,27 @@ TEST(DicomImage, ReadingReportsMissingAndForeignFiles)
     EXPECT_EQ(image.patientName(), "KEPT^AS^IS");
 }
 
+TEST(DicomImage, AFileCutShortIsNamedDamagedNotForeign)
+{
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.dcm"));
+    DicomImage written;
+    ASSERT_TRUE(written.importImage(quarters(200, 200)).ok());
+    ASSERT_TRUE(written.write(whole).ok());
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+
+    const QString cut = dir.filePath(QStringLiteral("cut.dcm"));
+    QFile file(cut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.left(bytes.size() / 2));
+    file.close();
+    const platform::DicomResult result = DicomImage().read(cut);
+    EXPECT_TRUE(result.error.startsWith("Cannot read " + cut + ": the file is damaged or cut short"))
+        << result.error.toStdString();
+}
+
 TEST(DicomImage, ReadImageOutlivesItsFile)
 {
     QTemporaryDir dir;

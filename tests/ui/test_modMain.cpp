@@ -79,11 +79,6 @@ TEST(ShowOpenDialog, EveryEntryEndsWithItsPatternsIntact)
     }
 }
 
-TEST(ComputerName, IsTheHostName)
-{
-    EXPECT_FALSE(modMain::ComputerName().isEmpty());
-}
-
 TEST(LogMessage, AppendsLinesAndStartsAnewAfterTheWindowCloses)
 {
     AppFixture f;

@@ -2,6 +2,7 @@
 #include "platform/DicomImage.h"
 #include "support/DicomChecks.h"
 #include "support/QtPrint.h"
+#include "support/StudyStills.h"
 #include "support/TestDicomFiles.h"
 #include "viewer/ops/ExportAll.h"
 #include "viewer/ops/ViewerImage.h"
@@ -22,50 +23,13 @@
 
 namespace {
 
-OpenStudy study()
-{
-    OpenStudy s;
-    s.transNo = QStringLiteral("88");
-    s.studyUid = platform::newUid();
-    s.seriesUid = platform::newUid();
-    s.seriesNumber = QStringLiteral("1");
-    s.hospNum = QStringLiteral("H-77");
-    s.patientId = QStringLiteral("77");
-    s.lastName = QStringLiteral("ÇELIK");
-    s.firstName = QStringLiteral("ÜMIT");
-    s.middleName = QStringLiteral("ŞENER");
-    s.birthDate = QDate(1961, 7, 4);
-    s.gender = QStringLiteral("F");
-    s.examId = QStringLiteral("US1");
-    s.examName = QStringLiteral("Abdomen");
-    s.modality = QStringLiteral("US");
-    s.transDate = QDate(2026, 12, 15);
-    s.studyTime = QStringLiteral("0915");
-    return s;
-}
-
-QImage frame(int seed)
-{
-    QImage picture(64, 48, QImage::Format_RGB888);
-    picture.fill(QColor::fromHsv(seed * 30 % 360, 200, 200));
-    return picture;
-}
-
 // A still as the DirectShow capture makes it: the shared header, JPEG pixels, its file name as Referenced File ID.
 std::shared_ptr<ViewerImage> directShowStill(OpenStudy& open, const QString& folder, int n)
 {
-    CapturedStill still = CaptureStillFile(frame(n), open, QStringLiteral("Hospital"),
+    CapturedStill still = CaptureStillFile(stillPicture(n), open, QStringLiteral("Hospital"),
                                            StillFiles(folder, open.transNo, QStringLiteral("stamp"), n));
     EXPECT_EQ(still.error, "");
-    return ViewerImage::fromCapturedFrame(std::move(still.image), frame(n), nullptr);
-}
-
-// Stills of one series, as the DirectShow capture makes them one after another.
-void addDirectShowStills(ViewerImages& images, const QString& folder, int count)
-{
-    OpenStudy open = study();
-    for (int n = 1; n <= count; ++n)
-        images.Add(directShowStill(open, folder, n));
+    return ViewerImage::fromCapturedFrame(std::move(still.image), stillPicture(n), nullptr);
 }
 
 // A still as the video capture window makes it: ten attributes, no UIDs, no series or instance number.
@@ -86,8 +50,8 @@ std::shared_ptr<ViewerImage> videoWindowStill(const OpenStudy& open, int n)
     };
     for (const auto& [tag, value] : attributes)
         EXPECT_TRUE(still->add(tag.first, tag.second, value).ok()) << value.toStdString();
-    EXPECT_TRUE(still->importImage(frame(n)).ok());
-    return ViewerImage::fromCapturedFrame(std::move(still), frame(n), nullptr);
+    EXPECT_TRUE(still->importImage(stillPicture(n)).ok());
+    return ViewerImage::fromCapturedFrame(std::move(still), stillPicture(n), nullptr);
 }
 
 // A file from elsewhere: 16-bit grey with a window of its own, without even a patient's name.
@@ -147,7 +111,7 @@ int runTool(const QString& program, const QStringList& arguments, const QString&
 TEST(ExportAll, StillsOfBothCaptureWindowsAndImportedFilesAreWrittenAndListed)
 {
     QTemporaryDir dir;
-    OpenStudy open = study();
+    OpenStudy open = stillsStudy();
     ViewerImages images;
     for (int n = 1; n <= 12; ++n) {
         if (n % 3 == 1)
@@ -200,7 +164,8 @@ TEST(ExportAll, TheImagesOfASeriesAreListedInViewerOrder)
 {
     QTemporaryDir dir;
     ViewerImages images;
-    addDirectShowStills(images, dir.path(), 12);
+    OpenStudy study = stillsStudy();
+    ASSERT_TRUE(addStudyStills(images, study, 12));
     const QString folder = dir.filePath(QStringLiteral("cd"));
     ASSERT_EQ(exportAll(images, folder).error, "");
 
@@ -229,7 +194,8 @@ TEST(ExportAll, AFileThatCannotBeWrittenOrListedStopsTheExportNamingIt)
     for (const bool unwritable : {true, false}) {
         QTemporaryDir dir;
         ViewerImages images;
-        addDirectShowStills(images, dir.path(), 3);
+        OpenStudy study = stillsStudy();
+        ASSERT_TRUE(addStudyStills(images, study, 3));
         const QString folder = dir.filePath(QStringLiteral("cd"));
         if (unwritable)
             ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/IMAGES/IMG2")));

@@ -1,10 +1,9 @@
 #include "core/ops/OpenStudy.h"
 #include "platform/DateText.h"
-#include "platform/DicomImage.h"
 #include "support/PdfText.h"
 #include "support/QtPrint.h"
+#include "support/StudyStills.h"
 #include "viewer/ops/PaperPrint.h"
-#include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 
 #include <QImage>
@@ -21,16 +20,6 @@ namespace {
 
 // A Letter sheet in twips.
 const QSize kLetter(12240, 15840);
-
-std::shared_ptr<ViewerImage> solidStill(const QSize& size, const QColor& colour)
-{
-    QImage frame(size, QImage::Format_RGB888);
-    frame.fill(colour);
-    auto still = std::make_unique<platform::DicomImage>();
-    EXPECT_TRUE(still->add(0x0008, 0x0016, platform::kSecondaryCaptureImageStorage).ok());
-    EXPECT_TRUE(still->importImage(frame).ok());
-    return ViewerImage::fromCapturedFrame(std::move(still), frame, nullptr);
-}
 
 PaperPrintHeader header()
 {
@@ -132,8 +121,11 @@ TEST(PaperPrint, SevenImagesGiveTwoPagesEachUnderTheHeader)
     QTemporaryDir dir;
     for (const int count : {7, 6}) {
         ViewerImages images;
+        OpenStudy study = stillsStudy();
+        QImage red(64, 48, QImage::Format_RGB888);
+        red.fill(QColor(220, 20, 20));
         for (int i = 0; i < count; ++i)
-            images.Add(solidStill(QSize(64, 48), QColor(220, 20, 20)));
+            images.Add(studyStill(study, red));
         const QString path = dir.filePath(QStringLiteral("print%1.pdf").arg(count));
         ASSERT_EQ(printToPdf(images, path), "");
 
@@ -172,16 +164,8 @@ TEST(PaperPrint, SevenImagesGiveTwoPagesEachUnderTheHeader)
 
 TEST(PaperPrint, TheHeaderComesFromTheOpenStudy)
 {
-    OpenStudy study;
-    study.hospNum = QStringLiteral("H-77");
-    study.patientId = QStringLiteral("77");
-    study.lastName = QStringLiteral("ÇELIK");
-    study.firstName = QStringLiteral("ÜMIT");
-    study.middleName = QStringLiteral("ŞENER");
+    OpenStudy study = stillsStudy();
     study.birthDate = QDate(1961, 12, 31);
-    study.examName = QStringLiteral("Abdomen");
-    study.transNo = QStringLiteral("88");
-    study.transDate = QDate(2026, 12, 15);
 
     const PaperPrintHeader printed = paperPrintHeader(study, QDate(2027, 1, 2));
     EXPECT_EQ(printed.patientId, "H-77");

@@ -28,6 +28,5 @@ StillFiles nextStillFiles(const QString& folder, const QString& transNo, const Q
 
 platform::DicomResult writeStillFile(platform::DicomImage& image, const QString& path)
 {
-    image.remove(0x0004, 0x1500);
     return image.write(path, platform::kJpegExtended, kStillJpegQuality);
 }

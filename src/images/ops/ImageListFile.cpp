@@ -4,11 +4,13 @@
 
 QString typeOfFile(const QString& fileName)
 {
-    const int dot = fileName.indexOf('.');
+    // Imported files keep names the station did not make ("1.2.840.5.dcm", "IMG.DCM" from a disc): once stored
+    // they must still open and send as the images they are.
+    const int dot = fileName.lastIndexOf('.');
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
-    if (extension == QLatin1String("dcm"))
+    if (extension.compare(QLatin1String("dcm"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Image");
-    if (extension == QLatin1String("avi"))
+    if (extension.compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Video");
     return extension;
 }

@@ -20,7 +20,7 @@ struct ImageListRow {
     QString fileId;
 };
 
-// A stored file's type: its extension after the first dot, "Image" for dcm and "Video" for avi.
+// A stored file's type: its extension after the last dot, "Image" for dcm and "Video" for avi in any letter case.
 QString typeOfFile(const QString& fileName);
 
 // What a row's Type makes of it, whatever its letter case: a DICOM file, a picture, a clip, or a row that opening
