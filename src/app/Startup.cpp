@@ -63,8 +63,8 @@ bool Main(AppContext& app)
     app.g.gCompanyName = s.get("RadovuRURI", "Main", "CompanyName");
     app.g.gUsePacsDBExamCodes = 1;
     app.g.gTempFolder = temporaryFolder(app.g.gTempFolder, app.dataFolder);
-    if (!makeTemporaryFolder(app.g.gTempFolder, app.dataFolder))
-        return startupFailed(app, "Cannot create the temporary folder " + app.g.gTempFolder);
+    if (const QString problem = makeTemporaryFolder(app.g.gTempFolder, app.dataFolder); !problem.isEmpty())
+        return startupFailed(app, problem);
     // Stills and clips a crash left half written.
     platform::removeStalePartials(app.g.gTempFolder, platform::programStarted());
     app.g.gUseHospPat = static_cast<short>(

@@ -5,6 +5,7 @@
 #include "capture/frmPresets.h"
 #include "capture/frmSelectDriver.h"
 #include "capture/ops/AcquireChoices.h"
+#include "core/ops/StudySession.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
@@ -71,6 +72,11 @@ frmAcquire::frmAcquire(AppContext& app)
         UpdatePropertiesDisplay();
     });
     connect(m_encoder.get(), &platform::ClipEncoder::finished, this, &frmAcquire::EncodingFinished);
+    // A clip belongs to the study it is recorded for: it is finished and listed there before that study goes.
+    connect(&m_app.session(), &StudySession::finishingRecordings, this, [this] {
+        if (m_encoder->isEncoding())
+            m_encoder->finishNow();
+    });
 
     cmdEncode = button("Capture &Video", "cmdEncode");
     cmdCaptureBMP = button("Capture &Frame", "cmdCaptureBMP");

@@ -112,13 +112,13 @@ void frmOptions::loadSettings()
 }
 
 // The modality takes effect for new studies at once (they read the stored code); the study list, the server folder
-// level and the worklist keep the modality of the start until the next one. The temporary folder is not made here.
+// level and the worklist keep the modality of the start until the next one. The temporary folder is used at once,
+// so it is made now, or refused while the dialog stays open to correct it.
 void frmOptions::Command1_Click()
 {
-    // A folder start-up cannot make would keep the station from starting; the one in use already works.
-    if (txtTempFolder->text() != m_app.g.gTempFolder) {
-        if (const QString problem = temporaryFolderProblem(txtTempFolder->text(), m_app.dataFolder);
-            !problem.isEmpty()) {
+    const QString tempFolder = temporaryFolder(txtTempFolder->text(), m_app.dataFolder);
+    if (tempFolder != m_app.g.gTempFolder) {
+        if (const QString problem = readyTemporaryFolder(tempFolder, m_app.dataFolder); !problem.isEmpty()) {
             m_app.prompter.message(
                 problem + QStringLiteral(" Nothing was stored."), platform::Prompter::Icon::Exclamation);
             txtTempFolder->setFocus();
@@ -139,7 +139,7 @@ void frmOptions::Command1_Click()
     }
     m_app.g.gUsePacsDBExamCodes = chkUsePacsDBExamCodes->isChecked() ? 1 : 0;
     m_app.g.gUseHospPat = chkUseHospPat->isChecked() ? 1 : 0;
-    m_app.g.gTempFolder = txtTempFolder->text();
+    m_app.g.gTempFolder = tempFolder;
     m_app.g.gCompanyName = txtCompanyName->text();
     close();
 }

@@ -407,6 +407,8 @@ void frmTransaction::keyPressEvent(QKeyEvent* event)
 bool frmTransaction::keepOrDropNewImages()
 {
     StudySession& session = m_app.session();
+    // A clip still being recorded is one of the study's new images: it is finished and listed, then counted.
+    session.finishRecordings();
     const int count = session.newRowCount();
     if (count == 0)
         return true;

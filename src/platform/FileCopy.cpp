@@ -6,119 +6,119 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
-#ifdef __linux__
 #include <fcntl.h>
 #include <sys/stat.h>
-#endif
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
-
-QString describe(const std::error_code& error)
-{
-    return QString::fromLocal8Bit(error.message().c_str());
-}
-
-CopyOutcome failed(const std::error_code& error, const QString& path)
-{
-    return {CopyOutcome::Kind::Failed, describe(error) + ": " + path};
-}
-
-// Copies the source into a new file at temporary, which must not exist yet. The reason of a failed write is the
-// system's own (a full disk says so), which a stream copy would turn into a bare input/output error.
-CopyOutcome copyIntoNewFile(const QString& source, const QString& temporary, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return {CopyOutcome::Kind::Failed, in.errorString() + ": " + source};
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        const bool taken = out.error() == QFileDevice::OpenError && QFileInfo::exists(temporary);
-        return {taken ? CopyOutcome::Kind::TargetExists : CopyOutcome::Kind::Failed,
-            out.errorString() + ": " + QFileInfo(target).path()};
-    }
-    auto abandon = [&out](const QString& why, const QString& path) {
-        out.remove();
-        return CopyOutcome {CopyOutcome::Kind::Failed, why + ": " + path};
-    };
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = in.read(chunk.data(), chunk.size());
-        if (read < 0)
-            return abandon(in.errorString(), source);
-        if (read == 0)
-            break;
-        // A short write is tried again for the rest, so a failure comes with its reason.
-        for (qint64 written = 0; written < read;) {
-            const qint64 n = out.write(chunk.constData() + written, read - written);
-            if (n <= 0)
-                return abandon(out.errorString(), target);
-            written += n;
-        }
-    }
-    out.setPermissions(in.permissions());
-    // The copy is on the disk before it takes its name (and before the row that records it).
-    if (::fsync(out.handle()) != 0)
-        return abandon(QString::fromLocal8Bit(std::strerror(errno)), target);
-    return {};
-}
-
-}
-
-CopyOutcome copyThroughTemporaryName(const QString& source, const QString& target)
-{
-    const QString folder = QFileInfo(target).path();
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(QFile::encodeName(target).toStdString(), error)))
-        return {CopyOutcome::Kind::TargetExists, {}};
-    QString temporary;
-    for (int attempt = 0;; ++attempt) {
-        // Not built from the file's name, which may already be as long as a name can be.
-        temporary = QStringLiteral("%1/.save-%2.part")
-                        .arg(folder)
-                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        // Never replaces an existing file: a name taken by another copy draws a new one.
-        const CopyOutcome copied = copyIntoNewFile(source, temporary, target);
-        if (copied.kind == CopyOutcome::Kind::Copied)
-            break;
-        if (copied.kind == CopyOutcome::Kind::TargetExists && attempt < 8)
-            continue;
-        return {CopyOutcome::Kind::Failed, copied.error};
-    }
-    QFile copy(temporary);
-    if (!copy.rename(target)) {
-        const QString description = copy.errorString();
-        copy.remove();
-        if (QFileInfo::exists(target))
-            return {CopyOutcome::Kind::TargetExists, {}};
-        return {CopyOutcome::Kind::Failed, description + ": " + target};
-    }
-    return {};
-}
-
-namespace {
-
-#ifdef __linux__
 
 std::error_code lastError()
 {
     return {errno, std::generic_category()};
 }
 
-struct Descriptor {
-    int fd = -1;
+CopyOutcome failed(const std::error_code& error, const QString& path)
+{
+    return {CopyOutcome::Kind::Failed, QString::fromLocal8Bit(error.message().c_str()) + ": " + path};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
     ~Descriptor()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A complete copy, neither flushed nor named yet.
+struct Unnamed {
+    Descriptor file;
+    QString source;
+    QString target;
+    QString temporary;  // the portable way's hidden name; empty for an unnamed file (Linux)
+
+    Unnamed() = default;
+    Unnamed(Unnamed&&) = default;
+    Unnamed& operator=(Unnamed&&) = default;
+    // One never named leaves nothing behind.
+    ~Unnamed()
+    {
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
     }
 };
+
+// Copies what is left of in into out by reads and writes. The reason of a failed write is the system's own (a full
+// disk says so).
+CopyOutcome copyByWrites(int in, int out, const QString& source, const QString& target)
+{
+    std::vector<char> chunk(1 << 20);
+    for (;;) {
+        const ssize_t read = ::read(in, chunk.data(), chunk.size());
+        if (read < 0)
+            return failed(lastError(), source);
+        if (read == 0)
+            return {};
+        // A short write is tried again for the rest, so a failure comes with its reason.
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t n = ::write(out, chunk.data() + written, size_t(read - written));
+            if (n < 0)
+                return failed(lastError(), target);
+            written += n;
+        }
+    }
+}
+
+// The portable way: writes the copy under a hidden temporary name beside the target.
+CopyOutcome writeThroughTemporaryName(const QString& source, const QString& target, Unnamed& copy)
+{
+    const QString folder = QFileInfo(target).path();
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(QFile::encodeName(target).toStdString(), error)))
+        return {CopyOutcome::Kind::TargetExists, {}};
+    const Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat status { };
+    if (in.get() < 0 || ::fstat(in.get(), &status) != 0)
+        return failed(lastError(), source);
+    for (int attempt = 0;; ++attempt) {
+        // Not built from the file's name, which may already be as long as a name can be.
+        const QString temporary = QStringLiteral("%1/.save-%2.part")
+                                      .arg(folder)
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        // Never replaces an existing file: a name taken by another copy draws a new one.
+        copy.file = Descriptor(::open(QFile::encodeName(temporary).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777));
+        if (copy.file.get() >= 0) {
+            copy.temporary = temporary;
+            break;
+        }
+        if (errno != EEXIST || attempt >= 8)
+            return failed(lastError(), folder);
+    }
+    copy.source = source;
+    copy.target = target;
+    return copyByWrites(in.get(), copy.file.get(), source, target);
+}
+
+#ifdef __linux__
 
 // Links the complete unnamed file under its name. Its descriptor serves directly where the system allows that
 // without special rights (Linux 6.10 and later); else its own name in /proc does, which linkat follows.
@@ -135,54 +135,79 @@ int linkUnnamed(int file, int folder, const char* name, bool& byDescriptor)
     return ::linkat(AT_FDCWD, self.constData(), folder, name, AT_SYMLINK_FOLLOW);
 }
 
-// Linux: the kernel copies into an unnamed file of the target's folder, which is linked under its name when
-// complete. Nothing when the folder cannot hold an unnamed file, so the caller takes the portable way.
-std::optional<CopyOutcome> copyThroughUnnamedFile(
-    int folder, const QString& folderPath, const QString& source, const QString& name, bool& linkByDescriptor)
+// Names the flushed unnamed copy. Where this process can link an unnamed file neither way (no /proc on an older
+// system), linkable turns false and the copy is made again the portable way.
+CopyOutcome nameUnnamed(int folder, const Unnamed& copy, bool& byDescriptor, bool& linkable)
 {
-    const QByteArray to = QFile::encodeName(name);
-    auto target = [&] { return folderPath + '/' + name; };
-    Descriptor in;
-    in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0)
-        return failed(lastError(), source);
+    if (linkable) {
+        const QByteArray name = QFile::encodeName(QFileInfo(copy.target).fileName());
+        // linkat never replaces a file.
+        if (linkUnnamed(copy.file.get(), folder, name.constData(), byDescriptor) == 0)
+            return {};
+        if (errno == EEXIST)
+            return {CopyOutcome::Kind::TargetExists, {}};
+        if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+            return failed(lastError(), copy.target);
+        linkable = false;
+    }
+    return copyThroughTemporaryName(copy.source, copy.target);
+}
+
+// Linux: the kernel copies into an unnamed file of the target's folder. Nothing when the folder cannot hold an
+// unnamed file, so the caller takes the portable way.
+std::optional<CopyOutcome> writeUnnamed(int folder, const QString& folderPath, const QString& source,
+    const QString& target, Unnamed& copy)
+{
+    const Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat status { };
-    if (::fstat(in.fd, &status) != 0)
+    if (in.get() < 0 || ::fstat(in.get(), &status) != 0)
         return failed(lastError(), source);
-    Descriptor out;
-    out.fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, status.st_mode & 0777);
-    if (out.fd < 0) {
+    copy.file = Descriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, status.st_mode & 0777));
+    if (copy.file.get() < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
             return std::nullopt;
         return failed(lastError(), folderPath);
     }
+    copy.source = source;
+    copy.target = target;
     for (off_t left = status.st_size; left > 0;) {
-        const ssize_t copied = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t(left), 0);
+        const ssize_t copied = ::copy_file_range(in.get(), nullptr, copy.file.get(), nullptr, size_t(left), 0);
         if (copied < 0) {
             if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP)
                 return std::nullopt;
-            return failed(lastError(), target());
+            return failed(lastError(), target);
         }
         if (copied == 0)
             break;
         left -= copied;
-    }
-    // The copy is on the disk before it takes its name (and before the row that records it).
-    if (::fdatasync(out.fd) != 0)
-        return failed(lastError(), target());
-    // linkat never replaces a file.
-    if (linkUnnamed(out.fd, folder, to.constData(), linkByDescriptor) != 0) {
-        if (errno == EEXIST)
-            return CopyOutcome {CopyOutcome::Kind::TargetExists, {}};
-        if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-            return std::nullopt;
-        return failed(lastError(), target());
     }
     return CopyOutcome {};
 }
 
 #endif
 
+// Puts the copies' data on the disk: every write is started before any is waited for, so the disk takes them
+// together. The failure, if any, and the copies (in order) whose data is there.
+std::optional<CopyOutcome> flushAll(const std::vector<Unnamed>& copies, size_t* flushed)
+{
+#ifdef __linux__
+    for (const Unnamed& copy : copies)
+        ::sync_file_range(copy.file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    for (*flushed = 0; *flushed < copies.size(); ++*flushed) {
+        const Unnamed& copy = copies[*flushed];
+        if (::fdatasync(copy.file.get()) != 0)
+            return failed(lastError(), copy.target);
+    }
+    return std::nullopt;
+}
+
+}
+
+CopyOutcome copyThroughTemporaryName(const QString& source, const QString& target)
+{
+    const QFileInfo info(target);
+    return NewFilesFolder(info.path(), NewFilesFolder::Way::TemporaryName).copyIn(source, info.fileName());
 }
 
 CopyOutcome copyToNewFile(const QString& source, const QString& target)
@@ -191,31 +216,82 @@ CopyOutcome copyToNewFile(const QString& source, const QString& target)
     return NewFilesFolder(info.path()).copyIn(source, info.fileName());
 }
 
-NewFilesFolder::NewFilesFolder(const QString& path) : m_path(path)
+NewFilesFolder::NewFilesFolder(const QString& path, Way way) : m_path(path)
 {
 #ifdef __linux__
     // A folder that cannot be opened here takes the portable way, which says why.
-    m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (way == Way::Best)
+        m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    Q_UNUSED(way);
 #endif
 }
 
 NewFilesFolder::~NewFilesFolder()
 {
-#ifdef __linux__
     if (m_fd >= 0)
         ::close(m_fd);
-#endif
 }
 
 CopyOutcome NewFilesFolder::copyIn(const QString& source, const QString& name)
 {
+    return copyIn(std::vector<NewFile> {{source, name}}).front();
+}
+
+std::vector<CopyOutcome> NewFilesFolder::copyIn(const std::vector<NewFile>& files)
+{
+    // Each file is written unnamed, up to one that fails or whose name is taken.
+    std::vector<CopyOutcome> outcomes;
+    std::vector<Unnamed> copies;
+    std::vector<size_t> copyOf;  // the file of each copy
+    for (const NewFile& file : files) {
+        const QString target = m_path + '/' + file.name;
+        Unnamed copy;
+        std::optional<CopyOutcome> written;
 #ifdef __linux__
-    if (m_fd >= 0) {
-        if (std::optional<CopyOutcome> outcome = copyThroughUnnamedFile(m_fd, m_path, source, name, m_linkByDescriptor))
-            return *outcome;
-    }
+        if (m_fd >= 0)
+            written = writeUnnamed(m_fd, m_path, file.source, target, copy);
 #endif
-    return copyThroughTemporaryName(source, m_path + '/' + name);
+        if (!written)
+            written = writeThroughTemporaryName(file.source, target, copy);
+        outcomes.push_back(*written);
+        if (written->kind != CopyOutcome::Kind::Copied)
+            break;
+        copyOf.push_back(outcomes.size() - 1);
+        copies.push_back(std::move(copy));
+    }
+
+    // The copies are on the disk before they take their names (and before the rows that record them).
+    size_t flushed = 0;
+    bool linkable = true;
+    const std::optional<CopyOutcome> flushFailure = flushAll(copies, &flushed);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        Unnamed& copy = copies[i];
+        CopyOutcome& outcome = outcomes[copyOf[i]];
+        if (i == flushed) {
+            outcome = *flushFailure;
+        } else if (copy.temporary.isEmpty()) {
+#ifdef __linux__
+            outcome = nameUnnamed(m_fd, copy, m_linkByDescriptor, linkable);
+#endif
+        } else if (QFile temporary(copy.temporary); temporary.rename(copy.target)) {
+            copy.temporary.clear();
+        } else {
+            outcome = QFileInfo::exists(copy.target)
+                ? CopyOutcome {CopyOutcome::Kind::TargetExists, {}}
+                : CopyOutcome {CopyOutcome::Kind::Failed, temporary.errorString() + ": " + copy.target};
+        }
+        // The files after one not copied are neither named nor reported.
+        if (outcome.kind != CopyOutcome::Kind::Copied) {
+            outcomes.resize(copyOf[i] + 1);
+            break;
+        }
+    }
+    if (!linkable) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return outcomes;
 }
 
 }

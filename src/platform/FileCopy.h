@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace platform {
 
@@ -20,17 +21,28 @@ CopyOutcome copyToNewFile(const QString& source, const QString& target);
 // The portable way of the same: a hidden temporary name in the target's folder, renamed once complete.
 CopyOutcome copyThroughTemporaryName(const QString& source, const QString& target);
 
+struct NewFile {
+    QString source;
+    QString name;  // a plain file name in the folder
+};
+
 // A folder that takes many copies, each as copyToNewFile makes it: the folder is looked up once rather than for
 // every file, and the copies are linked into it by their descriptors where the system allows.
 class NewFilesFolder {
 public:
-    explicit NewFilesFolder(const QString& path);
+    enum class Way { Best, TemporaryName };
+    explicit NewFilesFolder(const QString& path, Way way = Way::Best);
     ~NewFilesFolder();
     NewFilesFolder(const NewFilesFolder&) = delete;
     NewFilesFolder& operator=(const NewFilesFolder&) = delete;
 
     // Copies source into the folder under name, a plain file name.
     CopyOutcome copyIn(const QString& source, const QString& name);
+    // Copies the files in order, as one copyIn each, and stops after the first that is not copied (it failed, or
+    // its name is taken): one outcome per file tried. The batch's data goes to the disk together, so the disk's
+    // journal is written once for it rather than once per file; each copy still takes its name only after its data
+    // is there. A batch holds a descriptor per file until it is named: tens of files, not thousands.
+    std::vector<CopyOutcome> copyIn(const std::vector<NewFile>& files);
 
 private:
     QString m_path;

@@ -335,25 +335,41 @@ TEST_P(VideoCapture, ClosingWhileEncodingFinishesAndListsTheClip)
     EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
 }
 
-TEST_P(VideoCapture, AClipWhoseStudyWasClosedIsNotListedInTheStudyOpenedSince)
+// Closing the study while its clip records: the clip is finished and listed in it first, then the question about
+// the study's new images counts it, so the user decides over it as over a still.
+TEST_P(VideoCapture, ClosingTheEditorWhileAClipRecordsFinishesAndListsItBeforeAsking)
 {
+    app().g.gServerName = QDir(app().dataFolder).filePath("server");
+    ASSERT_TRUE(QDir().mkpath(app().g.gServerName + "/store"));
     frmAcquire& w = startCapturing();
     QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+
+    prompter().clear();
+    prompter().answer(platform::Prompter::Answer::Cancel);
+    EXPECT_FALSE(editor().close());
+    EXPECT_FALSE(w.encoder().isEncoding());
+    EXPECT_TRUE(w.cmdEncode->isEnabled());
+    ASSERT_EQ(imageList().rowCount(), 1);
+    const QString clip = row(0)[5];
+    EXPECT_EQ(row(0), (QStringList {"New", "Video", "localtemp", "", tempFolder, clip, ""}));
+    EXPECT_TRUE(clip.startsWith("88-")) << clip.toStdString();
+    EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(clip)).ok());
+    EXPECT_EQ(prompter().messages(),
+        QStringList {"This study has 1 new image(s) that are not saved in the image store.\n\n"
+                     "Yes saves them now, No discards them, Cancel goes back to the study."});
+
+    prompter().answer(platform::Prompter::Answer::Yes);
     ASSERT_TRUE(editor().close());
+    const platform::SqlResult stored = db().query("SELECT trans_no, filename FROM pacs.tblFile");
+    ASSERT_EQ(stored.rows.size(), 1);
+    EXPECT_EQ(stored.text(0, "trans_no"), "88");
+    EXPECT_EQ(stored.text(0, "filename"), clip);
+
+    // The next clip is of the study open now and is listed there.
     frmTransaction& next = newStudy({"ROE", "RICHARD", ""});
     next.txtTransNo->setText("89");
     next.btnProceed->click();
-
-    prompter().clear();
-    stopClip(w);
-    const QString clip = QDir(tempFolder).filePath(filesIn({"88-*.avi"}).value(0));
-    EXPECT_TRUE(platform::readClip(clip).ok());
-    EXPECT_EQ(imageList().rowCount(), 0);
-    ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].contains(clip)) << prompter().messages()[0].toStdString();
-
-    // The next clip is of the study open now and is listed there.
     QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
     stopClip(w);

@@ -2,12 +2,14 @@
 #include "core/frmLog.h"
 #include "core/frmOptions.h"
 #include "core/frmServer.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/SignedInFixture.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -128,24 +130,33 @@ TEST_P(SettingsDialogTest, SettingsTheStoreCannotTakeAreReportedAndNotUsed)
     EXPECT_EQ(settings().get("RadovuRURI", "Main", "CompanyName"), "");
 }
 
-TEST_P(SettingsDialogTest, OkTakesOnlyATemporaryFolderThatStartUpCanMake)
+// Stills and clips go into the folder at once: "OK" makes it, or refuses it naming the folder and why, and then
+// stores nothing and stays open with what was typed.
+TEST_P(SettingsDialogTest, OkMakesTheTemporaryFolderOrRefusesItSayingWhy)
 {
     const QDir data(app().dataFolder);
-    ASSERT_TRUE(data.mkpath("."));
+    ASSERT_TRUE(data.mkpath("locked"));
     QFile file(data.filePath("a file"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    const ReadOnlyFolder locked(data.filePath("locked"));
+    ASSERT_EQ(locked.error(), "");
     const struct {
         QString typed;
-        bool taken;
+        QString used;   // the folder taken into use; "" when refused
+        QString reason; // part of the refusal
     } cases[] = {
-        {data.filePath("pacstemp"), true},
-        {data.filePath("new temp"), true},
-        {"  ", true},
-        {data.filePath("no such parent/temp"), false},
-        {data.filePath("a file"), false},
+        {data.filePath("new temp"), data.filePath("new temp"), {}},
+        {data.filePath("new temp"), data.filePath("new temp"), {}},
+        {"  ", data.filePath("pacstemp"), {}},
+        {data.filePath("no such parent/temp"), {},
+            "its parent folder \"" + data.filePath("no such parent") + "\" does not exist"},
+        {data.filePath("a file"), {}, "it is a file, not a folder"},
+        {data.filePath("locked/temp"), {}, ": "},
+        {data.filePath("locked"), {}, "no file can be written in it"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         settings().save("TevranTalvinorex", "Codec", "TempFolder", "before");
         settings().save("RadovuRURI", "Main", "CompanyName", "before");
         prompter().clear();
@@ -153,21 +164,29 @@ TEST_P(SettingsDialogTest, OkTakesOnlyATemporaryFolderThatStartUpCanMake)
         o.txtCompanyName->setText("Clinic");
         o.txtTempFolder->setText(c.typed);
         o.Command1->click();
-        if (c.taken) {
-            EXPECT_TRUE(prompter().messages().isEmpty()) << c.typed.toStdString();
+        if (!c.used.isEmpty()) {
+            EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('\n').toStdString();
             EXPECT_EQ(stored("TevranTalvinorex", "Codec", "TempFolder"), c.typed);
+            EXPECT_EQ(app().g.gTempFolder, c.used);
+            EXPECT_TRUE(QFileInfo(c.used).isDir());
             continue;
         }
-        ASSERT_EQ(prompter().messages().size(), 1) << c.typed.toStdString();
-        EXPECT_TRUE(prompter().messages()[0].contains(c.typed)) << prompter().messages()[0].toStdString();
-        EXPECT_TRUE(prompter().messages()[0].contains("Nothing was stored.")) << prompter().messages()[0].toStdString();
+        ASSERT_EQ(prompter().messages().size(), 1);
+        const QString message = prompter().messages()[0];
+        EXPECT_TRUE(message.startsWith("The temporary folder \"" + c.typed + "\" cannot be used: "))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(". Nothing was stored.")) << message.toStdString();
         EXPECT_EQ(stored("TevranTalvinorex", "Codec", "TempFolder"), "before");
         EXPECT_EQ(stored("RadovuRURI", "Main", "CompanyName"), "before");
+        EXPECT_NE(app().g.gTempFolder, c.typed);
         // The dialog stays with what was typed, so it can be corrected.
         ASSERT_TRUE(app().windows.isLoaded("frmOptions"));
+        EXPECT_TRUE(o.isVisible());
         EXPECT_EQ(o.txtTempFolder->text(), c.typed);
         o.cmdCancel->click();
     }
+    EXPECT_FALSE(QFileInfo::exists(data.filePath("locked/temp")));
 }
 
 TEST_P(SettingsDialogTest, TheStoredPatientSwitchIsTickedForTheNumberOneOnly)

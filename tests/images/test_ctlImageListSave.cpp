@@ -5,6 +5,7 @@
 #include "platform/DicomImage.h"
 #include "support/DicomPeers.h"
 #include "support/QtPrint.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/SignedInFixture.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
@@ -410,7 +411,7 @@ TEST_P(ImageListSave, DeletingASavedRowWhoseFileIsMissingSaysSoAndStillRemovesIt
     EXPECT_EQ(list().rowCount(), 0);
 }
 
-TEST_P(ImageListSave, AReadOnlyStoredFileIsNotForcedButItsRowsGo)
+TEST_P(ImageListSave, AReadOnlyStoredFileIsNotForcedAndKeepsItsRows)
 {
     addNew(tempFolder, "a.dcm", "first");
     list().cmdSave->click();
@@ -418,13 +419,109 @@ TEST_P(ImageListSave, AReadOnlyStoredFileIsNotForcedButItsRowsGo)
 
     deleteRow(0);
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].contains("read-only")) << prompter().messages()[0].toStdString();
+    EXPECT_EQ(prompter().messages()[0],
+        "The file " + serverDir() + "/a.dcm could not be deleted: it is read-only. It stays in the list.");
     EXPECT_TRUE(QFile::exists(serverDir() + "/a.dcm"));
+    EXPECT_EQ(fileRowCount(), 1);
+    EXPECT_EQ(list().rowCount(), 1);
+}
+
+// A file that cannot be deleted keeps its record, its list row and its viewer image, and the message names it.
+TEST_P(ImageListSave, AFileInAReadOnlyFolderKeepsItsRecordAndRowAndIsNamed)
+{
+    addNew(tempFolder, "a.dcm", "first");
+    list().cmdSave->click();
+    ASSERT_EQ(statuses(), QStringList{"Saved"});
+    addNew(tempFolder, "b.dcm", "second");
+    const struct {
+        int row;
+        QString file;
+    } cases[] = {{0, serverDir() + "/a.dcm"}, {1, tempFolder + "/b.dcm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QByteArray content = read(c.file);
+        ViewerImages& images = app().session().viewerImages();
+        images.Add(viewerImage(QFileInfo(c.file).fileName()));
+        prompter().clear();
+        {
+            const ReadOnlyFolder readOnly(QFileInfo(c.file).path());
+            ASSERT_EQ(readOnly.error(), "");
+            deleteRow(c.row);
+        }
+        ASSERT_EQ(prompter().messages().size(), 1);
+        const QString message = prompter().messages()[0];
+        EXPECT_TRUE(message.startsWith("The file " + c.file + " could not be deleted: ")) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(". It stays in the list.")) << message.toStdString();
+        EXPECT_EQ(read(c.file), content);
+        EXPECT_EQ(fileRowCount(), 1);
+        EXPECT_EQ(statuses(), (QStringList{"Saved", "New"}));
+        EXPECT_EQ(images.Count(), c.row + 1);
+    }
+    EXPECT_EQ(serverEntries(), QStringList{"a.dcm"});
+}
+
+// The database failing after the file was set aside: the file gets its name back, nothing is lost.
+TEST_P(ImageListSave, ARecordTheDatabaseDoesNotDeleteKeepsItsFileUnderItsName)
+{
+    addNew(tempFolder, "a.dcm", "first");
+    list().cmdSave->click();
+    ASSERT_EQ(statuses(), QStringList{"Saved"});
+    ASSERT_TRUE(db().exec("ALTER TABLE pacs.tblFile RENAME TO tblFileGone").ok());
+
+    deleteRow(0);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    const QString message = prompter().messages()[0];
+    EXPECT_TRUE(message.startsWith("The database did not delete the record of the file " + serverDir() + "/a.dcm: "))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("tblFile", Qt::CaseInsensitive)) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(". It stays in the list.")) << message.toStdString();
+    EXPECT_EQ(serverEntries(), QStringList{"a.dcm"});
+    EXPECT_EQ(read(serverDir() + "/a.dcm"), "first");
+    EXPECT_EQ(statuses(), QStringList{"Saved"});
+    ASSERT_TRUE(db().exec("ALTER TABLE pacs.tblFileGone RENAME TO tblFile").ok());
+    EXPECT_EQ(fileRowCount(), 1);
+
+    prompter().clear();
+    deleteRow(0);
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('\n').toStdString();
+    EXPECT_EQ(serverEntries(), QStringList{});
     EXPECT_EQ(fileRowCount(), 0);
     EXPECT_EQ(list().rowCount(), 0);
 }
 
-TEST_P(ImageListSave, ARowWhoseFileNumberIsNoNumberSaysSoAndLeavesTheTableAlone)
+// A folder that cannot be reached (a share not mounted) says nothing about its files: the record stays.
+TEST_P(ImageListSave, AStoredFileWhoseFolderIsGoneKeepsItsRecord)
+{
+    addNew(tempFolder, "a.dcm", "first");
+    list().cmdSave->click();
+    ASSERT_TRUE(QDir(serverDir()).removeRecursively());
+
+    deleteRow(0);
+    EXPECT_EQ(prompter().messages(),
+        QStringList{"The file " + serverDir() + "/a.dcm could not be deleted: its folder cannot be reached. "
+                    "It stays in the list."});
+    EXPECT_EQ(fileRowCount(), 1);
+    EXPECT_EQ(list().rowCount(), 1);
+}
+
+// A crash between setting the file aside and deleting its record left both: the next delete finishes it.
+TEST_P(ImageListSave, ADeleteACrashCutShortIsFinishedByTheNextOne)
+{
+    addNew(tempFolder, "a.dcm", "first");
+    addNew(tempFolder, "b.dcm", "second");
+    list().cmdSave->click();
+    ASSERT_TRUE(QFile::rename(serverDir() + "/a.dcm", serverDir() + "/.a.dcm.0123456789abcdef.deleting"));
+    ASSERT_TRUE(QFile::rename(serverDir() + "/b.dcm", serverDir() + "/.b.dcm.not-ours.deleting"));
+    const int a = list().cell(0, ctlImageList::FileName) == "a.dcm" ? 0 : 1;
+
+    deleteRow(a);
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('\n').toStdString();
+    EXPECT_EQ(serverEntries(), QStringList{".b.dcm.not-ours.deleting"});
+    EXPECT_EQ(fileRowCount(), 1);
+    EXPECT_EQ(statuses(), QStringList{"Saved"});
+}
+
+TEST_P(ImageListSave, ARowWhoseFileNumberIsNoNumberSaysSoAndDeletesNothing)
 {
     addNew(tempFolder, "a.dcm", "first");
     list().cmdSave->click();
@@ -435,7 +532,8 @@ TEST_P(ImageListSave, ARowWhoseFileNumberIsNoNumberSaysSoAndLeavesTheTableAlone)
     ASSERT_EQ(prompter().messages().size(), 1);
     EXPECT_TRUE(prompter().messages()[0].contains("\"1 OR 1=1\"")) << prompter().messages()[0].toStdString();
     EXPECT_EQ(fileRowCount(), 1);
-    EXPECT_EQ(list().rowCount(), 1);
+    EXPECT_EQ(list().rowCount(), 2);
+    EXPECT_EQ(serverEntries(), QStringList{"a.dcm"});
 }
 
 TEST_P(ImageListSave, DeletingRemovesTheFirstViewerImageThatReferencesTheFileName)

@@ -143,6 +143,58 @@ TEST(NewFilesFolder, EachCopyIntoTheOpenFolderIsWholeAndReplacesNothing)
     EXPECT_FALSE(QFileInfo::exists(store));
 }
 
+class NewFilesBatch : public ::testing::TestWithParam<platform::NewFilesFolder::Way> {};
+
+// A batch goes in order and stops after the first file not copied: nothing after it is named or left behind.
+TEST_P(NewFilesBatch, ABatchStopsAfterATakenNameOrAFailureAndLeavesNothingAfterIt)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath("store");
+    ASSERT_TRUE(QDir().mkpath(store));
+    const QString source = dir.filePath("source.dcm");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(70000, 's'));
+    file.close();
+    QFile taken(store + "/b.dcm");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("older");
+    taken.close();
+    const QString gone = dir.filePath("gone.dcm");
+
+    using Kind = CopyOutcome::Kind;
+    const struct {
+        std::vector<platform::NewFile> batch;
+        std::vector<Kind> outcomes;
+        QStringList stored;
+    } cases[] = {
+        {{{source, "a.dcm"}, {source, "c.dcm"}}, {Kind::Copied, Kind::Copied}, {"a.dcm", "b.dcm", "c.dcm"}},
+        {{{source, "d.dcm"}, {source, "b.dcm"}, {source, "e.dcm"}}, {Kind::Copied, Kind::TargetExists},
+            {"a.dcm", "b.dcm", "c.dcm", "d.dcm"}},
+        {{{source, "f.dcm"}, {gone, "g.dcm"}, {source, "h.dcm"}}, {Kind::Copied, Kind::Failed},
+            {"a.dcm", "b.dcm", "c.dcm", "d.dcm", "f.dcm"}},
+    };
+    platform::NewFilesFolder folder(store, GetParam());
+    for (const auto& c : cases) {
+        std::vector<Kind> outcomes;
+        for (const CopyOutcome& outcome : folder.copyIn(c.batch))
+            outcomes.push_back(outcome.kind);
+        EXPECT_EQ(outcomes, c.outcomes) << c.batch.front().name.toStdString();
+        EXPECT_EQ(QDir(store).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), c.stored);
+    }
+    for (const QString& name : cases[2].stored) {
+        QFile copy(store + '/' + name);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.size(), name == "b.dcm" ? 5 : 70000) << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NewFilesBatch,
+    ::testing::Values(platform::NewFilesFolder::Way::Best, platform::NewFilesFolder::Way::TemporaryName),
+    [](const auto& info) {
+        return std::string(info.param == platform::NewFilesFolder::Way::Best ? "platform" : "portable");
+    });
+
 INSTANTIATE_TEST_SUITE_P(Ways, FileCopyTest,
     ::testing::Values(std::make_pair("platform", Copier(platform::copyToNewFile)),
         std::make_pair("portable", Copier(platform::copyThroughTemporaryName))),

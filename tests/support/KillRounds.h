@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Database.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,6 +15,8 @@
 
 // In the child: the folder the parent handed over.
 QString killChildFolder();
+// In the child: the database the parent handed over (runKillRoundsOn), opened; fails the child when it cannot be.
+std::unique_ptr<platform::Database> killChildDatabase();
 // In the child: the writes begin (the delay to the kill counts from here).
 void killChildReady();
 // In the child: one write was reported saved.
@@ -23,3 +27,6 @@ void killChildSaved(const QString& what);
 // not start.
 void runKillRounds(const char* childTest, const QString& folder, int rounds, unsigned seed,
                    const std::function<void(const QStringList& saved)>& check, int maxDelayMs = 120);
+// The same with a database the child opens with killChildDatabase(): an embedded one's folder, or a server's.
+void runKillRoundsOn(const platform::DbConfig& database, const char* childTest, const QString& folder, int rounds,
+                     unsigned seed, const std::function<void(const QStringList& saved)>& check, int maxDelayMs = 120);

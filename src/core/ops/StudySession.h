@@ -50,6 +50,10 @@ public:
     void stopImport() { m_stopImport = true; }
     bool importStopped() const { return m_stopImport; }
 
+    // Before the open study is closed or replaced: a window still recording a clip for it finishes the clip now
+    // and adds its row, so the study keeps it. Returns once they have.
+    void finishRecordings() { emit finishingRecordings(); }
+
 signals:
     // The study was opened, edited, advanced or closed.
     void studyChanged();
@@ -59,6 +63,7 @@ signals:
     void rowAdded(int index);
     void rowRemoved(int index);
     void importingChanged(bool importing);
+    void finishingRecordings();
 
 private:
     std::optional<OpenStudy> m_study;

@@ -1,33 +1,48 @@
 #include "core/ops/TemporaryFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <filesystem>
+
+namespace {
+
+QString cannotUse(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("The temporary folder \"%1\" cannot be used: %2.").arg(folder, reason);
+}
+
+}
 
 QString temporaryFolder(const QString& stored, const QString& dataFolder)
 {
     return stored.trimmed().isEmpty() ? QDir(dataFolder).filePath(QStringLiteral("pacstemp")) : stored;
 }
 
-bool makeTemporaryFolder(const QString& folder, const QString& dataFolder)
+QString makeTemporaryFolder(const QString& folder, const QString& dataFolder)
 {
-    if (QDir(folder).exists())
-        return true;
-    QDir().mkpath(dataFolder);
-    return QDir().mkdir(folder);
+    const QFileInfo entry(folder);
+    if (entry.isDir())
+        return {};
+    if (entry.exists() || entry.isSymLink())
+        return cannotUse(folder, QStringLiteral("it is a file, not a folder"));
+    const QString parent = entry.absolutePath();
+    if (QDir(parent) == QDir(dataFolder))
+        QDir().mkpath(dataFolder);
+    else if (!QFileInfo(parent).isDir())
+        return cannotUse(folder, QStringLiteral("its parent folder \"%1\" does not exist").arg(parent));
+    std::error_code error;
+    std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    return error ? cannotUse(folder, QString::fromStdString(error.message())) : QString();
 }
 
-QString temporaryFolderProblem(const QString& typed, const QString& dataFolder)
+QString readyTemporaryFolder(const QString& folder, const QString& dataFolder)
 {
-    if (typed.trimmed().isEmpty())
-        return {};
-    const QFileInfo folder(typed);
-    if (folder.isDir())
-        return {};
-    if (folder.exists())
-        return QStringLiteral("The temporary folder \"%1\" is a file, not a folder.").arg(typed);
-    const QString parent = folder.absolutePath();
-    if (!QFileInfo(parent).isDir() && QDir(parent) != QDir(dataFolder))
-        return QStringLiteral("The temporary folder \"%1\" cannot be made: its parent folder \"%2\" does not exist.")
-            .arg(typed, parent);
+    if (const QString problem = makeTemporaryFolder(folder, dataFolder); !problem.isEmpty())
+        return problem;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".probe-XXXXXX")));
+    if (!probe.open())
+        return cannotUse(folder, QStringLiteral("no file can be written in it (%1)").arg(probe.errorString()));
     return {};
 }

@@ -7,7 +7,7 @@
 
 // The folder start-up uses: the stored one, or "pacstemp" in the data folder when none is stored.
 QString temporaryFolder(const QString& stored, const QString& dataFolder);
-// Makes the folder when it is missing; false when it cannot.
-bool makeTemporaryFolder(const QString& folder, const QString& dataFolder);
-// Why start-up could not use the typed folder; empty when it can.
-QString temporaryFolderProblem(const QString& typed, const QString& dataFolder);
+// Makes the folder when it is missing; "" or why it cannot, naming it.
+QString makeTemporaryFolder(const QString& folder, const QString& dataFolder);
+// Makes the folder when it is missing and proves that a capture file can be written in it; "" or why not, naming it.
+QString readyTemporaryFolder(const QString& folder, const QString& dataFolder);

@@ -80,28 +80,42 @@ platform::SqlResult recordedNames(platform::Database& db, const FileRecord& reco
         {record.transNo, record.serverName, record.serverFolder, paths.strFileDir});
 }
 
-// Stores one file in the prepared folder: nothing when it is there whole, else the failure.
-std::optional<Failure> storeOne(platform::NewFilesFolder& folder, const clsTransaction& paths, const FileToSave& file)
+// Stores files from first on in the prepared folder in order, up to end, and stops after the first failure or the
+// first file found stored already (the caller goes on after it): one outcome per file tried, nothing for a file that
+// is there whole.
+std::vector<std::optional<Failure>> storeBatch(platform::NewFilesFolder& folder, const clsTransaction& paths,
+    const QVector<FileToSave>& files, int first, int end)
 {
-    if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
-        return Failure {
-            QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.").arg(file.fileName, problem)};
-
-    const platform::CopyOutcome copy = folder.copyIn(file.source, file.fileName);
-    if (copy.kind == platform::CopyOutcome::Kind::Failed)
-        return Failure {kCannotWrite + ' ' + copy.error};
-    if (copy.kind == platform::CopyOutcome::Kind::TargetExists) {
-        const QString target = paths.strServerDir + '/' + file.fileName;
-        QString error;
-        if (!sameContent(file.source, target, &error)) {
-            if (!error.isEmpty())
-                return Failure {kCannotWrite + ' ' + error};
-            return Failure {QStringLiteral("Another file named \"%1\" is already stored in %2. \"%3\" was not "
-                                           "saved; the save is not complete.")
-                                .arg(file.fileName, paths.strServerDir, file.source)};
+    std::vector<platform::NewFile> batch;
+    std::optional<Failure> badName;
+    for (int i = first; i < end && !badName; ++i) {
+        const FileToSave& file = files[i];
+        if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
+            badName = Failure {QStringLiteral("The file name \"%1\" cannot be stored: %2. It was not saved.")
+                                   .arg(file.fileName, problem)};
+        else
+            batch.push_back({file.source, file.fileName});
+    }
+    const std::vector<platform::CopyOutcome> copies = folder.copyIn(batch);
+    std::vector<std::optional<Failure>> outcomes(copies.size());
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const FileToSave& file = files[first + int(i)];
+        if (copies[i].kind == platform::CopyOutcome::Kind::Failed) {
+            outcomes[i] = Failure {kCannotWrite + ' ' + copies[i].error};
+        } else if (copies[i].kind == platform::CopyOutcome::Kind::TargetExists) {
+            const QString target = paths.strServerDir + '/' + file.fileName;
+            QString error;
+            if (!sameContent(file.source, target, &error))
+                outcomes[i] = Failure {error.isEmpty()
+                        ? QStringLiteral("Another file named \"%1\" is already stored in %2. \"%3\" was not "
+                                         "saved; the save is not complete.")
+                              .arg(file.fileName, paths.strServerDir, file.source)
+                        : kCannotWrite + ' ' + error};
         }
     }
-    return std::nullopt;
+    if (badName && copies.size() == batch.size())
+        outcomes.push_back(badName);
+    return outcomes;
 }
 
 // The files of a pass stored in order on a thread of their own, so the caller records the stored ones meanwhile.
@@ -132,21 +146,23 @@ public:
     }
 
 private:
-    // Waking the caller costs a system call: it is woken for a batch of files, or at the end.
-    static constexpr int kBatch = 16;
+    // The files go to the disk a batch at a time (see NewFilesFolder), and the caller is woken for each batch.
+    static constexpr int kBatch = 64;
 
     void run(const clsTransaction& paths, const QVector<FileToSave>& files)
     {
         platform::NewFilesFolder folder(paths.strServerDir);
-        for (int i = 0; i < files.size(); ++i) {
-            std::optional<Failure> failure = storeOne(folder, paths, files[i]);
+        for (int first = 0; first < files.size(); first = m_done) {
+            std::vector<std::optional<Failure>> outcomes =
+                storeBatch(folder, paths, files, first, std::min(first + kBatch, int(files.size())));
             const std::lock_guard lock(m_mutex);
-            m_outcomes[size_t(i)] = std::move(failure);
-            m_done = i + 1;
-            const bool last = m_outcomes[size_t(i)] || m_done == files.size() || m_stop;
-            if (last || m_done % kBatch == 0)
-                m_stored.notify_one();
-            if (last)
+            bool failed = false;
+            for (std::optional<Failure>& outcome : outcomes) {
+                failed = failed || outcome;
+                m_outcomes[size_t(m_done++)] = std::move(outcome);
+            }
+            m_stored.notify_one();
+            if (failed || m_done == files.size() || m_stop)
                 return;
         }
     }

@@ -87,7 +87,7 @@ QStringList DiscardNewRows(StudySession& session, const ImageStation& station)
             continue;
         const QString path = rowFilePath(row, station);
         if (liesInside(path, station.tempFolder))
-            tellIfFailed(messages, DeleteStoredFile(path));
+            tellIfFailed(messages, DeleteLocalFile(path).message);
         RemoveViewerImage(session.viewerImages(), row.fileName);
         session.removeRow(index);
     }
@@ -98,16 +98,21 @@ QStringList DeleteRow(StudySession& session, platform::Database& db, int index, 
 {
     if (index < 0 || index >= int(session.rows().size()))
         return {};
-    QStringList messages;
     const ImageListRow row = session.rows()[size_t(index)];
     const QString path = rowFilePath(row, station);
+    FileDeleted deleted {true, {}};
+    if (row.status == QLatin1String("Saved"))
+        deleted = DeleteStoredImage(db, path, row.fileId);
     // A "New" row may point at a file of the user's own (an imported DICOM file): only files the workstation made
     // in its temporary folder go with the row.
-    const bool ownFile = isNewRow(row) && !liesInside(path, station.tempFolder);
-    if (!ownFile && !path.isEmpty())
-        tellIfFailed(messages, DeleteStoredFile(path));
-    if (row.status == QLatin1String("Saved"))
-        tellIfFailed(messages, DeleteFileRow(db, row.fileId));
+    else if (isNewRow(row) && liesInside(path, station.tempFolder))
+        deleted = DeleteLocalFile(path);
+    QStringList messages;
+    if (!deleted.rowGoes) {
+        messages << deleted.message + QStringLiteral(" It stays in the list.");
+        return messages;
+    }
+    tellIfFailed(messages, deleted.message);
     RemoveViewerImage(session.viewerImages(), row.fileName);
     session.removeRow(index);
     return messages;

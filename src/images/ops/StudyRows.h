@@ -52,5 +52,5 @@ RowsSaved SaveNewRows(StudySession& session, platform::Database& db, const Image
 QStringList DiscardNewRows(StudySession& session, const ImageStation& station);
 
 // Deletes one row (from 0): its file (a "New" row's only when the workstation made it), a "Saved" row's tblFile row,
-// its image in the viewer. Each step that fails is told and the others still run.
+// its image in the viewer. A file that cannot be deleted keeps its row (and record), and the message names it.
 QStringList DeleteRow(StudySession& session, platform::Database& db, int index, const ImageStation& station);
