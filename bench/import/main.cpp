@@ -41,6 +41,24 @@ struct Kind {
 
 const Kind kKinds[] = {{"grey8", false, 8}, {"grey12", false, 12}, {"rgb", true, 8}};
 
+// The SOP Instance UIDs of the pool's files: this root, the pool's number of the file, and eight zeros that each
+// file of a folder replaces by its own number, so the viewer keeps every image (one per SOP Instance UID).
+const QByteArray kUidRoot = QByteArrayLiteral(SITE_INSTANCE_UID_ROOT ".77.");
+
+QByteArray poolUid(int seed)
+{
+    return kUidRoot + QByteArray::number(seed).rightJustified(2, '0') + ".00000000";
+}
+
+// The file with its number in its SOP Instance UID, in the file meta information and the data set alike.
+QByteArray numbered(QByteArray file, int number)
+{
+    const QByteArray digits = QByteArray::number(number).rightJustified(8, '0');
+    for (qsizetype at = file.indexOf(kUidRoot); at >= 0; at = file.indexOf(kUidRoot, at + 1))
+        file.replace(at + kUidRoot.size() + 3, digits.size(), digits);
+    return file;
+}
+
 const E_TransferSyntax kSyntaxes[] = {EXS_LittleEndianExplicit, EXS_LittleEndianImplicit, EXS_BigEndianExplicit,
     EXS_JPEGProcess1, EXS_JPEGProcess14SV1, EXS_JPEGLSLossless, EXS_RLELossless};
 
@@ -48,9 +66,8 @@ std::unique_ptr<DcmFileFormat> image(const Kind& kind, int seed)
 {
     auto file = std::make_unique<DcmFileFormat>();
     DcmDataset* ds = file->getDataset();
-    char uid[100];
     ds->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
-    ds->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid));
+    ds->putAndInsertString(DCM_SOPInstanceUID, poolUid(seed).constData());
     ds->putAndInsertString(DCM_PatientName, "BENCH^IMPORT");
     ds->putAndInsertUint16(DCM_Rows, kSide);
     ds->putAndInsertUint16(DCM_Columns, kSide);
@@ -109,7 +126,7 @@ void fill(const QString& folder, const std::vector<QByteArray>& files, int count
     for (int i = 0; i < count; ++i) {
         QFile out(QDir(folder).filePath(QStringLiteral("img%1.dcm").arg(i, 5, 10, QLatin1Char('0'))));
         out.open(QIODevice::WriteOnly);
-        out.write(files[size_t(i) % files.size()]);
+        out.write(numbered(files[size_t(i) % files.size()], i));
     }
 }
 

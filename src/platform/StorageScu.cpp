@@ -165,7 +165,7 @@ public:
     QString request(Ready& ready, const Scanned& scanned, StoreItemResult& result, bool& sent)
     {
         sent = false;
-        const T_ASC_PresentationContextID context = writableContext(*ready.dataset, ready.own, result);
+        const T_ASC_PresentationContextID context = writableContext(ready, result);
         if (!context) {
             if (ready.own.sopClass != scanned.sopClass)
                 result.description =
@@ -213,8 +213,9 @@ private:
     // The accepted context the item can be written in, converting it when needed: its own syntax first, then
     // the uncompressed ones (decompressing a compressed item). 0 and the reason in result when there is none,
     // so an item that cannot go out is skipped before anything of it is sent.
-    T_ASC_PresentationContextID writableContext(DcmDataset& dataset, const Scanned& scanned, StoreItemResult& result)
+    T_ASC_PresentationContextID writableContext(Ready& ready, StoreItemResult& result)
     {
+        const Scanned& scanned = ready.own;
         bool accepted = false;
         std::vector<E_TransferSyntax> candidates {scanned.syntax};
         candidates.insert(candidates.end(), std::begin(kUncompressed), std::end(kUncompressed));
@@ -224,8 +225,10 @@ private:
             if (!context)
                 continue;
             accepted = true;
-            if (dataset.chooseRepresentation(candidate, nullptr).good()
-                && dataset.canWriteXfer(candidate, scanned.syntax))
+            if (candidate != scanned.syntax)
+                ready.copyToConvert();
+            if (ready.dataset->chooseRepresentation(candidate, nullptr).good()
+                && ready.dataset->canWriteXfer(candidate, scanned.syntax))
                 return context;
         }
         const QString syntaxName = QString::fromLatin1(DcmXfer(scanned.syntax).getXferName());

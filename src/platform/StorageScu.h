@@ -17,11 +17,13 @@ class DicomImage;
 // alive and unchanged while the send runs; the send never modifies it.
 struct StoreItem {
     QString path;
-    const DcmDataset* dataset = nullptr;
+    // An in-memory item goes out as it is; when it must be converted (decompressed for a node that refuses its
+    // syntax), a copy of it is, and it stays as it was.
+    DcmDataset* dataset = nullptr;
     QString label;  // names an in-memory image in the results
 
     static StoreItem file(const QString& path) { return {path, nullptr, path}; }
-    static StoreItem memory(const DcmDataset& dataset, const QString& label) { return {{}, &dataset, label}; }
+    static StoreItem memory(DcmDataset& dataset, const QString& label) { return {{}, &dataset, label}; }
     // An image of the viewer or a converted picture; its header is completed first (missing UIDs generated and
     // kept in it).
     static StoreItem image(DicomImage& image, const QString& label);

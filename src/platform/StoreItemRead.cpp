@@ -136,15 +136,24 @@ Scanned scan(const StoreItem& item, StoreItemResult& result)
     return describe(dataset, result);
 }
 
+void Ready::copyToConvert()
+{
+    if (owned)
+        return;
+    owned = std::make_unique<DcmDataset>(*dataset);
+    dataset = owned.get();
+}
+
 std::optional<Ready> prepare(const StoreItem& item, StoreItemResult& result)
 {
     Ready ready;
     if (item.dataset) {
-        ready.dataset = std::make_unique<DcmDataset>(*item.dataset);
+        ready.dataset = item.dataset;
     } else {
-        ready.dataset = std::make_unique<DcmDataset>();
+        ready.owned = std::make_unique<DcmDataset>();
+        ready.dataset = ready.owned.get();
         DcmMetaInfo meta;
-        if (readFile(item.path, meta, ready.dataset.get(), 0, result.description).bad()) {
+        if (readFile(item.path, meta, ready.dataset, 0, result.description).bad()) {
             result.outcome = StoreOutcome::Unreadable;
             return std::nullopt;
         }

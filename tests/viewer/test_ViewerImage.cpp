@@ -421,3 +421,33 @@ TEST(ViewerImageEmpty, AnEmptyImageDrawsNothing)
     EXPECT_EQ(empty.width(), 0);
     EXPECT_TRUE(empty.render(QSize(100, 100)).image.isNull());
 }
+
+// The starting window of a grey image is worked out with its pixels, which are decoded at their first need: a
+// reading of the window before any paint gives it, and a window set before any paint stays.
+TEST(ViewerImageWindow, TheStartingWindowIsWorkedOutAtItsFirstReading)
+{
+    std::vector<int> ramp;
+    for (int i = 0; i < 64; ++i)
+        ramp.push_back(300 + i * 50);
+    const GreyImage spec {"", "MONOCHROME2", false, 12, ramp, "", ""};
+    auto toolkitImage = makeGrey(spec, 16);
+    DicomImage toolkit(&platform::toolkitFile(*toolkitImage), EXS_LittleEndianExplicit);
+    ASSERT_TRUE(toolkit.setMinMaxWindow(0));
+    double level = 0, width = 0;
+    toolkit.getWindow(level, width);
+
+    QString error;
+    auto read = ViewerImage::fromImage(makeGrey(spec, 16), &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    const ImageDisplay copied = read->display;
+    EXPECT_EQ(copied.WindowLevel, level);
+    EXPECT_EQ(copied.WindowWidth, width);
+    EXPECT_EQ(read->display.WindowLevel, level);
+
+    auto set = ViewerImage::fromImage(makeGrey(spec, 16), &error);
+    ASSERT_TRUE(set) << error.toStdString();
+    set->display.WindowLevel = 700;
+    EXPECT_FALSE(set->render(QSize(16, 4)).image.isNull());
+    EXPECT_EQ(set->display.WindowLevel, 700) << "set before the first paint";
+    EXPECT_EQ(set->display.WindowWidth, width) << "still the image's own";
+}

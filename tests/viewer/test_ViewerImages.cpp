@@ -1,10 +1,15 @@
+#include "platform/DicomImage.h"
+#include "platform/DicomToolkit.h"
 #include "support/TestDicomFiles.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +55,32 @@ TEST_F(ViewerImagesTest, AnImageAlreadyHeldIsNotAddedAgainFromAnotherFile)
     ASSERT_EQ(images.Count(), 2);
     EXPECT_EQ(images.Item(1)->path(), captured);
     EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(ViewerImagesTest, WhatIsHeldFollowsRemovalsAndUidsGivenLater)
+{
+    const QString first = file(10);
+    images.ReadFile(first);
+    images.ReadFile(file(20));
+    ASSERT_TRUE(images.Remove(1));
+    EXPECT_EQ(images.ReadFile(first), "");
+    EXPECT_EQ(images.Count(), 2) << "a removed image can be opened again";
+
+    // An image made in memory gets its SOP Instance UID when first written: its file is then the same image.
+    auto dicom = std::make_unique<platform::DicomImage>();
+    ASSERT_TRUE(dicom->importImage(QImage(4, 4, QImage::Format_Grayscale8)).ok());
+    platform::toolkitFile(*dicom).getDataset()->findAndDeleteElement(DCM_SOPInstanceUID);
+    QString error;
+    auto made = ViewerImage::fromImage(std::move(dicom), &error);
+    ASSERT_TRUE(made) << error.toStdString();
+    images.Add(made);
+    const QString written = dir.filePath("written.dcm");
+    ASSERT_TRUE(made->dicom().write(written).ok());
+    EXPECT_EQ(images.ReadFile(written), "");
+    EXPECT_EQ(images.Count(), 3);
+    images.Clear();
+    EXPECT_EQ(images.ReadFile(written), "");
+    EXPECT_EQ(images.Count(), 1);
 }
 
 TEST_F(ViewerImagesTest, RemoveRenumbersTheImagesAfterIt)

@@ -1,58 +1,20 @@
 #include "viewer/ops/ViewerImage.h"
 
-#include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
-#include "platform/DicomToolkit.h"
+#include "platform/DisplayPixels.h"
 #include "viewer/ops/WindowTable.h"
 
 #include <algorithm>
 #include <cmath>
-#include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmimage/diregist.h>
-#include <dcmtk/dcmimgle/dcmimage.h>
-#include <dcmtk/dcmimgle/dimopx.h>
-#include <dcmtk/dcmimgle/dipixel.h>
-#include <dcmtk/dcmimgle/discalet.h>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
+using platform::DisplayPixels;
+using platform::GreyType;
+using platform::GreyValues;
+
 namespace {
-
-QRgb greyPixel(uint level)
-{
-    return 0xff000000u | (level * 0x010101u);
-}
-
-// The toolkit's values of one frame of a grey picture, after its modality transform, when the window can be
-// applied to them through a table.
-struct GreyValues {
-    const void* data = nullptr;
-    EP_Representation type = EPR_Uint8;
-    int width = 0;
-    bool invert = false;
-    // The values the transform can give, a small part of a 16-bit type's for 12 bits stored: a window table
-    // made for these alone is quicker to fill and stays in the cache.
-    int lowest = 0, highest = 0;
-};
-
-std::optional<GreyValues> greyValues(const DicomImage& pixels, unsigned long frame)
-{
-    // Overlays and value types wider than 16 bits are left to the toolkit's own rendering.
-    const DiPixel* values = pixels.getInterData();
-    if (!values || !pixels.isMonochrome() || pixels.getOverlayCount() > 0)
-        return std::nullopt;
-    const size_t perFrame = size_t(pixels.getWidth()) * pixels.getHeight();
-    if ((frame + 1) * perFrame > values->getCount())
-        return std::nullopt;
-    const EP_Representation type = values->getRepresentation();
-    if (type != EPR_Uint8 && type != EPR_Sint8 && type != EPR_Uint16 && type != EPR_Sint16)
-        return std::nullopt;
-    const size_t bytes = type == EPR_Uint8 || type == EPR_Sint8 ? 1 : 2;
-    const auto* grey = static_cast<const DiMonoPixel*>(values);
-    return GreyValues {static_cast<const uchar*>(values->getData()) + frame * perFrame * bytes, type,
-        int(pixels.getWidth()), pixels.getPhotometricInterpretation() == EPI_Monochrome1,
-        int(std::floor(grey->getAbsMinimum())), int(std::ceil(grey->getAbsMaximum()))};
-}
 
 template <class T>
 void mapRows(const T* values, int stride, const QRect& source, const QRgb* table, QImage& out, QPoint to)
@@ -79,65 +41,22 @@ void mapThroughWindow(
     const GreyValues& values, const ImageDisplay& display, const QRect& source, QImage& out, QPoint to)
 {
     switch (values.type) {
-    case EPR_Uint8:
-        return mapThroughWindow<Uint8>(values, display, source, out, to);
-    case EPR_Sint8:
-        return mapThroughWindow<Sint8>(values, display, source, out, to);
-    case EPR_Uint16:
-        return mapThroughWindow<Uint16>(values, display, source, out, to);
-    default:
-        return mapThroughWindow<Sint16>(values, display, source, out, to);
-    }
-}
-
-// The part of the whole frame's values a cell shows, scaled to its drawn size by the toolkit's own scaling, into
-// buffer.
-template <class T>
-void scaledValues(const GreyValues& whole, const QSize& wholeSize, const QRect& source, const QSize& output,
-    int interpolate, int bits, std::vector<uchar>& buffer)
-{
-    const T* from = static_cast<const T*>(whole.data);
-    std::vector<T> part;
-    if (source.size() != wholeSize) {
-        // The toolkit's averaging scales whole pictures only: the part is cut out first, as the toolkit would.
-        part.resize(size_t(source.width()) * source.height());
-        for (int y = 0; y < source.height(); ++y) {
-            const T* row = from + size_t(source.y() + y) * whole.width + source.x();
-            std::copy(row, row + source.width(), part.begin() + ptrdiff_t(y) * source.width());
-        }
-        from = part.data();
-    }
-    buffer.resize(size_t(output.width()) * output.height() * sizeof(T));
-    T* to = reinterpret_cast<T*>(buffer.data());
-    if (output == source.size()) {
-        std::copy(from, from + size_t(output.width()) * output.height(), to);
-    } else {
-        DiScaleTemplate<T> scale(1, Uint16(source.width()), Uint16(source.height()), Uint16(output.width()),
-            Uint16(output.height()), 1, bits);
-        scale.scaleData(&from, &to, interpolate);
+    case GreyType::Uint8:
+        return mapThroughWindow<std::uint8_t>(values, display, source, out, to);
+    case GreyType::Sint8:
+        return mapThroughWindow<std::int8_t>(values, display, source, out, to);
+    case GreyType::Uint16:
+        return mapThroughWindow<std::uint16_t>(values, display, source, out, to);
+    case GreyType::Sint16:
+        return mapThroughWindow<std::int16_t>(values, display, source, out, to);
     }
 }
 
 // Downscaling averages the source pixels; magnifying interpolates bilinearly.
-int interpolationFor(const QSize& from, const QSize& to)
+platform::Scaling scalingFor(const QSize& from, const QSize& to)
 {
-    return (to.width() > from.width() && to.height() > from.height()) ? 3 : 1;
-}
-
-void scaleRegionValues(const GreyValues& whole, const QSize& wholeSize, const ViewerImage::Region& region, int bits,
-    std::vector<uchar>& buffer)
-{
-    const int interpolate = interpolationFor(region.source.size(), region.output);
-    switch (whole.type) {
-    case EPR_Uint8:
-        return scaledValues<Uint8>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
-    case EPR_Sint8:
-        return scaledValues<Sint8>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
-    case EPR_Uint16:
-        return scaledValues<Uint16>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
-    default:
-        return scaledValues<Sint16>(whole, wholeSize, region.source, region.output, interpolate, bits, buffer);
-    }
+    return (to.width() > from.width() && to.height() > from.height()) ? platform::Scaling::Bilinear
+                                                                      : platform::Scaling::Average;
 }
 
 }
@@ -173,29 +92,23 @@ std::shared_ptr<ViewerImage> ViewerImage::fromImage(std::unique_ptr<platform::Di
             *error = checked.error;
         return nullptr;
     }
-    platform::registerDicomCodecs();
-    DcmFileFormat& file = platform::toolkitFile(*dicom);
-    auto pixels = std::make_unique<DicomImage>(&file, file.getDataset()->getOriginalXfer());
-    if (pixels->getStatus() != EIS_Normal) {
-        if (error)
-            *error = QStringLiteral("no displayable image (%1)")
-                         .arg(QString::fromLatin1(DicomImage::getString(pixels->getStatus())));
+    const std::optional<platform::PixelShape> shape = DisplayPixels::shapeOf(*dicom, error);
+    if (!shape)
         return nullptr;
-    }
     auto image = std::make_shared<ViewerImage>();
-    if (pixels->isMonochrome()) {
-        // The window stored with the image, else one that spans its values.
-        if (pixels->getWindowCount() > 0)
-            pixels->setWindow(0);
-        else
-            pixels->setMinMaxWindow(0);
-        pixels->getWindow(image->display.WindowLevel, image->display.WindowWidth);
+    image->m_dicom = std::move(dicom);
+    image->m_width = shape->width;
+    image->m_height = shape->height;
+    image->m_frames = shape->frames;
+    image->m_monochrome = shape->monochrome;
+    if (shape->monochrome) {
+        // Worked out with the pixels, when first read.
+        image->display.WindowLevel.m_owner = image.get();
+        image->display.WindowWidth.m_owner = image.get();
     } else {
         image->display.WindowLevel = 128;
         image->display.WindowWidth = 256;
     }
-    image->m_dicom = std::move(dicom);
-    image->m_pixels = std::move(pixels);
     return image;
 }
 
@@ -211,27 +124,32 @@ std::shared_ptr<ViewerImage> ViewerImage::fromCapturedFrame(
     image->display.WindowWidth = 256;
     image->m_dicom = std::move(dicom);
     image->m_frame = frame;
+    image->m_width = frame.width();
+    image->m_height = frame.height();
+    image->m_frames = 1;
     return image;
 }
 
-int ViewerImage::width() const
+WindowValue::operator double() const
 {
-    return m_pixels ? int(m_pixels->getWidth()) : m_frame.width();
+    if (m_owner)
+        m_owner->displayPixels();
+    return m_value;
 }
 
-int ViewerImage::height() const
+DisplayPixels* ViewerImage::displayPixels()
 {
-    return m_pixels ? int(m_pixels->getHeight()) : m_frame.height();
-}
-
-int ViewerImage::frameCount() const
-{
-    return m_pixels ? int(m_pixels->getFrameCount()) : int(!m_frame.isNull());
-}
-
-bool ViewerImage::isMonochrome() const
-{
-    return m_pixels && m_pixels->isMonochrome();
+    if (m_pixelsTried || !m_frame.isNull())
+        return m_pixels.get();
+    m_pixelsTried = true;
+    m_pixels = DisplayPixels::build(*m_dicom, nullptr);
+    const platform::DisplayWindow window = m_pixels ? m_pixels->startingWindow() : platform::DisplayWindow {};
+    for (auto [value, start] : {std::pair {&display.WindowLevel, window.level}, {&display.WindowWidth, window.width}})
+        if (value->m_owner) {
+            value->m_value = start;
+            value->m_owner = nullptr;
+        }
+    return m_pixels.get();
 }
 
 ImagePlacement ViewerImage::placement(const QSize& cell) const
@@ -268,65 +186,41 @@ bool ViewerImage::place(const QSize& cell, Region& region, QPoint& at) const
     return true;
 }
 
-DicomImage* ViewerImage::pixelsFor(const Region& region, unsigned long& frame)
+DisplayPixels* ViewerImage::pixelsFor(const Region& region, int& frame)
 {
+    DisplayPixels* pixels = displayPixels();
     const QRect whole(0, 0, width(), height());
-    if (region.source == whole && region.output == whole.size()) {
+    if (!pixels || (region.source == whole && region.output == whole.size())) {
         frame = region.frame;
-        return m_pixels.get();
+        return pixels;
     }
     frame = 0;
-    if (m_scaled && m_scaledRegion == region)
-        return m_scaled.get();
-
-    // One frame, then the visible part, then the drawn size: each step works on the smallest copy so far.
-    std::unique_ptr<DicomImage> copy;
-    auto step = [&copy, this](DicomImage* next) {
-        copy.reset(next);
-        return copy.get();
-    };
-    const DicomImage* current = m_pixels.get();
-    if (frameCount() > 1)
-        current = step(current->createDicomImage(region.frame, 1));
-    if (current && region.source != whole)
-        current = step(current->createClippedImage(
-            region.source.x(), region.source.y(), region.source.width(), region.source.height()));
-    if (current && region.output != region.source.size())
-        current = step(current->createScaledImage(ulong(region.output.width()), ulong(region.output.height()),
-            interpolationFor(region.source.size(), region.output)));
-    m_scaled = std::move(copy);
-    m_scaledRegion = region;
+    if (!(m_scaled && m_scaledRegion == region)) {
+        m_scaled = pixels->region(
+            region.frame, region.source, region.output, scalingFor(region.source.size(), region.output));
+        m_scaledRegion = region;
+    }
     return m_scaled.get();
 }
 
-QImage ViewerImage::renderOutput(DicomImage& pixels, unsigned long frame, QImage out)
+QImage ViewerImage::renderOutput(DisplayPixels& pixels, int frame, QImage out)
 {
-    const int w = int(pixels.getWidth()), h = int(pixels.getHeight());
-    if (out.size() != QSize(w, h))
-        out = QImage(w, h, QImage::Format_RGB32);
-    const bool mono = pixels.isMonochrome();
-    if (const auto values = mono ? greyValues(pixels, frame) : std::nullopt) {
-        mapThroughWindow(*values, display, QRect(0, 0, w, h), out, QPoint());
+    const QSize size(pixels.width(), pixels.height());
+    if (const auto values = pixels.greyValues(frame)) {
+        if (out.size() != size)
+            out = QImage(size, QImage::Format_RGB32);
+        mapThroughWindow(*values, display, QRect(QPoint(), size), out, QPoint());
         return out;
     }
-    if (mono)
-        pixels.setWindow(display.WindowLevel, std::max(1.0, display.WindowWidth));
-    const auto* data = static_cast<const uchar*>(pixels.getOutputData(8, frame));
-    if (!data)
-        return {};
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        if (mono) {
-            const uchar* grey = data + size_t(y) * w;
-            for (int x = 0; x < w; ++x)
-                line[x] = greyPixel(grey[x]);
-        } else {
-            const uchar* rgb = data + size_t(y) * w * 3;
-            for (int x = 0; x < w; ++x, rgb += 3)
-                line[x] = qRgb(rgb[0], rgb[1], rgb[2]);
-        }
-    }
-    return out;
+    return pixels.picture(frame, {display.WindowLevel, display.WindowWidth}, std::move(out));
+}
+
+QImage ViewerImage::wholeColourFrame(int frame)
+{
+    if (!m_frame.isNull())
+        return m_frame.convertToFormat(QImage::Format_RGB32);
+    DisplayPixels* pixels = displayPixels();
+    return pixels ? renderOutput(*pixels, frame, QImage()) : QImage();
 }
 
 QImage ViewerImage::colourOutput(const Region& region)
@@ -334,8 +228,7 @@ QImage ViewerImage::colourOutput(const Region& region)
     // A colour picture does not change with the window: the whole frame is rendered once, and each cell size
     // is cut and scaled from it.
     if (m_whole.isNull() || m_wholeFrame != region.frame) {
-        m_whole = m_frame.isNull() ? renderOutput(*m_pixels, unsigned(region.frame), QImage())
-                                   : m_frame.convertToFormat(QImage::Format_RGB32);
+        m_whole = wholeColourFrame(region.frame);
         m_wholeFrame = region.frame;
     }
     if (m_whole.isNull())
@@ -359,8 +252,8 @@ ImageRendering ViewerImage::render(const QSize& cell)
         m_output = colourOutput(region);
         m_outputRegion = region;
     } else if (!cached) {
-        unsigned long frame = 0;
-        DicomImage* pixels = pixelsFor(region, frame);
+        int frame = 0;
+        DisplayPixels* pixels = pixelsFor(region, frame);
         // The last picture's memory is reused when nothing else holds it any more.
         m_output = pixels ? renderOutput(*pixels, frame, std::move(m_output)) : QImage();
         m_outputRegion = region;
@@ -376,7 +269,8 @@ QImage ViewerImage::picture(int frame)
         return {};
     if (!m_frame.isNull())
         return m_frame;
-    return renderOutput(*m_pixels, unsigned(frame), QImage());
+    DisplayPixels* pixels = displayPixels();
+    return pixels ? renderOutput(*pixels, frame, QImage()) : QImage();
 }
 
 std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, const QRegion& clip)
@@ -385,17 +279,18 @@ std::optional<QRect> ViewerImage::drawInto(QImage& device, const QRect& cell, co
     QPoint at;
     if (isEmpty() || !place(cell.size(), region, at))
         return QRect();
-    // A captured still shows its own colour frame, which only render() draws.
-    if (!m_pixels || !m_pixels->isMonochrome())
+    // Colour, a captured still's own frame among it, only render() draws.
+    DisplayPixels* pixels = isMonochrome() ? displayPixels() : nullptr;
+    if (!pixels)
         return std::nullopt;
-    auto values = greyValues(*m_pixels, unsigned(region.frame));
+    auto values = pixels->greyValues(region.frame);
     if (!values)
         return std::nullopt;
     const QSize wholeSize(width(), height());
     if (region.source.size() != wholeSize || region.output != wholeSize) {
         if (!(m_valuesRegion && *m_valuesRegion == region)) {
-            const int bits = int(static_cast<const DiMonoPixel*>(m_pixels->getInterData())->getBits());
-            scaleRegionValues(*values, wholeSize, region, bits, m_regionValues);
+            pixels->scaleGreyValues(*values, region.source, region.output,
+                scalingFor(region.source.size(), region.output), m_regionValues);
             m_valuesRegion = region;
         }
         values->data = m_regionValues.data();

@@ -14,15 +14,39 @@
 #include <optional>
 #include <vector>
 
-class DicomImage;
 namespace platform {
 class DicomImage;
+class DisplayPixels;
 }
+class ViewerImage;
+
+// A window value that its image may still have to work out: the window stored with a grey image, else one that
+// spans its values, which takes decoding every pixel. Reading it first works it out; setting it replaces it.
+class WindowValue {
+public:
+    WindowValue(double value) : m_value(value) { }
+    WindowValue(const WindowValue& other) : m_value(other) { }
+    WindowValue& operator=(const WindowValue& other) { return *this = double(other); }
+    WindowValue& operator=(double value)
+    {
+        m_value = value;
+        m_owner = nullptr;
+        return *this;
+    }
+    WindowValue& operator+=(double step) { return *this = double(*this) + step; }
+    operator double() const;
+
+private:
+    friend class ViewerImage;
+    double m_value;
+    // The image that works the value out at its first reading.
+    ViewerImage* m_owner = nullptr;
+};
 
 // How one image is shown in its cell. Changing a value takes effect at the viewer's next repaint.
 struct ImageDisplay {
-    double WindowLevel = 0;    // window centre, in the image's values after the modality transform
-    double WindowWidth = 1;
+    WindowValue WindowLevel = 0; // window centre, in the image's values after the modality transform
+    WindowValue WindowWidth = 1;
     double Zoom = 1;           // screen pixels per image pixel, unless stretched
     bool StretchToFit = false; // fit the whole image into its cell, keeping its proportions
     int ScrollX = 0;           // pan in screen pixels; positive values move the image left and up
@@ -50,8 +74,10 @@ struct ImageRendering {
     QPoint at;
 };
 
-// One image of the viewer: its DICOM image object, the toolkit's pixel representation made from it when the image
-// is made (a captured colour still shows its frame instead), and how it is displayed.
+// One image of the viewer: its DICOM image object, the toolkit's display pixels made from it when they are first
+// needed (a paint, a picture, a reading of the window), and how it is displayed. Until then the image holds only
+// its DICOM object: its size, frames and colour come from the attributes. A captured colour still shows its own
+// frame and never builds the toolkit's pixels.
 // Rendering is cached, so repainting an unchanged image only draws the picture it already has.
 // User-interface thread only.
 class ViewerImage {
@@ -71,13 +97,13 @@ public:
     static std::shared_ptr<ViewerImage> fromCapturedFrame(
         std::unique_ptr<platform::DicomImage> image, const QImage& frame, QString* error);
 
-    bool isEmpty() const { return !m_pixels && m_frame.isNull(); }
+    bool isEmpty() const { return m_width <= 0; }
     platform::DicomImage& dicom() const { return *m_dicom; }
     QString path() const { return m_path; }
-    int width() const;
-    int height() const;
-    int frameCount() const;
-    bool isMonochrome() const;
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int frameCount() const { return m_frames; }
+    bool isMonochrome() const { return m_monochrome; }
 
     ImageDisplay display;
 
@@ -106,19 +132,31 @@ public:
     bool place(const QSize& cell, Region& region, QPoint& at) const;
 
 private:
-    DicomImage* pixelsFor(const Region& region, unsigned long& frame);
+    friend class WindowValue;
+
+    // The display pixels, built at the first call and, when the window is still to be worked out, with it; null
+    // when the toolkit cannot show the image or it shows its own frame.
+    platform::DisplayPixels* displayPixels();
+    platform::DisplayPixels* pixelsFor(const Region& region, int& frame);
     // Renders into out, reusing its memory when it has the right size.
-    QImage renderOutput(DicomImage& pixels, unsigned long frame, QImage out);
+    QImage renderOutput(platform::DisplayPixels& pixels, int frame, QImage out);
+    // A colour frame's whole 8-bit picture: the one place it is made.
+    QImage wholeColourFrame(int frame);
     QImage colourOutput(const Region& region);
 
     std::unique_ptr<platform::DicomImage> m_dicom;
-    std::unique_ptr<DicomImage> m_pixels;
+    std::unique_ptr<platform::DisplayPixels> m_pixels;
+    bool m_pixelsTried = false;
     // A captured colour still's own frame, in place of m_pixels.
     QImage m_frame;
     QString m_path;
+    int m_width = 0;
+    int m_height = 0;
+    int m_frames = 0;
+    bool m_monochrome = false;
 
     // The clipped and scaled copy of the last region of a monochrome image, so a new window only re-renders it.
-    std::unique_ptr<DicomImage> m_scaled;
+    std::unique_ptr<platform::DisplayPixels> m_scaled;
     Region m_scaledRegion;
     // The values of the region last drawn straight into a picture, clipped and scaled as the toolkit would, so
     // a new window only maps them again.

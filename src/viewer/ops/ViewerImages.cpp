@@ -14,19 +14,28 @@ std::shared_ptr<ViewerImage> ViewerImages::Item(int index) const
 
 void ViewerImages::Add(std::shared_ptr<ViewerImage> image)
 {
-    if (!image || withInstanceUid(image->dicom().instanceUid()))
+    if (!image)
         return;
+    const QString uid = image->dicom().instanceUid();
+    if (holds(uid))
+        return;
+    if (uid.isEmpty())
+        ++m_addedWithoutUid;
+    else
+        m_instanceUids.insert(uid);
     m_images.push_back(std::move(image));
     emit changed();
 }
 
-std::shared_ptr<ViewerImage> ViewerImages::withInstanceUid(const QString& uid) const
+bool ViewerImages::holds(const QString& uid) const
 {
     if (uid.isEmpty())
-        return nullptr;
-    const auto it = std::find_if(m_images.begin(), m_images.end(),
-        [&uid](const std::shared_ptr<ViewerImage>& held) { return held->dicom().instanceUid() == uid; });
-    return it == m_images.end() ? nullptr : *it;
+        return false;
+    if (m_instanceUids.contains(uid))
+        return true;
+    return m_addedWithoutUid > 0
+        && std::any_of(m_images.begin(), m_images.end(),
+            [&uid](const std::shared_ptr<ViewerImage>& held) { return held->dicom().instanceUid() == uid; });
 }
 
 QString ViewerImages::ReadFile(const QString& path)
@@ -43,7 +52,10 @@ bool ViewerImages::Remove(int index)
 {
     if (index < 1 || index > Count())
         return false;
-    m_images.erase(m_images.begin() + (index - 1));
+    const auto removed = m_images.begin() + (index - 1);
+    if (!m_instanceUids.remove((*removed)->dicom().instanceUid()))
+        --m_addedWithoutUid;
+    m_images.erase(removed);
     emit changed();
     return true;
 }
@@ -53,6 +65,8 @@ void ViewerImages::Clear()
     if (m_images.empty())
         return;
     m_images.clear();
+    m_instanceUids.clear();
+    m_addedWithoutUid = 0;
     emit changed();
 }
 

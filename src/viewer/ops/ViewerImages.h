@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -35,8 +36,12 @@ signals:
     void changed();
 
 private:
-    // The image with the SOP Instance UID, or null; an empty UID finds none.
-    std::shared_ptr<ViewerImage> withInstanceUid(const QString& uid) const;
+    // Whether an image with the SOP Instance UID is held; an empty UID finds none.
+    bool holds(const QString& uid) const;
 
     Images m_images;
+    // The SOP Instance UIDs the images had when added, so most are found without reading every image's; an image
+    // added without one gets one when it is first written or sent.
+    QSet<QString> m_instanceUids;
+    int m_addedWithoutUid = 0;
 };
