@@ -1,10 +1,11 @@
-// Clip encoding of a file through the program's pipeline (ClipEncoder: decodebin, videoconvert, a queue, jpegenc,
-// avimux, and the read-back of the finished clip) against gst-launch-1.0 running the plain pipeline of those elements
-// (no queue) on the same input, in alternating rounds of the same run: 300 frames at 1280x720 and at 1920x1080. Both
-// are timed as whole processes from start to exit, start-up included: the program's encode runs in a child of this
-// benchmark (itself, started with a mode of its own), exactly as gst-launch-1.0 is started and waited for. Prints per
-// size frames per second of each (median), the ratio of the rounds (median and worst; target >= 0.95) and the peak
-// memory of each process. Then a live clip of the test pattern at 30 fps for 10 s: frames dropped (target 0).
+// Clip encoding of a file through the program's pipeline (ClipEncoder: decodebin, videoconvert, a queue of two
+// pictures, jpegenc, avimux, then the read-back of the finished clip and its durable rename) against gst-launch-1.0
+// running that same pipeline, element for element and setting for setting, on the same input, in alternating rounds
+// of the same run: 300 frames at 1280x720 and at 1920x1080, each side writing a new file. Both are timed as whole
+// processes from start to exit, start-up included: the program's encode runs in a child of this benchmark (itself,
+// started with a mode of its own), exactly as gst-launch-1.0 is started and waited for. Prints per size frames per
+// second of each (median), the ratio of the rounds (median and worst; target >= 0.95) and the peak memory of each
+// process. Then a live clip of the test pattern at 30 fps for 10 s: frames dropped (target 0).
 #include "BenchStats.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,7 +32,7 @@ extern char** environ;
 namespace {
 
 constexpr int kFrames = 300;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 // The child's mode: encode the file named next into the file named after it, the way the capture window does.
 constexpr const char* kEncodeMode = "--encode-file";
 
@@ -78,7 +80,8 @@ Run encodeWithProgram(const QString& input, const QString& output)
 
 Run encodeWithLaunch(const QString& input, const QString& output)
 {
-    return launch(QStringLiteral("filesrc location=%1 ! decodebin ! videoconvert ! jpegenc quality=75 ! "
+    return launch(QStringLiteral("filesrc location=%1 ! decodebin ! videoconvert ! "
+                                 "queue max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! jpegenc quality=75 ! "
                                  "avimux ! filesink location=%2 sync=false")
                       .arg(input, output));
 }
@@ -162,6 +165,9 @@ int main(int argc, char** argv)
         for (int round = 0; round < kRounds; ++round) {
             // Each goes first in every other round, so a warm cache or a busy moment favours neither.
             Run program, reference;
+            // Each writes a new file, as a recording does, not over the last round's.
+            QFile::remove(dir.filePath("program.avi"));
+            QFile::remove(dir.filePath("launch.avi"));
             if (round % 2 == 0) {
                 program = encodeWithProgram(input, dir.filePath("program.avi"));
                 reference = encodeWithLaunch(input, dir.filePath("launch.avi"));

@@ -3,10 +3,14 @@
 // store the window calls. The history grows by days at a steady rate of studies per day, as a department's does:
 // today's list and the pending results stay the same size; a one-syllable name prefix matches a steady share of
 // the patients, so its answer grows with the history; a nearly whole name matches one patient or a few. The goal
-// is a time on 1,000,000 studies of at most 1.5 times the time on 10,000 for each query.
+// of each query whose answer stays bounded is a time on 1,000,000 studies of at most 1.5 times that on 10,000.
 //
 // The three databases stay open side by side and every round times each query on each of them in turn, so a
-// busy machine slows all sizes alike; a line gives the median and the worst round.
+// busy machine slows all sizes alike; a line gives the median and the worst round. The warm pass runs every query
+// on the connection that stays open; the cold pass opens a connection of its own for each query, as the program
+// does when it starts: the time of its first list (the open itself is shown apart), then it is closed. A common
+// prefix fills the list from 100,000 studies on, so its goal is a time on 1,000,000 of at most twice that on
+// 100,000, warm and cold.
 
 #include "BenchStats.h"
 #include "core/ops/StudyListQuery.h"
@@ -34,6 +38,7 @@ const int kPendingDays = 2; // results are written within two days
 const int kStudiesPerPatient = 4;
 const int kRounds = 9;
 const double kTarget = 1.5;
+const double kFullListTarget = 2.0;
 
 const char* const kSyllables[] = {"KA", "LO", "MI", "NE", "RU", "SA", "TO", "VE", "BRA", "DEL", "FON", "GAR", "HAL",
     "JOR", "KEN", "LAS", "MOR", "NAV", "PER", "QUIN"};
@@ -146,13 +151,15 @@ bool fill(Database& db, int studies)
             db.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(schemas[i]).arg(programCache[i].toLongLong()));
         return true; // the workstation's own files carry no planner statistics either
     }
-    // On the server autovacuum keeps them.
-    return check(db.exec("ANALYZE"));
+    // On the server autovacuum keeps them, and the map of rows every transaction sees, by which an index answers
+    // alone; a history written at once has neither until it comes by.
+    return check(db.exec("VACUUM ANALYZE"));
 }
 
 struct Measure {
     QString name;
     StudyListFilter filter;
+    bool fullList = false; // its answer grows to the whole list: compared with the middle size
 };
 
 std::vector<Measure> measures()
@@ -178,7 +185,7 @@ std::vector<Measure> measures()
         pending.pendingOnly = true;
 
         all.push_back({"today's list" + source, today});
-        all.push_back({"name, common" + source, common});
+        all.push_back({"name, common" + source, common, true});
         all.push_back({"name, one patient" + source, one});
         all.push_back({"pending results" + source, pending});
     }
@@ -210,6 +217,16 @@ public:
             std::fprintf(stderr, "%s\n", qPrintable(error));
             db.reset();
         }
+    }
+
+    // Another connection to the same database, as a second start of the program opens it.
+    std::unique_ptr<Database> connect() const
+    {
+        QString error;
+        std::unique_ptr<Database> fresh = Database::open(m_config, &error);
+        if (!fresh)
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        return fresh;
     }
 
     ~BenchDatabase()
@@ -254,6 +271,16 @@ bool timeOnce(Database& db, const StudyListFilter& filter, Timing* timing)
     return check(r);
 }
 
+// The first list on a connection opened for it; the open is timed apart.
+bool timeCold(const BenchDatabase& bench, const StudyListFilter& filter, Timing* timing, Timing* open)
+{
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<Database> db = bench.connect();
+    open->ms.push_back(t.nsecsElapsed() / 1e6);
+    return db && timeOnce(*db, filter, timing);
+}
+
 bool run(DbConfig::Kind kind, const char* kindName)
 {
     const std::vector<Measure> ms = measures();
@@ -269,31 +296,45 @@ bool run(DbConfig::Kind kind, const char* kindName)
             return false;
         std::printf("%s: %d studies generated in %.1f s\n", kindName, kSizes[s], t.elapsed() / 1000.0);
         std::fflush(stdout);
-        Timing warm;
+        Timing warmUp;
         for (const Measure& m : ms)
-            if (!timeOnce(*dbs[s]->db, m.filter, &warm))
+            if (!timeOnce(*dbs[s]->db, m.filter, &warmUp))
                 return false;
         peakMb[s] = peakKilobytes() / 1024;
     }
 
-    std::vector<std::vector<Timing>> timings(kSizeCount, std::vector<Timing>(ms.size()));
+    using Timings = std::vector<std::vector<Timing>>;
+    Timings warm(kSizeCount, std::vector<Timing>(ms.size()));
+    Timings cold = warm;
+    Timings open = warm;
     for (int round = 0; round < kRounds; ++round)
         for (size_t m = 0; m < ms.size(); ++m)
-            for (int s = 0; s < kSizeCount; ++s)
-                if (!timeOnce(*dbs[s]->db, ms[m].filter, &timings[size_t(s)][m]))
+            for (int s = 0; s < kSizeCount; ++s) {
+                const size_t size = size_t(s);
+                if (!timeOnce(*dbs[s]->db, ms[m].filter, &warm[size][m])
+                    || !timeCold(*dbs[s], ms[m].filter, &cold[size][m], &open[size][m]))
                     return false;
+            }
 
-    std::printf("%d rounds; ratio = median / median on %d studies; peak memory of the process after the size\n",
-        kRounds, kSizes[0]);
-    std::printf("%-10s %-26s %9s %6s %10s %10s %7s %8s\n", "database", "query", "studies", "rows", "median ms",
-        "worst ms", "ratio", "peak MB");
+    std::printf("%d rounds; ratio = median / median on %d studies (a common name: on %d); cold = the first list on "
+                "a connection of its own, opened in \"open ms\"; peak memory of the process after the size\n",
+        kRounds, kSizes[0], kSizes[1]);
+    std::printf("%-10s %-26s %9s %6s %10s %10s %7s %10s %10s %7s %8s %8s\n", "database", "query", "studies", "rows",
+        "warm ms", "worst ms", "ratio", "cold ms", "worst ms", "ratio", "open ms", "peak MB");
     for (size_t m = 0; m < ms.size(); ++m)
         for (int s = 0; s < kSizeCount; ++s) {
-            const Timing& t = timings[size_t(s)][m];
-            const double ratio = t.median() / timings[0][m].median();
-            std::printf("%-10s %-26s %9d %5d%s %10.3f %10.3f %7.2f %8ld%s\n", kindName, qPrintable(ms[m].name),
-                kSizes[s], t.rows, t.more ? "+" : " ", t.median(), t.worst(), ratio, peakMb[s],
-                ratio <= kTarget ? "" : "  OVER");
+            const size_t size = size_t(s);
+            const size_t base = ms[m].fullList ? 1 : 0;
+            const double target = ms[m].fullList ? kFullListTarget : kTarget;
+            const Timing& w = warm[size][m];
+            const Timing& c = cold[size][m];
+            const double warmRatio = w.median() / warm[base][m].median();
+            const double coldRatio = c.median() / cold[base][m].median();
+            // Cold, only the common name has a goal.
+            const bool over = warmRatio > target || (ms[m].fullList && coldRatio > target);
+            std::printf("%-10s %-26s %9d %5d%s %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f %8.2f %8ld%s\n", kindName,
+                qPrintable(ms[m].name), kSizes[s], w.rows, w.more ? "+" : " ", w.median(), w.worst(), warmRatio,
+                c.median(), c.worst(), coldRatio, open[size][m].median(), peakMb[s], over ? "  OVER" : "");
         }
     std::printf("rows+: more studies match than the list shows\n");
     std::fflush(stdout);

@@ -139,6 +139,7 @@ struct ClipEncoder::Impl {
     QPointer<CaptureSession> session;
     QString output;
     QString partial; // the file being written, named output once finished
+    std::unique_ptr<WritebackAhead> writeback; // of partial, fed by the file sink's streaming thread
     // The length of the clip that last finished; -1 while none has (or it was no clip).
     int finishedSeconds = -1;
     bool live = false;
@@ -167,6 +168,7 @@ struct ClipEncoder::Impl {
 
     static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data);
     static void decodedPad(GstElement*, GstPad* pad, gpointer data);
+    static GstPadProbeReturn toFile(GstPad*, GstPadProbeInfo* info, gpointer data);
     QString build(GstElement* head, const ClipOptions& options, double framesPerSecond);
     QString play();
     void push(const QImage& frame, quint64 timeNs);
@@ -209,6 +211,12 @@ void ClipEncoder::Impl::decodedPad(GstElement*, GstPad* pad, gpointer data)
         gst_pad_link(pad, sinkPad.get());
 }
 
+GstPadProbeReturn ClipEncoder::Impl::toFile(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    static_cast<Impl*>(data)->writeback->written(qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info))));
+    return GST_PAD_PROBE_OK;
+}
+
 // Builds head ! videoconvert ! queue ! encoder ! avimux ! filesink, head already in the pipeline. The queue puts
 // the encoder on a thread of its own, so decoding (or converting) the next picture overlaps encoding this one.
 QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, double framesPerSecond)
@@ -230,6 +238,10 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
     // leaves a cut clip under a clip's name.
     partial = partialNameFor(QFileInfo(output).absoluteFilePath());
     g_object_set(file, "location", QFile::encodeName(partial).constData(), "sync", FALSE, nullptr);
+    // The clip goes to the disk while it is recorded, so making it durable at its end waits for little.
+    writeback = std::make_unique<WritebackAhead>(partial);
+    gst::Ref<GstPad> fileInput(gst_element_get_static_pad(file, "sink"));
+    gst_pad_add_probe(fileInput.get(), GST_PAD_PROBE_TYPE_BUFFER, toFile, this, nullptr);
     if (head && !gst_element_link(head, convert))
         return QStringLiteral("The clip encoder cannot take the pictures of its source.");
     if (!gst_element_link_many(convert, queue, encoder.get(), muxer, file, nullptr))
@@ -306,6 +318,7 @@ void ClipEncoder::Impl::teardown()
         gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
         pipeline.reset();
     }
+    writeback.reset();
     source = nullptr;
     convert = nullptr;
     paused = false;

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -48,6 +49,27 @@ QString describe(const QSqlError& e)
     default:
         return QStringLiteral("The database refused the statement without a description.");
     }
+}
+
+// SQLite's page cache for every connection of the process, in memory the kernel hands out 2 MiB at a time. A new
+// connection reads its first pages into memory never touched before, and a study list on a long history reads a
+// few thousand: taken 4 KiB at a time, the faults cost more than the reading itself. The memory is reserved, not
+// used, until pages fill it; past it SQLite takes memory as it would without. Before SQLite's first use only.
+void providePageCache()
+{
+    constexpr size_t kPoolBytes = size_t(128) << 20;
+    constexpr int kPageBytes = 4096; // SQLite's page size, that of every station file; a file of another takes its own
+    int headerBytes = 0;
+    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &headerBytes) != SQLITE_OK)
+        return;
+    void* pool = mmap(nullptr, kPoolBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (pool == MAP_FAILED)
+        return;
+    madvise(pool, kPoolBytes, MADV_HUGEPAGE);
+    const int slotBytes = kPageBytes + headerBytes;
+    // Refused once SQLite has been used in this process: its own allocation stays.
+    if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, pool, slotBytes, int(kPoolBytes / size_t(slotBytes))) != SQLITE_OK)
+        munmap(pool, kPoolBytes);
 }
 
 // unicode_lower(text): the lower case of every letter, as Qt gives it, so a search text folded by the program
@@ -96,20 +118,29 @@ QString literalHead(const QString& pattern, QChar escape)
 // The column's lower case matches the pattern, given in lower case.
 SqlCondition lowerCaseLike(bool server, const QString& column, const QString& lower, QChar escape)
 {
+    const QString folded = server ? QStringLiteral("lower(%1 COLLATE \"und-x-icu\")").arg(column)
+                                  : QStringLiteral("unicode_lower(%1)").arg(column);
+    // The texts that begin with the head, a range the folded index serves. U+10FFFF is the greatest character and
+    // no text holds it, so every text that begins with the head sorts below head + it: by code point, as SQLite
+    // compares texts and the server's pattern operators (those of the index) compare their bytes.
+    const QString head = literalHead(lower, escape);
+    const SqlCondition range {
+        QString::fromLatin1(server ? "%1 ~>=~ ? AND %1 ~<~ ?" : "%1 >= ? AND %1 < ?").arg(folded),
+        {head, head + QString::fromUcs4(U"\U0010FFFF")}};
+    // A plain prefix is the range alone: no pattern is matched row by row.
+    if (!head.isEmpty() && lower == head + QLatin1Char('%'))
+        return range;
     const QString escapeClause = escape.isNull() ? QString() : QStringLiteral(" ESCAPE '%1'").arg(escape);
     if (server) {
-        // Without an escape clause the server would take a backslash as one; the index serves the literal head.
+        // Without an escape clause the server would take a backslash as one; it finds the head's range itself.
         const QString clause = escapeClause.isEmpty() ? QStringLiteral(" ESCAPE ''") : escapeClause;
-        return {QStringLiteral("lower(%1 COLLATE \"und-x-icu\") LIKE ?").arg(column) + clause, {lower}};
+        return {folded + QStringLiteral(" LIKE ?") + clause, {lower}};
     }
-    const QString folded = QStringLiteral("unicode_lower(%1)").arg(column);
+    // LIKE cannot use an index of an expression; the range can.
     SqlCondition condition {folded + QStringLiteral(" LIKE ?") + escapeClause, {lower}};
-    // LIKE cannot use an index of an expression; the range of texts that begin with the head can. U+10FFFF is
-    // the greatest character and no text holds it, so every text that begins with the head sorts below head + it.
-    const QString head = literalHead(lower, escape);
     if (!head.isEmpty()) {
-        condition.sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(folded);
-        condition.values << head << head + QString::fromUcs4(U"\U0010FFFF");
+        condition.sql += QStringLiteral(" AND ") + range.sql;
+        condition.values << range.values;
     }
     return condition;
 }
@@ -203,6 +234,8 @@ std::unique_ptr<Database> Database::open(const DbConfig& config, QString* error)
     };
 
     if (config.kind == DbConfig::Kind::Sqlite) {
+        static const bool pageCacheProvided = (providePageCache(), true);
+        Q_UNUSED(pageCacheProvided);
         if (!QDir().mkpath(config.folder))
             return fail(QStringLiteral("Cannot create the database folder %1").arg(config.folder));
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

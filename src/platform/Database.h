@@ -87,7 +87,7 @@ public:
     // the next one literal; it is not a quote) without regard to letter case, for every letter alike: the lower case of
     // both sides is compared (SQLite's own lower() and LIKE fold ASCII letters only; on the server the ICU root
     // collation folds, whatever the database's locale). The text before the first wildcard is served by the column's
-    // index of that lower case, where the schema has one. Where the region's own capitals differ (in Turkish i is
+    // index of that lower case, where the schema has one; a plain prefix ("smi%") is that index's range alone. Where the region's own capitals differ (in Turkish i is
     // İ and ı is I), the pattern in those capitals matches too.
     SqlCondition caseBlindLike(const QString& column, const QString& pattern, QChar escape = {}) const;
 

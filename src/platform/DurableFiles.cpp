@@ -69,6 +69,31 @@ QString renameFlushed(const QString& temporary, const QString& target)
     return {};
 }
 
+WritebackAhead::WritebackAhead(const QString& path) : m_path(QFile::encodeName(path))
+{
+}
+
+WritebackAhead::~WritebackAhead()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void WritebackAhead::written(qint64 bytes)
+{
+    // Enough to keep the disk busy, few enough calls not to matter.
+    constexpr qint64 kChunk = 2 << 20;
+    m_unsent += bytes;
+    if (m_unsent < kChunk)
+        return;
+    m_unsent = 0;
+    // The file is there once something has been written to it; a failure here only leaves the work to the flush.
+    if (m_fd < 0)
+        m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd >= 0)
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 QString partialNameFor(const QString& target)
 {
     const QFileInfo info(target);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -20,6 +21,23 @@ QString renameDurably(const QString& temporary, const QString& target);
 // Renames a complete file whose data is already on the disk into place within one folder; the folder is the
 // caller's to flush, once for many files. "" or why not.
 QString renameFlushed(const QString& temporary, const QString& target);
+
+// Sends a file that is still being written to the disk in the background, a few megabytes at a time, so that the
+// flush that makes it durable once it is complete has little left to wait for. Told of the bytes as they are
+// written, from one thread at a time.
+class WritebackAhead {
+public:
+    explicit WritebackAhead(const QString& path);
+    ~WritebackAhead();
+    WritebackAhead(const WritebackAhead&) = delete;
+    WritebackAhead& operator=(const WritebackAhead&) = delete;
+    void written(qint64 bytes);
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    qint64 m_unsent = 0;
+};
 
 // A hidden name beside target for writing it: ".<name>.<random>.part". A crash leaves only such a name behind.
 QString partialNameFor(const QString& target);

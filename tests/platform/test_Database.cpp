@@ -71,6 +71,44 @@ TEST_P(DatabaseTableTest, EveryNamedTableAndColumnExists)
     }
 }
 
+// A plain prefix is matched as the range of the texts that begin with it, a pattern with other wildcards by
+// LIKE: both find the same names on both kinds of database, letters beyond ASCII and beyond 16 bits included.
+TEST_P(DatabaseTest, CaseBlindPatternsMatchTheSameNamesAsPrefixesOrPatterns)
+{
+    const QString beyond16Bits = QString::fromUcs4(U"SMI\U0001D538");
+    const QStringList names = {"SMITH", "SMI", "SMJ", "SM", "ÑAÑEZ", "O\\BRIEN", beyond16Bits};
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(db().exec("INSERT INTO pacs.tblPatient (patient_id, name_last) VALUES (?, ?)",
+                            {QString::number(i), names[i]})
+                        .ok());
+    ASSERT_TRUE(db().exec("INSERT INTO pacs.tblPatient (patient_id) VALUES ('none')").ok());
+    const struct {
+        const char* pattern;
+        QStringList matched;
+    } cases[] = {
+        {"smi%", {"SMI", "SMITH", beyond16Bits}},
+        {"SMI%", {"SMI", "SMITH", beyond16Bits}},
+        {"ñañ%", {"ÑAÑEZ"}},
+        {"o\\%", {"O\\BRIEN"}},
+        {"sm_%", {"SMI", "SMITH", "SMJ", beyond16Bits}},
+        {"smi", {"SMI"}},
+        {"%th", {"SMITH"}},
+        {"x%", {}},
+    };
+    for (const auto& c : cases) {
+        const platform::SqlCondition match = db().caseBlindLike("name_last", QString::fromUtf8(c.pattern));
+        const SqlResult r = db().query("SELECT name_last FROM pacs.tblPatient WHERE " + match.sql, match.values);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        QStringList found;
+        for (int i = 0; i < r.rows.size(); ++i)
+            found << r.text(i, "name_last");
+        found.sort();
+        QStringList expected = c.matched;
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.pattern;
+    }
+}
+
 TEST_P(DatabaseTest, ApostrophesAndLineBreaksPassAsBoundValues)
 {
     const QString text = "O'BRIEN's \"result\";\r\nDROP TABLE pacs.tblExam; --";

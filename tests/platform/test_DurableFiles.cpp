@@ -56,3 +56,30 @@ TEST(DurableFiles, ARenameIntoPlaceKeepsTheContentAndLeavesNoPartialName)
     EXPECT_EQ(file.readAll(), "pixels");
     EXPECT_NE(platform::renameDurably(dir.filePath("missing"), target), "");
 }
+
+// Sending a file to the disk while it is written changes nothing in it, and a file that is not there is not made.
+TEST(DurableFiles, WritebackWhileWritingKeepsEveryByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clip.avi");
+    QByteArray written;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        platform::WritebackAhead writeback(path);
+        for (int piece = 0; piece < 40; ++piece) {
+            const QByteArray bytes(300 * 1024, char('a' + piece % 26));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+            ASSERT_TRUE(file.flush());
+            writeback.written(bytes.size());
+            written += bytes;
+        }
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written);
+
+    platform::WritebackAhead none(dir.filePath("missing"));
+    none.written(64 << 20);
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+}

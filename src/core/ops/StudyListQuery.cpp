@@ -133,9 +133,12 @@ bool pickByPrefix(platform::Database& db, const Source& s, const platform::SqlCo
     // Over the newest studies the matching patients are gathered once, from the name's index alone, and each study
     // is checked against them. Under IS TRUE the set is no join: neither database reads the studies through the
     // key's index, nor looks up each study's patient; the studies are read newest first and the reading stops
-    // when the list is full.
-    const platform::SqlCondition amongPatients {QStringLiteral("(%1 IN (SELECT %2 FROM %3 p WHERE %4)) IS TRUE")
-                                                    .arg(s.studyKey, s.patientKey, s.table, name.sql),
+    // when the list is full. SQLite files the set as a b-tree, which takes the keys in order at twice the speed;
+    // the server hashes them, where an order would be a sort for nothing.
+    const QString keyOrder =
+        db.kind() == platform::DbConfig::Kind::Sqlite ? QStringLiteral(" ORDER BY %1").arg(s.patientKey) : QString();
+    const platform::SqlCondition amongPatients {QStringLiteral("(%1 IN (SELECT %2 FROM %3 p WHERE %4%5)) IS TRUE")
+                                                    .arg(s.studyKey, s.patientKey, s.table, name.sql, keyOrder),
         name.values};
     const platform::SqlCondition hasPatient {
         QStringLiteral("(SELECT 1 FROM %1 p WHERE %2) IS NOT NULL").arg(s.table, s.on), {}};
