@@ -5,11 +5,10 @@
 #include "images/ops/ServerSave.h"
 #include "platform/Database.h"
 #include "support/FilesToSave.h"
+#include "support/TracedChild.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -64,20 +63,9 @@ TEST(DurableSave, EachCopyIsOnTheDiskBeforeItsNameAndItsFolderBeforeTheRowsCommi
     }
 
     const QString trace = folder.filePath("trace");
-    QProcess strace;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kFolderVariable, folder.path());
-    strace.setProcessEnvironment(env);
-    strace.setProcessChannelMode(QProcess::ForwardedChannels);
-    // -y shows the path of each descriptor.
-    strace.start("strace", {"-f", "-y", "-qq", "-e", "trace=fdatasync,fsync,linkat,pwrite64", "-o", trace,
-        QCoreApplication::applicationFilePath(), "--gtest_filter=DurableSaveChild.DISABLED_Save",
-        "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(strace.waitForFinished(120000));
-    ASSERT_EQ(strace.exitCode(), 0);
-    QFile log(trace);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QStringList calls = QString::fromLocal8Bit(log.readAll()).split('\n');
+    QString error;
+    const QStringList calls = tracedChildCalls("DurableSaveChild.DISABLED_Save", "fdatasync,fsync,linkat,pwrite64", kFolderVariable, folder.path(), trace, &error);
+    ASSERT_FALSE(calls.isEmpty()) << error.toStdString();
 
     const QString studyFolder = QRegularExpression::escape(folder.filePath("server/images/US/2026/2026-12-15/88"));
     const QRegularExpression flushData(R"(fdatasync\((\d+)<)");

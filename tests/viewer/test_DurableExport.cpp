@@ -4,12 +4,10 @@
 
 #include "core/ops/OpenStudy.h"
 #include "support/StudyStills.h"
+#include "support/TracedChild.h"
 #include "viewer/ops/ExportAll.h"
 #include "viewer/ops/ViewerImages.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -38,20 +36,9 @@ TEST(DurableExport, EachImageIsOnTheDiskBeforeItsNameAndItsFolderBeforeTheDicomD
     QTemporaryDir folder;
     const QString trace = folder.filePath("trace");
     const QString exported = folder.filePath("cd");
-    QProcess strace;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kFolderVariable, exported);
-    strace.setProcessEnvironment(env);
-    strace.setProcessChannelMode(QProcess::ForwardedChannels);
-    // -y shows the path of each descriptor.
-    strace.start("strace", {"-f", "-y", "-qq", "-e", "trace=fdatasync,fsync,rename,renameat,renameat2,openat", "-o",
-        trace, QCoreApplication::applicationFilePath(), "--gtest_filter=DurableExportChild.DISABLED_Export",
-        "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(strace.waitForFinished(120000));
-    ASSERT_EQ(strace.exitCode(), 0);
-    QFile log(trace);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QStringList calls = QString::fromLocal8Bit(log.readAll()).split('\n');
+    QString error;
+    const QStringList calls = tracedChildCalls("DurableExportChild.DISABLED_Export", "fdatasync,fsync,rename,renameat,renameat2,openat", kFolderVariable, exported, trace, &error);
+    ASSERT_FALSE(calls.isEmpty()) << error.toStdString();
 
     const QString imagesFolder = QRegularExpression::escape(exported + "/IMAGES");
     const QRegularExpression flushPartial("f(?:data)?sync\\(\\d+<" + imagesFolder + "/(\\.IMG\\d+\\.[0-9a-f]+\\.part)>");
