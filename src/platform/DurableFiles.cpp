@@ -42,14 +42,19 @@ QString flushFolder(const QString& path)
 
 void startFlush(const QString& path)
 {
-#ifdef __linux__
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    startFlush(fd);
     ::close(fd);
+}
+
+void startFlush(int fd)
+{
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #else
-    Q_UNUSED(path);
+    Q_UNUSED(fd);
 #endif
 }
 
@@ -91,7 +96,7 @@ void WritebackAhead::written(qint64 bytes)
     if (m_fd < 0)
         m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd >= 0)
-        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        startFlush(m_fd);
 }
 
 QString partialNameFor(const QString& target)

@@ -16,6 +16,8 @@ QString flushFolder(const QString& path);
 // so the flushFile of each then waits for one journal write rather than one per file. Nothing where the system has
 // no such call (flushFile still flushes).
 void startFlush(const QString& path);
+// The same for a file already open.
+void startFlush(int fd);
 // Renames a complete file into place within one folder, both flushed first; "" or why not.
 QString renameDurably(const QString& temporary, const QString& target);
 // Renames a complete file whose data is already on the disk into place within one folder; the folder is the

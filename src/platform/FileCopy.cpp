@@ -1,5 +1,7 @@
 #include "platform/FileCopy.h"
 
+#include "platform/DurableFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -190,10 +192,8 @@ std::optional<CopyOutcome> writeUnnamed(int folder, const QString& folderPath, c
 // together. The failure, if any, and the copies (in order) whose data is there.
 std::optional<CopyOutcome> flushAll(const std::vector<Unnamed>& copies, size_t* flushed)
 {
-#ifdef __linux__
     for (const Unnamed& copy : copies)
-        ::sync_file_range(copy.file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+        startFlush(copy.file.get());
     for (*flushed = 0; *flushed < copies.size(); ++*flushed) {
         const Unnamed& copy = copies[*flushed];
         if (::fdatasync(copy.file.get()) != 0)
