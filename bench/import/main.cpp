@@ -26,8 +26,12 @@
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <dcmtk/dcmjpls/djencode.h>
 #include <dcmtk/oflog/oflog.h>
-#include <malloc.h>
 #include <vector>
+#ifdef TALVINOREX_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -130,9 +134,20 @@ void fill(const QString& folder, const std::vector<QByteArray>& files, int count
     }
 }
 
+// Bytes the allocator has handed out and not taken back: jemalloc counts them once its statistics are refreshed.
 long heapKilobytes()
 {
+#ifdef TALVINOREX_JEMALLOC
+    uint64_t epoch = 1;
+    size_t size = sizeof epoch;
+    mallctl("epoch", &epoch, &size, &epoch, size);
+    size_t allocated = 0;
+    size = sizeof allocated;
+    mallctl("stats.allocated", &allocated, &size, nullptr, 0);
+    return long(allocated / 1024);
+#else
     return long(mallinfo2().uordblks / 1024);
+#endif
 }
 
 // The program's folder import; the images stay in the collection until it is dropped.

@@ -14,10 +14,11 @@ struct Outcome {
     QString err;
 };
 
-Outcome talvinorex(const QStringList& args)
+Outcome talvinorex(const QStringList& args, const QProcessEnvironment& extra = {})
 {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.remove("DISPLAY");
@@ -79,4 +80,20 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithTheReasonAndTheUsage)
         EXPECT_TRUE(r.err.contains("Usage: ")) << args;
         EXPECT_EQ(r.out, "") << args;
     }
+}
+
+// Images are read into fresh memory, paid per page: the program allocates through jemalloc in huge pages by its own
+// setting, which jemalloc confirms on request.
+TEST(CommandLine, TheProgramAllocatesInHugePagesByItsOwnSetting)
+{
+#ifndef TALVINOREX_JEMALLOC
+    GTEST_SKIP() << "a sanitizer build keeps the sanitizer's allocator";
+#else
+    QProcessEnvironment confirm;
+    confirm.insert("MALLOC_CONF", "confirm_conf:true");
+    const Outcome r = talvinorex({"--version"}, confirm);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("global variable malloc_conf): \"thp:always")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Set conf value: thp:always")) << r.err.toStdString();
+#endif
 }
