@@ -12,9 +12,7 @@
 
 #include <turbojpeg.h>
 
-#include <cstdlib>
 #include <memory>
-#include <sys/mman.h>
 #include <vector>
 
 namespace platform {
@@ -108,27 +106,6 @@ bool frameStream(DcmPixelSequence& fragments, int frames, int frame, std::vector
 
 using Decoder = std::unique_ptr<void, int (*)(tjhandle)>;
 
-// A picture of a few MiB is written once, by the decoder, into memory the process has not touched: given huge pages,
-// that first write takes a page fault per 2 MiB instead of one per 4 KiB, which costs more than the decoding.
-QImage newPicture(int width, int height)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr size_t kHugePage = size_t(2) << 20;
-    const size_t rowBytes = size_t(width) * 4;
-    const size_t bytes = rowBytes * size_t(height);
-    if (bytes >= kHugePage) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* memory = std::aligned_alloc(kHugePage, rounded);
-        if (!memory)
-            return {};
-        madvise(memory, rounded, MADV_HUGEPAGE);
-        return QImage(static_cast<uchar*>(memory), width, height, qsizetype(rowBytes), QImage::Format_RGB32, std::free,
-            memory);
-    }
-#endif
-    return QImage(width, height, QImage::Format_RGB32);
-}
-
 // QImage::Format_RGB32's bytes in memory.
 constexpr int kRgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
 
@@ -159,7 +136,7 @@ std::optional<QImage> decodeJpegStill(DicomImage& image, int frame, QImage into)
         return std::nullopt;
     const bool reusable = into.size() == QSize(width, height) && into.format() == QImage::Format_RGB32
         && into.isDetached();
-    QImage picture = reusable ? std::move(into) : newPicture(width, height);
+    QImage picture = reusable ? std::move(into) : QImage(width, height, QImage::Format_RGB32);
     if (picture.isNull())
         return std::nullopt;
     // Any warning (a stream cut short, a damaged entropy code) refuses the frame rather than show a guess.
