@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,8 @@ std::shared_ptr<Block> mapBlock(size_t size)
 }
 
 // Blocks for contents, each made ready on a thread of its own while the one before it fills: faulting in fresh
-// memory takes longer than reading files into it. One block stays ready for the next reading.
+// memory takes longer than reading files into it. One block stays ready for the next reading; the thread is not
+// waited for at exit.
 class BlockSupply {
 public:
     std::shared_ptr<Block> take()
@@ -52,10 +54,13 @@ public:
         std::shared_ptr<Block> block = m_next.valid() ? m_next.get() : nullptr;
         if (!block)
             block = mapBlock(kBlockBytes);
+        std::promise<std::shared_ptr<Block>> next;
+        m_next = next.get_future();
         try {
-            m_next = std::async(std::launch::async, [] { return mapBlock(kBlockBytes); });
+            std::thread([next = std::move(next)]() mutable { next.set_value(mapBlock(kBlockBytes)); }).detach();
         } catch (const std::system_error&) {
             // Without a thread the next block is made when it is needed.
+            m_next = {};
         }
         return block;
     }
