@@ -31,33 +31,38 @@ struct Block {
     ~Block() { munmap(start, size); }
 };
 
-std::shared_ptr<Block> mapBlock(size_t size)
+enum class Pages { AsNeeded, AllNow };
+
+std::shared_ptr<Block> mapBlock(size_t size, Pages pages)
 {
     void* start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (start == MAP_FAILED)
         return nullptr;
     madvise(start, size, MADV_HUGEPAGE);
-    madvise(start, size, MADV_POPULATE_WRITE);
+    if (pages == Pages::AllNow)
+        madvise(start, size, MADV_POPULATE_WRITE);
     auto block = std::make_shared<Block>();
     block->start = start;
     block->size = size;
     return block;
 }
 
-// Blocks for contents, each made ready on a thread of its own while the one before it fills: faulting in fresh
-// memory takes longer than reading files into it. One block stays ready for the next reading; the thread is not
-// waited for at exit.
+// Blocks for contents, each with its pages faulted in on a thread of its own while the one before it fills: that
+// costs more than reading files into them. One block stays ready for the next reading; the thread is not waited
+// for at exit.
 class BlockSupply {
 public:
     std::shared_ptr<Block> take()
     {
         std::shared_ptr<Block> block = m_next.valid() ? m_next.get() : nullptr;
         if (!block)
-            block = mapBlock(kBlockBytes);
+            block = mapBlock(kBlockBytes, Pages::AsNeeded);
         std::promise<std::shared_ptr<Block>> next;
         m_next = next.get_future();
         try {
-            std::thread([next = std::move(next)]() mutable { next.set_value(mapBlock(kBlockBytes)); }).detach();
+            std::thread([next = std::move(next)]() mutable {
+                next.set_value(mapBlock(kBlockBytes, Pages::AllNow));
+            }).detach();
         } catch (const std::system_error&) {
             // Without a thread the next block is made when it is needed.
             m_next = {};
@@ -74,7 +79,7 @@ std::shared_ptr<char> hold(size_t size)
 {
     const size_t rounded = std::max<size_t>((size + kAlignment - 1) & ~(kAlignment - 1), kAlignment);
     if (rounded >= kOwnBlockFrom) {
-        const std::shared_ptr<Block> own = mapBlock(rounded);
+        const std::shared_ptr<Block> own = mapBlock(rounded, Pages::AsNeeded);
         return own ? std::shared_ptr<char>(own, static_cast<char*>(own->start)) : nullptr;
     }
     static std::mutex mutex;

@@ -13,8 +13,9 @@ namespace platform {
 
 // A file's content read whole into memory, shared by its copies and by the data set read from it. The memory comes
 // in pages of 2 MiB where the kernel has them: images are held long and many at once, and memory taken 4 KiB at a
-// time costs more to fault in and to touch first than reading the files does. Memory comes back when the last
-// content read into the same block of a few megabytes goes. Any thread.
+// time costs more to fault in and to touch first than reading the files does. Contents share blocks of 8 MiB; a
+// block's memory comes back when the last content in it goes, and one more block is kept ready once one is used.
+// Any thread.
 class HeldFile {
 public:
     // The file's content; nothing, and why in error, when it cannot be read.
