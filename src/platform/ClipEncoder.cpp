@@ -1,5 +1,6 @@
 #include "platform/ClipEncoder.h"
 
+#include "platform/AviClip.h"
 #include "platform/CaptureSession.h"
 #include "platform/DurableFiles.h"
 
@@ -338,10 +339,16 @@ void ClipEncoder::Impl::complete(quint64 gen)
         error = streamError;
     }
     if (error.isEmpty()) {
-        const ClipFacts facts = readClip(partial);
-        error = facts.error;
-        if (facts.ok())
-            finishedSeconds = int(facts.durationMs / 1000);
+        // The file's own structure says whether it is whole; reading its chunk headers is enough, the frames were
+        // just written by the muxer.
+        QFile file(partial);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            error = QStringLiteral("The clip %1 cannot be read: %2").arg(output, file.errorString());
+        } else if (const AviClip clip = readAviStructure(file); !clip.ok()) {
+            error = QStringLiteral("The clip %1 cannot be read: %2.").arg(output, clip.error);
+        } else {
+            finishedSeconds = int(clip.frameCount * qint64(clip.scale) / clip.rate);
+        }
     }
     if (error.isEmpty())
         error = renameDurably(partial, output);

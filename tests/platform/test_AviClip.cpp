@@ -27,6 +27,13 @@ platform::AviClip read(QByteArray bytes, qint64 maxFrames = kAnyFrames, quint64 
     return platform::readAviClip(buffer, maxFrames, maxBytes);
 }
 
+platform::AviClip readStructure(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return platform::readAviStructure(buffer);
+}
+
 QByteArray jpeg(const QImage& picture, bool progressive = false)
 {
     QByteArray bytes;
@@ -66,17 +73,34 @@ TEST_F(AviClip, AMotionJpegClipGivesEveryFrameTheDemuxerSeesAsABaselinePictureOf
         EXPECT_EQ(platform::baselineFrameColour(frame, 320, 240), platform::FrameColour::Rgb);
 }
 
+TEST_F(AviClip, TheStructureAloneCountsTheFramesTheDemuxerSeesWithoutReadingThem)
+{
+    const platform::ClipFacts facts = platform::readClip(s_clip);
+    ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
+    const platform::AviClip clip = readStructure(bytesOf(s_clip));
+    ASSERT_TRUE(clip.ok()) << clip.error.toStdString();
+    EXPECT_TRUE(clip.isMotionJpeg());
+    EXPECT_EQ(clip.frameCount, facts.frames);
+    EXPECT_TRUE(clip.frames.empty());
+    EXPECT_EQ(clip.frameCount * 1000 * clip.scale / clip.rate, facts.durationMs);
+}
+
 TEST_F(AviClip, AClipCutShortAnywhereIsRefusedAsCutShort)
 {
     const QByteArray whole = bytesOf(s_clip);
-    for (const double part : {0.01, 0.3, 0.6, 0.99}) {
-        const platform::AviClip clip = read(whole.left(qsizetype(whole.size() * part)));
-        EXPECT_FALSE(clip.ok()) << part;
-        EXPECT_TRUE(clip.error.contains("cut short")) << clip.error.toStdString();
+    // Both readers: the one that keeps the frames and the one that only counts them.
+    using Reader = platform::AviClip (*)(QByteArray);
+    const Reader readers[] = {[](QByteArray bytes) { return read(bytes); }, readStructure};
+    for (const Reader reader : readers) {
+        for (const double part : {0.01, 0.3, 0.6, 0.99}) {
+            const platform::AviClip clip = reader(whole.left(qsizetype(whole.size() * part)));
+            EXPECT_FALSE(clip.ok()) << part;
+            EXPECT_TRUE(clip.error.contains("cut short")) << clip.error.toStdString();
+        }
+        // Cut right after the frames, before the index: the file's own size says it is short.
+        const platform::AviClip withoutIndex = reader(whole.left(whole.lastIndexOf("idx1")));
+        EXPECT_TRUE(withoutIndex.error.contains("cut short")) << withoutIndex.error.toStdString();
     }
-    // Cut right after the frames, before the index: the file's own size says it is short.
-    const platform::AviClip withoutIndex = read(whole.left(whole.lastIndexOf("idx1")));
-    EXPECT_TRUE(withoutIndex.error.contains("cut short")) << withoutIndex.error.toStdString();
 }
 
 TEST_F(AviClip, MoreFramesOrDecodedBytesThanAskedForAreRefusedAsTooLong)
