@@ -13,6 +13,7 @@
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
 #include "platform/DurableFiles.h"
+#include "support/DemuxedClip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,7 +130,7 @@ int liveClip(const QTemporaryDir& dir)
     }
     QTimer::singleShot(10000, &encoder, &platform::ClipEncoder::stop);
     loop.exec();
-    const platform::ClipFacts facts = platform::readClip(live);
+    const ClipFacts facts = readClip(live);
     // The frames' own time stamps span the clip: every 1/30 s of it should hold a frame.
     const qint64 expected = std::llround(facts.durationMs * 30 / 1000.0);
     std::printf("live 1280x720 at 30 fps for 10 s: %lld frames written, %lld expected, %lld dropped (target 0)\n",
@@ -191,7 +192,7 @@ int main(int argc, char** argv)
             ourPeak = std::max(ourPeak, program.peakKilobytes);
             theirPeak = std::max(theirPeak, reference.peakKilobytes);
         }
-        const qint64 written = platform::readClip(dir.filePath("program.avi")).frames;
+        const qint64 written = readClip(dir.filePath("program.avi")).frames;
         std::printf("%4dx%-5d %12.1f %12.1f %13.2f %12.2f %13.1f %13.1f %8lld\n", width, height, median(ours),
             median(theirs), median(ratios), *std::min_element(ratios.begin(), ratios.end()), ourPeak / 1024.0,
             theirPeak / 1024.0, static_cast<long long>(written));

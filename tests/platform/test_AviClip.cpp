@@ -1,6 +1,6 @@
 #include "platform/AviClip.h"
-#include "platform/ClipEncoder.h"
 #include "support/ClipFixture.h"
+#include "support/DemuxedClip.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -58,7 +58,7 @@ class AviClip : public RecordedClipSuite {};
 
 TEST_F(AviClip, AMotionJpegClipGivesEveryFrameTheDemuxerSeesAsABaselinePictureOfItsSize)
 {
-    const platform::ClipFacts facts = platform::readClip(s_clip);
+    const ClipFacts facts = readClip(s_clip);
     ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
     const platform::AviClip clip = read(bytesOf(s_clip));
     ASSERT_TRUE(clip.ok()) << clip.error.toStdString();
@@ -75,7 +75,7 @@ TEST_F(AviClip, AMotionJpegClipGivesEveryFrameTheDemuxerSeesAsABaselinePictureOf
 
 TEST_F(AviClip, TheStructureAloneCountsTheFramesTheDemuxerSeesWithoutReadingThem)
 {
-    const platform::ClipFacts facts = platform::readClip(s_clip);
+    const ClipFacts facts = readClip(s_clip);
     ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
     const platform::AviClip clip = readStructure(bytesOf(s_clip));
     ASSERT_TRUE(clip.ok()) << clip.error.toStdString();

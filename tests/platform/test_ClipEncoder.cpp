@@ -2,6 +2,7 @@
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
 #include "support/ClipFixture.h"
+#include "support/DemuxedClip.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
