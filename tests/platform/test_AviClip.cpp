@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,18 +21,21 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-platform::AviClip read(QByteArray bytes, qint64 maxFrames = kAnyFrames, quint64 maxBytes = kAnyBytes)
+platform::AviClip parse(QByteArray bytes, const std::function<platform::AviClip(QIODevice&)>& reader)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return platform::readAviClip(buffer, maxFrames, maxBytes);
+    return reader(buffer);
 }
 
-platform::AviClip readStructure(QByteArray bytes)
+platform::AviClip read(const QByteArray& bytes, qint64 maxFrames = kAnyFrames, quint64 maxBytes = kAnyBytes)
 {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return platform::readAviStructure(buffer);
+    return parse(bytes, [&](QIODevice& device) { return platform::readAviClip(device, maxFrames, maxBytes); });
+}
+
+platform::AviClip readStructure(const QByteArray& bytes)
+{
+    return parse(bytes, platform::readAviStructure);
 }
 
 QByteArray jpeg(const QImage& picture, bool progressive = false)
@@ -71,26 +75,21 @@ TEST_F(AviClip, AMotionJpegClipGivesEveryFrameTheDemuxerSeesAsABaselinePictureOf
     // The capture layer's encoder codes its RGB frames without the colour transform.
     for (const QByteArray& frame : clip.frames)
         EXPECT_EQ(platform::baselineFrameColour(frame, 320, 240), platform::FrameColour::Rgb);
-}
 
-TEST_F(AviClip, TheStructureAloneCountsTheFramesTheDemuxerSeesWithoutReadingThem)
-{
-    const ClipFacts facts = readClip(s_clip);
-    ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
-    const platform::AviClip clip = readStructure(bytesOf(s_clip));
-    ASSERT_TRUE(clip.ok()) << clip.error.toStdString();
-    EXPECT_TRUE(clip.isMotionJpeg());
-    EXPECT_EQ(clip.frameCount, facts.frames);
-    EXPECT_TRUE(clip.frames.empty());
-    EXPECT_EQ(clip.frameCount * 1000 * clip.scale / clip.rate, facts.durationMs);
+    // The structure alone counts the same frames, and gives the clip's length, without reading them.
+    const platform::AviClip structure = readStructure(bytesOf(s_clip));
+    ASSERT_TRUE(structure.ok()) << structure.error.toStdString();
+    EXPECT_EQ(structure.frameCount, facts.frames);
+    EXPECT_TRUE(structure.frames.empty());
+    EXPECT_EQ(structure.frameCount * 1000 * structure.scale / structure.rate, facts.durationMs);
 }
 
 TEST_F(AviClip, AClipCutShortAnywhereIsRefusedAsCutShort)
 {
     const QByteArray whole = bytesOf(s_clip);
     // Both readers: the one that keeps the frames and the one that only counts them.
-    using Reader = platform::AviClip (*)(QByteArray);
-    const Reader readers[] = {[](QByteArray bytes) { return read(bytes); }, readStructure};
+    using Reader = platform::AviClip (*)(const QByteArray&);
+    const Reader readers[] = {[](const QByteArray& bytes) { return read(bytes); }, readStructure};
     for (const Reader reader : readers) {
         for (const double part : {0.01, 0.3, 0.6, 0.99}) {
             const platform::AviClip clip = reader(whole.left(qsizetype(whole.size() * part)));
