@@ -26,15 +26,20 @@ CREATE TABLE IF NOT EXISTS pacs.tblTransaction (
     by_interpret VARCHAR(20),
     date_interpret DATE
 );
-CREATE INDEX IF NOT EXISTS ixTransactionModalityDate ON pacs.tblTransaction (RevenueID, date_trans);
+-- The study list reads a day's or a patient's studies, newest first, from these indexes alone: a long history
+-- adds no visit to the table and no sort.
+DROP INDEX IF EXISTS pacs.ixTransactionModalityDate;
+CREATE INDEX IF NOT EXISTS ixTransactionModalityDateId ON pacs.tblTransaction (RevenueID, date_trans, trans_id);
 CREATE INDEX IF NOT EXISTS ixTransactionDate ON pacs.tblTransaction (date_trans);
 CREATE INDEX IF NOT EXISTS ixTransactionPending ON pacs.tblTransaction (RevenueID, date_trans)
     WHERE interpretation IS NULL;
 DROP INDEX IF EXISTS pacs.ixTransactionNoPrefix;
 CREATE INDEX IF NOT EXISTS ixTransactionNoFolded ON pacs.tblTransaction
     (lower(trans_no COLLATE "und-x-icu") text_pattern_ops);
-CREATE INDEX IF NOT EXISTS ixTransactionPatient ON pacs.tblTransaction (patient_id);
-CREATE INDEX IF NOT EXISTS ixTransactionHospNum ON pacs.tblTransaction (hospnum);
+DROP INDEX IF EXISTS pacs.ixTransactionPatient;
+CREATE INDEX IF NOT EXISTS ixTransactionPatientModalityId ON pacs.tblTransaction (patient_id, RevenueID, trans_id);
+DROP INDEX IF EXISTS pacs.ixTransactionHospNum;
+CREATE INDEX IF NOT EXISTS ixTransactionHospNumModalityId ON pacs.tblTransaction (hospnum, RevenueID, trans_id);
 
 -- The accession counter: one row holding the last number given out.
 CREATE TABLE IF NOT EXISTS pacs.tblTransNo (

@@ -1,4 +1,5 @@
 #include "support/DbFixture.h"
+#include "support/QtPrint.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -445,4 +446,34 @@ TEST_P(DatabaseTest, AConnectionCutInsideATransactionLeavesNoHalfOfItWritten)
     const SqlResult exams = db().query("SELECT exam_id FROM pacs.tblExam");
     ASSERT_TRUE(exams.ok()) << exams.error.toStdString();
     EXPECT_TRUE(exams.empty());
+}
+
+// A server database made before the study list read a day's or a patient's studies from the index alone gets the
+// covering indexes, in place of those they replace, when its schema is applied again.
+TEST_P(DatabaseTest, AnOlderServerDatabaseGetsTheCoveringStudyIndexes)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "the embedded files keep their indexes";
+    for (const char* older : {"DROP INDEX pacs.ixTransactionModalityDateId",
+             "DROP INDEX pacs.ixTransactionPatientModalityId", "DROP INDEX pacs.ixTransactionHospNumModalityId",
+             "CREATE INDEX ixTransactionModalityDate ON pacs.tblTransaction (RevenueID, date_trans)",
+             "CREATE INDEX ixTransactionPatient ON pacs.tblTransaction (patient_id)",
+             "CREATE INDEX ixTransactionHospNum ON pacs.tblTransaction (hospnum)"})
+        ASSERT_TRUE(db().exec(older).ok()) << older;
+    ASSERT_EQ(db().createSchema(), "");
+
+    // The study's patient and modality indexes, old and new; the others keep their names.
+    const SqlResult r = db().query("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = 'pacs' "
+                                   "AND tablename = 'tbltransaction' AND indexname ~ '(modality|patient|hospnum)' "
+                                   "ORDER BY indexname COLLATE \"C\"");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    QStringList indexes;
+    for (int i = 0; i < r.rows.size(); ++i)
+        indexes << r.text(i, "indexname") + ": " + r.text(i, "indexdef").section(" USING ", 1);
+    const QStringList expected = {
+        "ixtransactionhospnummodalityid: btree (hospnum, revenueid, trans_id)",
+        "ixtransactionmodalitydateid: btree (revenueid, date_trans, trans_id)",
+        "ixtransactionpatientmodalityid: btree (patient_id, revenueid, trans_id)",
+    };
+    EXPECT_EQ(indexes, expected);
 }

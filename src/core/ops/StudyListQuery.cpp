@@ -19,7 +19,16 @@ struct Source {
     QString tieBreak;
     bool everyStudyListed; // a study without a patient row is listed too
 
-    QString join() const { return (everyStudyListed ? "LEFT JOIN " : "JOIN ") + table + " p ON " + on; }
+    // The patient of each listed study. Joined plainly, the server may hash the whole register to find the
+    // patients of a few hundred studies, a cost that grows with the history; under a limit each is looked up by key.
+    QString join(bool server) const
+    {
+        const QString kind = everyStudyListed ? "LEFT JOIN " : "JOIN ";
+        if (!server)
+            return kind + table + " p ON " + on;
+        const QString columns = QStringList {last, first, middle, birth, sex}.join(", ");
+        return kind + "LATERAL (SELECT " + columns + " FROM " + table + " p WHERE " + on + " LIMIT 1) p ON TRUE";
+    }
     // The studies that can be listed, as t.
     QString listed() const
     {
@@ -236,6 +245,7 @@ StudyListResult queryStudyList(platform::Database& db, const StudyListFilter& fi
         "t.date_trans AS TransDate, t.file_no AS FileNo "
         "FROM pacs.tblTransaction t %6 WHERE t.trans_id IN (%7) "
         "ORDER BY LastName NULLS FIRST, FirstName NULLS FIRST, MiddleName NULLS FIRST, %8")
-                            .arg(s.last, s.first, s.middle, s.birth, s.sex, s.join(), idList(ids), s.tieBreak);
+                            .arg(s.last, s.first, s.middle, s.birth, s.sex,
+                                s.join(db.kind() == platform::DbConfig::Kind::Postgres), idList(ids), s.tieBreak);
     return limited(db.query(sql));
 }
