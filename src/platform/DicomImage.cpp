@@ -4,6 +4,7 @@
 #include "platform/DicomPixels.h"
 #include "platform/DicomToolkit.h"
 #include "platform/DicomValues.h"
+#include "platform/HeldFile.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -286,48 +287,65 @@ void DicomImage::completeHeader()
         data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
 }
 
-QString refusedDataSet(const QString& path)
-{
-    // A deflated data set is read through a stream that cannot be measured: the toolkit trusts every length it
-    // claims and allocates it whole, so a small hostile file could take all the memory.
-    DcmFileFormat header;
-    OFString syntax;
-    if (header.loadFile(OFFilename(QFile::encodeName(path).constData()), EXS_Unknown, EGL_noChange, DCM_MaxReadLength,
-            ERM_metaOnly)
-            .good()
-        && header.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, syntax).good()
-        && DcmXfer(syntax.c_str()).getXfer() == EXS_DeflatedLittleEndianExplicit)
-        return deflatedRefusal(path);
-    return {};
-}
-
-namespace {
-
-// A PS3.10 file: a 128-byte preamble and "DICM". One that then does not read is damaged, not something else.
-bool hasDicomPreamble(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.size() >= 132 && file.seek(128) && file.read(4) == "DICM";
-}
-
-}
-
 QString deflatedRefusal(const QString& path)
 {
     return QStringLiteral("Cannot read %1: its data set is deflated, which this workstation does not read.").arg(path);
 }
 
+namespace {
+
+// A PS3.10 file: a 128-byte preamble and "DICM". One that then does not read is damaged, not something else.
+bool hasDicomPreamble(const HeldFile& file)
+{
+    return file.size() >= 132 && std::memcmp(file.data() + 128, "DICM", 4) == 0;
+}
+
+// Texts are handled as UTF-8; a file in a character set that cannot be converted keeps its bytes. Texts all in
+// ASCII without a declared character set read the same in UTF-8: only the declaration changes, as converting them
+// would change it, without setting up a converter per image.
+void handleTextsAsUtf8(DcmFileFormat& file)
+{
+    DcmDataset& data = dataset(file);
+    OFString declared;
+    data.findAndGetOFStringArray(DCM_SpecificCharacterSet, declared);
+    if (data.card() > 0 && declared.empty() && !dicomvalues::hasNonAsciiText(data))
+        data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
+    else
+        file.convertToUTF8();
+}
+
+bool isDeflated(DcmMetaInfo& meta)
+{
+    OFString syntax;
+    return meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax).good()
+        && DcmXfer(syntax.c_str()).getXfer() == EXS_DeflatedLittleEndianExplicit;
+}
+
+}
+
 DicomResult DicomImage::read(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    QString error;
+    const std::optional<HeldFile> held = HeldFile::read(path, &error);
+    if (!held && !QFileInfo(path).isFile())
         return DicomResult::failure(QStringLiteral("File not found: %1").arg(path));
+    if (!held)
+        return DicomResult::failure(error);
     registerDicomCodecs();
-    const OFFilename name(QFile::encodeName(path).constData());
-    if (const QString refused = refusedDataSet(path); !refused.isEmpty())
-        return DicomResult::failure(refused);
+    // One pass over the file's content, which the image keeps: its large values are read from it when needed.
     auto file = std::make_unique<DcmFileFormat>();
-    const OFCondition status = file->loadFile(name);
-    if (status.bad() && hasDicomPreamble(path))
+    HeldFileStream stream(*held);
+    file->transferInit();
+    OFCondition status = file->getMetaInfo()->read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    // A deflated data set is read through a stream that cannot be measured: the toolkit trusts every length it
+    // claims and allocates it whole, so a small hostile file could take all the memory.
+    const bool deflated = status.good() && isDeflated(*file->getMetaInfo());
+    if (status.good() && !deflated)
+        status = file->read(stream, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    file->transferEnd();
+    if (deflated)
+        return DicomResult::failure(deflatedRefusal(path));
+    if (status.bad() && hasDicomPreamble(*held))
         return DicomResult::failure(QStringLiteral("Cannot read %1: the file is damaged or cut short (%2)")
                                         .arg(path, QString::fromLatin1(status.text())));
     if (status.bad())
@@ -338,13 +356,7 @@ DicomResult DicomImage::read(const QString& path)
     if (!file->getMetaInfo()->tagExists(DCM_TransferSyntaxUID)
         && file->getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad())
         return DicomResult::failure(QStringLiteral("Not a DICOM file: %1").arg(path));
-    // The file may be removed or replaced while the image lives on.
-    const OFCondition loaded = file->loadAllDataIntoMemory();
-    if (loaded.bad())
-        return DicomResult::failure(
-            QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLatin1(loaded.text())));
-    // Texts are handled as UTF-8; a file in a character set that cannot be converted keeps its bytes.
-    file->convertToUTF8();
+    handleTextsAsUtf8(*file);
     m_file = std::move(file);
     return {};
 }

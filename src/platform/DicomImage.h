@@ -26,10 +26,8 @@ struct DicomResult {
 // A new UID: "2.25." and the decimal value of a random 128-bit UUID.
 QString newUid();
 
-// Why the file's data set is not read at all ("" when it may be): a deflated one, whose lengths the toolkit cannot
-// check before it allocates them.
-QString refusedDataSet(const QString& path);
-// The refusal of refusedDataSet for a file whose header names the deflated syntax.
+// Why a file whose header names the deflated syntax is not read: the toolkit cannot check the lengths of a deflated
+// data set before it allocates them.
 QString deflatedRefusal(const QString& path);
 
 // Transfer syntaxes the workstation writes.
@@ -162,7 +160,8 @@ public:
     // image's directory record attributes (group 0004), which belong in a DICOMDIR.
     DicomResult write(const QString& path, const QString& transferSyntax = kExplicitVrLittleEndian,
                       int quality = 100);
-    // Replaces the image by the file's content.
+    // Replaces the image by the file's content, which it keeps in memory: it stays whole when the file is removed
+    // or replaced. A deflated data set is refused unread.
     DicomResult read(const QString& path);
 
     // Generates the missing study, series and SOP instance UIDs and declares UTF-8 (ISO_IR 192) when a text needs

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -507,6 +508,37 @@ TEST(DicomImage, NonAsciiTextsAreWrittenAsUtf8)
     EXPECT_EQ(read.patientName(), QStringLiteral("NUÑEZ^JOSÉ"));
 }
 
+TEST(DicomImage, ReadTextsAreUtf8)
+{
+    // A file's texts in its declared character set, or in none; each reads as UTF-8, declared so.
+    struct Case {
+        const char* charset;
+        const char* name;
+        QString read;
+    };
+    const Case cases[] = {
+        {nullptr, "SMITH^JOHN", QStringLiteral("SMITH^JOHN")},
+        {"ISO_IR 100", "NU\xD1" "EZ^JOS\xC9", QStringLiteral("NUÑEZ^JOSÉ")},
+        {"ISO_IR 192", "NU\xC3\x91" "EZ", QStringLiteral("NUÑEZ")},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("texts.dcm"));
+        DcmFileFormat file;
+        DcmDataset* data = file.getDataset();
+        ASSERT_TRUE(data->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.7").good());
+        ASSERT_TRUE(data->putAndInsertString(DCM_SOPInstanceUID, "1.2.3.4.5").good());
+        if (c.charset)
+            ASSERT_TRUE(data->putAndInsertString(DCM_SpecificCharacterSet, c.charset).good());
+        ASSERT_TRUE(data->putAndInsertString(DCM_PatientName, c.name).good());
+        ASSERT_TRUE(file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good());
+        DicomImage read;
+        ASSERT_TRUE(read.read(path).ok()) << c.name;
+        EXPECT_EQ(read.patientName(), c.read);
+        EXPECT_EQ(read.item(0x0008, 0x0005).text(), "ISO_IR 192") << c.name;
+    }
+}
+
 TEST(DicomImage, AFailedWriteLeavesNoFileBehind)
 {
     QTemporaryDir dir;
@@ -612,14 +644,33 @@ TEST(DicomImage, AFileCutShortIsNamedDamagedNotForeign)
 
 TEST(DicomImage, ReadImageOutlivesItsFile)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("gone.dcm"));
-    DicomImage image;
-    ASSERT_TRUE(image.importImage(quarters(200, 200)).ok());
-    ASSERT_TRUE(image.write(path).ok());
-    DicomImage read;
-    ASSERT_TRUE(read.read(path).ok());
-    ASSERT_TRUE(QFile::remove(path));
-    EXPECT_EQ(quarterColours(read).size(), 4);
-    ASSERT_TRUE(read.write(dir.filePath(QStringLiteral("again.dcm")), platform::kJpegExtended).ok());
+    // What may become of the file while its image is shown: the image keeps its pixels in every case.
+    const std::function<bool(const QString&)> fates[] = {
+        [](const QString& path) { return QFile::remove(path); },
+        [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("overwritten") > 0;
+        },
+        [](const QString& path) {
+            QFile other(path + QStringLiteral(".new"));
+            return other.open(QIODevice::WriteOnly) && other.write("another file") > 0 && other.flush()
+                && QFile::remove(path) && QFile::rename(other.fileName(), path);
+        },
+    };
+    for (const auto& fate : fates) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shown.dcm"));
+        DicomImage image;
+        ASSERT_TRUE(image.importImage(quarters(200, 200)).ok());
+        ASSERT_TRUE(image.write(path).ok());
+        DicomImage read;
+        ASSERT_TRUE(read.read(path).ok());
+        ASSERT_TRUE(fate(path));
+        EXPECT_EQ(quarterColours(read), quarterColours(image));
+        ASSERT_TRUE(read.write(dir.filePath(QStringLiteral("again.dcm"))).ok());
+        DicomImage again;
+        ASSERT_TRUE(again.read(dir.filePath(QStringLiteral("again.dcm"))).ok());
+        EXPECT_EQ(quarterColours(again), quarterColours(image));
+        ASSERT_TRUE(read.write(dir.filePath(QStringLiteral("again.jpg.dcm")), platform::kJpegExtended).ok());
+    }
 }
