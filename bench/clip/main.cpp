@@ -3,13 +3,17 @@
 // running that same pipeline, element for element and setting for setting, on the same input, in alternating rounds
 // of the same run: 300 frames at 1280x720 and at 1920x1080, each side writing a new file. Both are timed as whole
 // processes from start to exit, start-up included: the program's encode runs in a child of this benchmark (itself,
-// started with a mode of its own), exactly as gst-launch-1.0 is started and waited for. Prints per size frames per
+// started with a mode of its own), exactly as gst-launch-1.0 is started and waited for. The program must leave a
+// finished clip on the disk under its name, so gst-launch-1.0 writes under a hidden name too and its timed span ends
+// once its file has had the same durable rename (flush, rename, flush of the folder). Prints per size frames per
 // second of each (median), the ratio of the rounds (median and worst; target >= 0.95) and the peak memory of each
 // process. Then a live clip of the test pattern at 30 fps for 10 s: frames dropped (target 0).
 #include "BenchStats.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
+#include "platform/DurableFiles.h"
+#include "support/DemuxedClip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,9 +46,9 @@ struct Run {
     long peakKilobytes = 0;
 };
 
-// Starts the program with its arguments and waits for it; its time from start to exit and its peak memory, or a
-// negative time when it failed.
-Run runProcess(const std::vector<QByteArray>& command)
+// Starts the program with its arguments and waits for it, then runs finish (a step the timed span includes); its time
+// from start to the end of finish and its peak memory, or a negative time when either failed.
+Run runProcess(const std::vector<QByteArray>& command, const std::function<bool()>& finish = {})
 {
     std::vector<char*> args;
     for (const QByteArray& a : command)
@@ -58,18 +63,18 @@ Run runProcess(const std::vector<QByteArray>& command)
     rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid)
         return {};
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || (finish && !finish()))
         return {};
+    const double seconds = timer.nsecsElapsed() / 1e9;
     return {seconds, usage.ru_maxrss};
 }
 
-Run launch(const QString& pipeline)
+Run launch(const QString& pipeline, const std::function<bool()>& finish = {})
 {
     std::vector<QByteArray> command {"gst-launch-1.0", "-q"};
     for (const QString& part : pipeline.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         command.push_back(part.toLocal8Bit());
-    return runProcess(command);
+    return runProcess(command, finish);
 }
 
 Run encodeWithProgram(const QString& input, const QString& output)
@@ -80,10 +85,12 @@ Run encodeWithProgram(const QString& input, const QString& output)
 
 Run encodeWithLaunch(const QString& input, const QString& output)
 {
+    const QString partial = platform::partialNameFor(output);
     return launch(QStringLiteral("filesrc location=%1 ! decodebin ! videoconvert ! "
                                  "queue max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! jpegenc quality=75 ! "
                                  "avimux ! filesink location=%2 sync=false")
-                      .arg(input, output));
+                      .arg(input, partial),
+        [&] { return platform::renameDurably(partial, output).isEmpty(); });
 }
 
 // The child: the capture window's file encode, to the file's end.
@@ -123,7 +130,7 @@ int liveClip(const QTemporaryDir& dir)
     }
     QTimer::singleShot(10000, &encoder, &platform::ClipEncoder::stop);
     loop.exec();
-    const platform::ClipFacts facts = platform::readClip(live);
+    const ClipFacts facts = readClip(live);
     // The frames' own time stamps span the clip: every 1/30 s of it should hold a frame.
     const qint64 expected = std::llround(facts.durationMs * 30 / 1000.0);
     std::printf("live 1280x720 at 30 fps for 10 s: %lld frames written, %lld expected, %lld dropped (target 0)\n",
@@ -185,7 +192,7 @@ int main(int argc, char** argv)
             ourPeak = std::max(ourPeak, program.peakKilobytes);
             theirPeak = std::max(theirPeak, reference.peakKilobytes);
         }
-        const qint64 written = platform::readClip(dir.filePath("program.avi")).frames;
+        const qint64 written = readClip(dir.filePath("program.avi")).frames;
         std::printf("%4dx%-5d %12.1f %12.1f %13.2f %12.2f %13.1f %13.1f %8lld\n", width, height, median(ours),
             median(theirs), median(ratios), *std::min_element(ratios.begin(), ratios.end()), ourPeak / 1024.0,
             theirPeak / 1024.0, static_cast<long long>(written));

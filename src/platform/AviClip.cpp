@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -24,8 +25,9 @@ bool isDigit(char c)
 
 class Parser {
 public:
-    Parser(QIODevice& in, qint64 maxFrames, quint64 maxDecodedBytes)
-        : m_in(in), m_maxFrames(maxFrames), m_maxDecodedBytes(maxDecodedBytes), m_size(in.size())
+    Parser(QIODevice& in, qint64 maxFrames, quint64 maxDecodedBytes, bool keepFrames)
+        : m_in(in), m_maxFrames(maxFrames), m_maxDecodedBytes(maxDecodedBytes), m_keepFrames(keepFrames),
+          m_size(in.size())
     {
     }
 
@@ -163,7 +165,7 @@ private:
                                .arg(m_clip.height);
             return;
         }
-        if (!m_clip.isMotionJpeg())
+        if (!m_keepFrames || !m_clip.isMotionJpeg())
             return;
         if (size == 0) {
             // An empty frame repeats the one before it.
@@ -218,6 +220,7 @@ private:
     QIODevice& m_in;
     const qint64 m_maxFrames;
     const quint64 m_maxDecodedBytes;
+    const bool m_keepFrames;
     const qint64 m_size;
     AviClip m_clip;
     int m_streams = 0;
@@ -273,7 +276,12 @@ double AviClip::frameTime() const
 
 AviClip readAviClip(QIODevice& device, qint64 maxFrames, quint64 maxDecodedBytes)
 {
-    return Parser(device, maxFrames, maxDecodedBytes).run();
+    return Parser(device, maxFrames, maxDecodedBytes, true).run();
+}
+
+AviClip readAviStructure(QIODevice& device)
+{
+    return Parser(device, std::numeric_limits<qint64>::max(), std::numeric_limits<quint64>::max(), false).run();
 }
 
 FrameColour baselineFrameColour(const QByteArray& frame, int width, int height)

@@ -32,6 +32,9 @@ struct AviClip {
 // whose RGB pictures take maxDecodedBytes, are refused as soon as they are counted. Reads nothing but chunk headers
 // of other streams; any thread.
 AviClip readAviClip(QIODevice& device, qint64 maxFrames, quint64 maxDecodedBytes);
+// The same check of the structure, counting the video frames of any coding without reading them (frames stays
+// empty), however many there are: whether a clip just written is whole, at the cost of its chunk headers.
+AviClip readAviStructure(QIODevice& device);
 
 // How the colours of a Motion JPEG frame are coded, when a DICOM file takes it as a JPEG Baseline fragment as it
 // is: one baseline (8-bit Huffman) picture of three components at the given size, with its own Huffman tables and

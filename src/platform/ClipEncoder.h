@@ -14,20 +14,6 @@ class CaptureSession;
 enum class ClipInputStatus { Unreadable = -2, Unsupported = -1, Usable = 0 };
 ClipInputStatus clipInputStatus(const QString& path);
 
-// What a clip file holds, read back from it.
-struct ClipFacts {
-    QString error;     // why the file is no readable AVI clip; empty when it is one
-    QString videoCaps; // the video stream's media type, "image/jpeg"
-    int width = 0;
-    int height = 0;
-    qint64 frames = 0;
-    qint64 durationMs = 0;
-    bool hasAudio = false;
-    bool ok() const { return error.isEmpty(); }
-};
-// Demuxes the whole file (without decoding it); any thread.
-ClipFacts readClip(const QString& path);
-
 // Encodes one clip at a time into an AVI file: the live stream of a capture session, or the video of an input
 // file (decodebin), through the chosen encoder into avimux. A clip ends by end-of-stream, so the muxer writes its
 // index and the file plays.

@@ -15,6 +15,7 @@
 #include "refdata/ops/WorklistAccept.h"
 #include "support/Dates.h"
 #include "support/DbFixture.h"
+#include "support/DemuxedClip.h"
 #include "support/DicomPeers.h"
 #include "support/FilesToSave.h"
 #include "support/KillRounds.h"
@@ -355,7 +356,7 @@ TEST(KillWrites, AKilledClipLeavesNoCutClipUnderAClipsNameAndNoPartAfterTheNextS
         for (const QString& name : QDir(folder.path()).entryList({"*.avi"}, QDir::Files)) {
             if (checked.contains(name))
                 continue;
-            const platform::ClipFacts facts = platform::readClip(folder.filePath(name));
+            const ClipFacts facts = readClip(folder.filePath(name));
             EXPECT_TRUE(facts.ok()) << "cut short: " << name.toStdString() << ": " << facts.error.toStdString();
             EXPECT_GE(facts.frames, 6) << name.toStdString();
             checked.insert(name);

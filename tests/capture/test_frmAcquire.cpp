@@ -9,6 +9,7 @@
 #include "support/CaptureStudyFixture.h"
 #include "support/ClipFixture.h"
 #include "support/Dates.h"
+#include "support/DemuxedClip.h"
 #include "support/StandInCard.h"
 #include "support/VideoFormats.h"
 #include "support/WaitFor.h"
@@ -168,7 +169,7 @@ TEST_P(VideoCapture, StillClipStillShareOneCounterAndTheClipIsListedOnlyWhenFini
     ASSERT_EQ(imageList().rowCount(), 3);
     const QString clip = filesIn({"*.avi"}).value(0);
     EXPECT_EQ(row(1), (QStringList {"New", "Video", "localtemp", "", tempFolder, clip, ""}));
-    const platform::ClipFacts facts = platform::readClip(QDir(tempFolder).filePath(clip));
+    const ClipFacts facts = readClip(QDir(tempFolder).filePath(clip));
     ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
     EXPECT_EQ(facts.videoCaps, "image/jpeg");
     EXPECT_EQ(QSize(facts.width, facts.height), QSize(640, 480));
@@ -269,7 +270,7 @@ TEST_P(VideoCapture, AFileIsReencodedAndListedWhenItsEndIsReached)
     QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return imageList().rowCount() == 1; }, 20000));
     EXPECT_EQ(row(0)[1], "Video");
-    EXPECT_EQ(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).frames, platform::readClip(input).frames);
+    EXPECT_EQ(readClip(QDir(tempFolder).filePath(row(0)[5])).frames, readClip(input).frames);
     EXPECT_TRUE(w.cmdCancel->isEnabled());
 }
 
@@ -288,7 +289,7 @@ TEST_P(VideoCapture, AClipWhoseLiveSourceEndsIsFinishedAndListedAsAtStop)
     standInCard::unplug();
     ASSERT_TRUE(waitFor([&] { return !w.encoder().isEncoding() && imageList().rowCount() == 1; }, 20000));
     EXPECT_EQ(row(0)[1], "Video");
-    EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
+    EXPECT_TRUE(readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
     EXPECT_FALSE(w.videoConnected());
     EXPECT_EQ(w.lblVideoConnected->text(), "Video Not Connected");
     EXPECT_FALSE(w.fraWait->isVisible());
@@ -332,7 +333,7 @@ TEST_P(VideoCapture, ClosingWhileEncodingFinishesAndListsTheClip)
     w.close();
     EXPECT_FALSE(app().windows.isLoaded("frmAcquire"));
     ASSERT_EQ(imageList().rowCount(), 1);
-    EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
+    EXPECT_TRUE(readClip(QDir(tempFolder).filePath(row(0)[5])).ok());
 }
 
 // Closing the study while its clip records: the clip is finished and listed in it first, then the question about
@@ -354,7 +355,7 @@ TEST_P(VideoCapture, ClosingTheEditorWhileAClipRecordsFinishesAndListsItBeforeAs
     const QString clip = row(0)[5];
     EXPECT_EQ(row(0), (QStringList {"New", "Video", "localtemp", "", tempFolder, clip, ""}));
     EXPECT_TRUE(clip.startsWith("88-")) << clip.toStdString();
-    EXPECT_TRUE(platform::readClip(QDir(tempFolder).filePath(clip)).ok());
+    EXPECT_TRUE(readClip(QDir(tempFolder).filePath(clip)).ok());
     EXPECT_EQ(prompter().messages(),
         QStringList {"This study has 1 new image(s) that are not saved in the image store.\n\n"
                      "Yes saves them now, No discards them, Cancel goes back to the study."});
@@ -398,7 +399,7 @@ TEST_P(VideoCapture, TheDeviceIsNotChangedUnderAClipBeingRecorded)
     }
     stopClip(w);
     ASSERT_EQ(imageList().rowCount(), 1);
-    const platform::ClipFacts facts = platform::readClip(QDir(tempFolder).filePath(row(0)[5]));
+    const ClipFacts facts = readClip(QDir(tempFolder).filePath(row(0)[5]));
     ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
     EXPECT_EQ(QSize(facts.width, facts.height), recorded);
 

@@ -1,7 +1,7 @@
 #include "images/ops/PictureImport.h"
-#include "platform/ClipEncoder.h"
 #include "platform/DicomImage.h"
 #include "support/ClipFixture.h"
+#include "support/DemuxedClip.h"
 #include "viewer/ops/ViewerImage.h"
 
 #include <QDir>
@@ -189,7 +189,7 @@ TEST_F(PictureImport, APictureBeyondQtsAllocationLimitIsRefusedSayingTheLimit)
 
 TEST_F(PictureImport, AMotionJpegClipKeepsItsFramesUndecodedAsOneMultiFrameImage)
 {
-    const platform::ClipFacts facts = platform::readClip(s_clip);
+    const ClipFacts facts = readClip(s_clip);
     ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
     const ImportedFile file = import(s_clip);
     ASSERT_TRUE(file.ok()) << file.error.toStdString();

@@ -1,12 +1,13 @@
 #include "platform/AviClip.h"
-#include "platform/ClipEncoder.h"
 #include "support/ClipFixture.h"
+#include "support/DemuxedClip.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,11 +21,21 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-platform::AviClip read(QByteArray bytes, qint64 maxFrames = kAnyFrames, quint64 maxBytes = kAnyBytes)
+platform::AviClip parse(QByteArray bytes, const std::function<platform::AviClip(QIODevice&)>& reader)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return platform::readAviClip(buffer, maxFrames, maxBytes);
+    return reader(buffer);
+}
+
+platform::AviClip read(const QByteArray& bytes, qint64 maxFrames = kAnyFrames, quint64 maxBytes = kAnyBytes)
+{
+    return parse(bytes, [&](QIODevice& device) { return platform::readAviClip(device, maxFrames, maxBytes); });
+}
+
+platform::AviClip readStructure(const QByteArray& bytes)
+{
+    return parse(bytes, platform::readAviStructure);
 }
 
 QByteArray jpeg(const QImage& picture, bool progressive = false)
@@ -51,7 +62,7 @@ class AviClip : public RecordedClipSuite {};
 
 TEST_F(AviClip, AMotionJpegClipGivesEveryFrameTheDemuxerSeesAsABaselinePictureOfItsSize)
 {
-    const platform::ClipFacts facts = platform::readClip(s_clip);
+    const ClipFacts facts = readClip(s_clip);
     ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
     const platform::AviClip clip = read(bytesOf(s_clip));
     ASSERT_TRUE(clip.ok()) << clip.error.toStdString();
@@ -64,19 +75,31 @@ TEST_F(AviClip, AMotionJpegClipGivesEveryFrameTheDemuxerSeesAsABaselinePictureOf
     // The capture layer's encoder codes its RGB frames without the colour transform.
     for (const QByteArray& frame : clip.frames)
         EXPECT_EQ(platform::baselineFrameColour(frame, 320, 240), platform::FrameColour::Rgb);
+
+    // The structure alone counts the same frames, and gives the clip's length, without reading them.
+    const platform::AviClip structure = readStructure(bytesOf(s_clip));
+    ASSERT_TRUE(structure.ok()) << structure.error.toStdString();
+    EXPECT_EQ(structure.frameCount, facts.frames);
+    EXPECT_TRUE(structure.frames.empty());
+    EXPECT_EQ(structure.frameCount * 1000 * structure.scale / structure.rate, facts.durationMs);
 }
 
 TEST_F(AviClip, AClipCutShortAnywhereIsRefusedAsCutShort)
 {
     const QByteArray whole = bytesOf(s_clip);
-    for (const double part : {0.01, 0.3, 0.6, 0.99}) {
-        const platform::AviClip clip = read(whole.left(qsizetype(whole.size() * part)));
-        EXPECT_FALSE(clip.ok()) << part;
-        EXPECT_TRUE(clip.error.contains("cut short")) << clip.error.toStdString();
+    // Both readers: the one that keeps the frames and the one that only counts them.
+    using Reader = platform::AviClip (*)(const QByteArray&);
+    const Reader readers[] = {[](const QByteArray& bytes) { return read(bytes); }, readStructure};
+    for (const Reader reader : readers) {
+        for (const double part : {0.01, 0.3, 0.6, 0.99}) {
+            const platform::AviClip clip = reader(whole.left(qsizetype(whole.size() * part)));
+            EXPECT_FALSE(clip.ok()) << part;
+            EXPECT_TRUE(clip.error.contains("cut short")) << clip.error.toStdString();
+        }
+        // Cut right after the frames, before the index: the file's own size says it is short.
+        const platform::AviClip withoutIndex = reader(whole.left(whole.lastIndexOf("idx1")));
+        EXPECT_TRUE(withoutIndex.error.contains("cut short")) << withoutIndex.error.toStdString();
     }
-    // Cut right after the frames, before the index: the file's own size says it is short.
-    const platform::AviClip withoutIndex = read(whole.left(whole.lastIndexOf("idx1")));
-    EXPECT_TRUE(withoutIndex.error.contains("cut short")) << withoutIndex.error.toStdString();
 }
 
 TEST_F(AviClip, MoreFramesOrDecodedBytesThanAskedForAreRefusedAsTooLong)

@@ -1,9 +1,9 @@
 #include "platform/AviWriter.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
-#include "platform/ClipEncoder.h"
 #include "platform/MediaPlayer.h"
 #include "support/ClipFixture.h"
+#include "support/DemuxedClip.h"
 #include "support/QtPrint.h"
 #include "support/WaitFor.h"
 
@@ -75,7 +75,7 @@ TEST(AviWriter, FramesFromMemoryWaitForTheEncoderInsteadOfBeingDropped)
         writer.push(frame, quint64(i) * 1'000'000'000);
     }
     ASSERT_EQ(writer.finish(), "");
-    const platform::ClipFacts facts = platform::readClip(path);
+    const ClipFacts facts = readClip(path);
     ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
     EXPECT_EQ(facts.frames, 60);
 }

@@ -2,6 +2,7 @@
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
 #include "support/ClipFixture.h"
+#include "support/DemuxedClip.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -153,6 +154,8 @@ TEST(ClipEncoder, AFileIsReencodedToItsEndWithTheChosenQuality)
         EXPECT_EQ(facts.videoCaps, "image/jpeg");
         EXPECT_EQ(facts.frames, source.frames);
         EXPECT_NEAR(facts.durationMs, source.durationMs, 34);
+        // Its length as the finished file gives it.
+        EXPECT_EQ(encoder.encodedSeconds(), int(facts.durationMs / 1000));
         sizes[i] = QFile(path).size();
     }
     EXPECT_LT(sizes[0], sizes[1]) << "quality 10 makes the smaller file";

@@ -1,5 +1,5 @@
-#include "platform/ClipEncoder.h"
 #include "platform/DicomImage.h"
+#include "support/DemuxedClip.h"
 #include "support/DicomChecks.h"
 #include "support/QtPrint.h"
 #include "support/TestDicomFiles.h"
@@ -113,7 +113,7 @@ TEST(ImageExport, AnAviHoldsEveryFrameOfTheImage)
     for (const QString& name : {QStringLiteral("clip.avi"), QStringLiteral("CLIP2.AVI")}) {
         const QString path = dir.filePath(name);
         ASSERT_EQ(exportImage(*fiveFrames, path), "");
-        const platform::ClipFacts facts = platform::readClip(path);
+        const ClipFacts facts = readClip(path);
         ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
         EXPECT_EQ(facts.frames, 5) << name.toStdString();
         EXPECT_EQ(QSize(facts.width, facts.height), QSize(24, 16));
@@ -125,7 +125,7 @@ TEST(ImageExport, AnAviHoldsEveryFrameOfTheImage)
     // The name decides: a single picture named .avi is a clip of one frame.
     const QString single = dir.filePath(QStringLiteral("single.avi"));
     ASSERT_EQ(exportImage(*colourStill(), single), "");
-    EXPECT_EQ(platform::readClip(single).frames, 1);
+    EXPECT_EQ(readClip(single).frames, 1);
 }
 
 TEST(ImageExport, ANameOfNoKnownFormatWritesNothingAndSaysSo)
