@@ -6,12 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
-#include <future>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,85 +15,10 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kBlockBytes = size_t(8) << 20;
-// A content this large has a block of its own, so no small one keeps it mapped.
-constexpr size_t kOwnBlockFrom = kBlockBytes / 4;
-constexpr size_t kAlignment = 64;
-
-struct Block {
-    void* start = nullptr;
-    size_t size = 0;
-
-    ~Block() { munmap(start, size); }
-};
-
-enum class Pages { AsNeeded, AllNow };
-
-std::shared_ptr<Block> mapBlock(size_t size, Pages pages)
-{
-    void* start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (start == MAP_FAILED)
-        return nullptr;
-    madvise(start, size, MADV_HUGEPAGE);
-    if (pages == Pages::AllNow)
-        madvise(start, size, MADV_POPULATE_WRITE);
-    auto block = std::make_shared<Block>();
-    block->start = start;
-    block->size = size;
-    return block;
-}
-
-// Blocks for contents, each with its pages faulted in on a thread of its own while the one before it fills: that
-// costs more than reading files into them. One block stays ready for the next reading; the thread is not waited
-// for at exit.
-class BlockSupply {
-public:
-    std::shared_ptr<Block> take()
-    {
-        std::shared_ptr<Block> block = m_next.valid() ? m_next.get() : nullptr;
-        if (!block)
-            block = mapBlock(kBlockBytes, Pages::AsNeeded);
-        std::promise<std::shared_ptr<Block>> next;
-        m_next = next.get_future();
-        try {
-            std::thread([next = std::move(next)]() mutable {
-                next.set_value(mapBlock(kBlockBytes, Pages::AllNow));
-            }).detach();
-        } catch (const std::system_error&) {
-            // Without a thread the next block is made when it is needed.
-            m_next = {};
-        }
-        return block;
-    }
-
-private:
-    std::future<std::shared_ptr<Block>> m_next;
-};
-
-// Memory for a content: the next free part of the newest block, which lives while any content in it does.
+// Memory for a content, from the program's allocator, which hands out huge pages.
 std::shared_ptr<char> hold(size_t size)
 {
-    const size_t rounded = std::max<size_t>((size + kAlignment - 1) & ~(kAlignment - 1), kAlignment);
-    if (rounded >= kOwnBlockFrom) {
-        const std::shared_ptr<Block> own = mapBlock(rounded, Pages::AsNeeded);
-        return own ? std::shared_ptr<char>(own, static_cast<char*>(own->start)) : nullptr;
-    }
-    static std::mutex mutex;
-    static BlockSupply supply;
-    static std::weak_ptr<Block> newest;
-    static size_t used = 0;
-    const std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<Block> block = newest.lock();
-    if (!block || used + rounded > block->size) {
-        block = supply.take();
-        if (!block)
-            return nullptr;
-        newest = block;
-        used = 0;
-    }
-    char* at = static_cast<char*>(block->start) + used;
-    used += rounded;
-    return std::shared_ptr<char>(block, at);
+    return std::shared_ptr<char>(new (std::nothrow) char[std::max<size_t>(size, 1)], std::default_delete<char[]>());
 }
 
 }

@@ -11,10 +11,9 @@
 
 namespace platform {
 
-// A file's content read whole into memory, shared by its copies and by the data set read from it. The memory comes
-// in pages of 2 MiB where the kernel has them: images are held long and many at once, and memory taken 4 KiB at a
-// time costs more to fault in and to touch first than reading the files does. Contents share blocks of 8 MiB; a
-// block's memory comes back when the last content in it goes, and one more block is kept ready once one is used.
+// A file's content read whole into memory, shared by its copies and by the data set read from it. Images are held
+// long and many at once; the program's allocator gives such memory in huge pages, so holding them costs little more
+// than reading the files.
 // Any thread.
 class HeldFile {
 public:
