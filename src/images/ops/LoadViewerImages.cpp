@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 QString tagWithRowFile(ViewerImage& image, const QString& fileName)
@@ -78,8 +79,12 @@ std::vector<LoadedRow> loadRows(const std::vector<ImageListFile>& files)
     const size_t helpers = std::min({kMostThreads, size_t(std::max(1, QThread::idealThreadCount())),
                                files.size() / kRowsPerThread + 1}) - 1;
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i)
-        threads.emplace_back(work);
+    try {
+        while (threads.size() < helpers)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // The system has no thread to spare: fewer threads read it all the same.
+    }
     work();
     for (std::thread& thread : threads)
         thread.join();
