@@ -5,12 +5,11 @@
 #include "viewer/ops/ViewerImages.h"
 
 #include <QFileInfo>
-#include <QThread>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
 
 QString tagWithRowFile(ViewerImage& image, const QString& fileName)
 {
@@ -76,18 +75,19 @@ std::vector<LoadedRow> loadRows(const std::vector<ImageListFile>& files)
         for (size_t row = next++; row < files.size(); row = next++)
             loaded[row] = loadRow(files[row]);
     };
-    const size_t helpers = std::min({kMostThreads, size_t(std::max(1, QThread::idealThreadCount())),
-                               files.size() / kRowsPerThread + 1}) - 1;
-    std::vector<std::thread> threads;
-    try {
-        while (threads.size() < helpers)
-            threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // The system has no thread to spare: fewer threads read it all the same.
-    }
+    const size_t helpers = std::min({kMostThreads, files.size() / kRowsPerThread + 1}) - 1;
+    // The program's pool keeps its threads a while, so opening one study after another starts none afresh; a
+    // helper the pool has no thread for at once is left out.
+    QSemaphore finished;
+    int started = 0;
+    for (size_t i = 0; i < helpers; ++i)
+        if (QThreadPool::globalInstance()->tryStart([&] {
+                work();
+                finished.release();
+            }))
+            ++started;
     work();
-    for (std::thread& thread : threads)
-        thread.join();
+    finished.acquire(started);
     return loaded;
 }
 
