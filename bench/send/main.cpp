@@ -5,6 +5,7 @@
 #include "BenchStats.h"
 #include "core/ops/Log.h"
 #include "core/ops/OpenStudy.h"
+#include "images/ops/LoadViewerImages.h"
 #include "images/ops/StudySend.h"
 #include "viewer/ops/ViewerImages.h"
 #include "viewer/ops/ViewerSend.h"
@@ -54,16 +55,23 @@ public:
     QStringList lines;
 };
 
-// argv: kSendMode host port file...
-int sendAsTheImageListDoes(int argc, char** argv)
+// The image list's rows of the files from argv[4] on.
+std::vector<ImageListFile> imageRows(int argc, char** argv)
 {
-    const platform::DicomNode node {QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-        QString::fromLatin1(kCallingAe), QString::fromLatin1(kCalledAe)};
     std::vector<ImageListFile> rows;
     for (int i = 4; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         rows.push_back({QStringLiteral("Image"), path.section(QLatin1Char('/'), -1), path});
     }
+    return rows;
+}
+
+// argv: kSendMode host port file...
+int sendAsTheImageListDoes(int argc, char** argv)
+{
+    const platform::DicomNode node {QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+        QString::fromLatin1(kCallingAe), QString::fromLatin1(kCalledAe)};
+    const std::vector<ImageListFile> rows = imageRows(argc, argv);
     std::optional<OpenStudy> study = OpenStudy {};
     study->transNo = QStringLiteral("1");
     study->studyUid = QStringLiteral("1.2.3.4");
@@ -75,7 +83,7 @@ int sendAsTheImageListDoes(int argc, char** argv)
 }
 
 // argv: kViewerSendMode or kViewerReadMode, host, port, file...; the images are read into the viewer first, as
-// opening them there does.
+// the image list's "Open" does.
 int sendAsTheViewerDoes(int argc, char** argv)
 {
     DicomOptions options;
@@ -84,11 +92,10 @@ int sendAsTheViewerDoes(int argc, char** argv)
     options.callingAE = QString::fromLatin1(kCallingAe);
     options.storageAE = QString::fromLatin1(kCalledAe);
     ViewerImages images;
-    for (int i = 4; i < argc; ++i)
-        if (const QString error = images.ReadFile(QString::fromLocal8Bit(argv[i])); !error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
+    if (const QStringList problems = LoadViewerImages(images, imageRows(argc, argv)); !problems.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problems.join(QLatin1Char('\n'))));
+        return 1;
+    }
     if (std::strcmp(argv[1], kViewerReadMode) == 0)
         return 0;
     LastLine log;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,10 +17,45 @@ namespace platform {
 
 namespace {
 
+// Small contents share blocks of one huge page each, aligned to it: a study's files then take fresh memory a huge
+// page at a time, where the allocator's own regions, grown in sizes that are no multiple of a huge page, leave
+// parts the system fills page by page, each first touch a costly fault. A block is freed with its last content.
+constexpr size_t kBlockSize = size_t(2) << 20;
+constexpr size_t kSharedUpTo = kBlockSize / 4;
+constexpr size_t kAlignment = 16;
+
+class HeldBlocks {
+public:
+    std::shared_ptr<char> take(size_t size)
+    {
+        size = (size + kAlignment - 1) / kAlignment * kAlignment;
+        const std::lock_guard lock(m_mutex);
+        std::shared_ptr<char> block = m_block.lock();
+        if (!block || m_used + size > kBlockSize) {
+            block = std::shared_ptr<char>(static_cast<char*>(std::aligned_alloc(kBlockSize, kBlockSize)), std::free);
+            if (!block.get())
+                return nullptr;
+            m_block = block;
+            m_used = 0;
+        }
+        std::shared_ptr<char> content(block, block.get() + m_used);
+        m_used += size;
+        return content;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::weak_ptr<char> m_block;
+    size_t m_used = 0;
+};
+
 // Memory for a content, from the program's allocator, which hands out huge pages.
 std::shared_ptr<char> hold(size_t size)
 {
-    return std::shared_ptr<char>(new (std::nothrow) char[std::max<size_t>(size, 1)], std::default_delete<char[]>());
+    static HeldBlocks blocks;
+    if (size <= kSharedUpTo)
+        return blocks.take(std::max<size_t>(size, 1));
+    return std::shared_ptr<char>(new (std::nothrow) char[size], std::default_delete<char[]>());
 }
 
 }

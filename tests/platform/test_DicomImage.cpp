@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <cstring>
@@ -673,4 +674,40 @@ TEST(DicomImage, ReadImageOutlivesItsFile)
         EXPECT_EQ(quarterColours(again), quarterColours(image));
         ASSERT_TRUE(read.write(dir.filePath(QStringLiteral("again.jpg.dcm")), platform::kJpegExtended).ok());
     }
+}
+
+TEST(DicomImage, ImagesReadTogetherKeepTheirOwnPixelsWhateverBecomesOfTheOthers)
+{
+    // Small files share memory, a large one has its own: each keeps its pixels when the others are dropped and
+    // more are read into the memory they leave.
+    QTemporaryDir dir;
+    auto colourOf = [](int i) { return QColor(i * 2, 250 - i * 2, (i * 40) % 256); };
+    auto fileOf = [&dir](int i) { return dir.filePath(QStringLiteral("%1.dcm").arg(i)); };
+    auto write = [&](int i) {
+        QImage picture(i % 10 == 9 ? QSize(500, 400) : QSize(64, 48), QImage::Format_RGB888);
+        picture.fill(colourOf(i));
+        DicomImage image;
+        return image.importImage(picture).ok() && image.write(fileOf(i)).ok();
+    };
+    auto keepsItsColour = [&](const DicomImage& image, int i) {
+        const QList<QColor> colours = quarterColours(image);
+        return colours.size() == 4 && std::all_of(colours.begin(), colours.end(), [&](auto& c) { return c == colourOf(i); });
+    };
+    std::vector<std::unique_ptr<DicomImage>> read;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(write(i));
+        read.push_back(std::make_unique<DicomImage>());
+        ASSERT_TRUE(read.back()->read(fileOf(i)).ok());
+        ASSERT_TRUE(QFile::remove(fileOf(i)));
+    }
+    for (int i = 0; i < 60; i += 2)
+        read[size_t(i)].reset();
+    for (int i = 60; i < 90; ++i) {
+        ASSERT_TRUE(write(i));
+        read.push_back(std::make_unique<DicomImage>());
+        ASSERT_TRUE(read.back()->read(fileOf(i)).ok());
+    }
+    for (int i = 0; i < 90; ++i)
+        if (read[size_t(i)])
+            EXPECT_TRUE(keepsItsColour(*read[size_t(i)], i)) << "image " << i;
 }

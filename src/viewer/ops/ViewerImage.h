@@ -79,7 +79,7 @@ struct ImageRendering {
 // its DICOM object: its size, frames and colour come from the attributes. A captured colour still shows its own
 // frame and never builds the toolkit's pixels.
 // Rendering is cached, so repainting an unchanged image only draws the picture it already has.
-// User-interface thread only.
+// Made on any thread; from then on used by one thread at a time, the user interface's once it is shown.
 class ViewerImage {
 public:
     // An empty image: an image object without pixels, draws nothing.
