@@ -9,7 +9,8 @@ for probe in "$@"; do
     IFS='|' read -r target library header expected <<<"$probe"
     out=$(cmake --build "$build" --target "$target" 2>&1) && actual=compiles || actual=failed
     if [ "$actual" = failed ]; then
-        if grep -qF "$header: No such file or directory" <<<"$out"; then
+        # GCC's and clang's words for a header not found.
+        if grep -qF -e "$header: No such file or directory" -e "'$header' file not found" <<<"$out"; then
             actual=missing
         elif grep -qF "is not for platform/ or operations" <<<"$out"; then
             actual=refused
