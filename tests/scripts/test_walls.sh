@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every layer-wall probe (target|object|library|header|expected) in the build folder given first, all in one
-# build that goes on past the probes that fail, and checks that each compiles, finds no such header ("missing"), or
-# stops at the no-widgets error ("refused").
+# build that goes on past the probes that fail, and checks that each compiles, finds no such header ("missing"),
+# stops at the no-widgets error ("refused"), or, using a class it did not include, finds it undefined ("unknown").
 set -uo pipefail
 build=$1
 shift
@@ -26,10 +26,13 @@ for probe in "$@"; do
         actual=missing
     elif grep -qF "is not for platform/ or operations" <<<"$said"; then
         actual=refused
+    elif grep -qF -e "incomplete type '$header'" -e "'$header' was not declared" -e "undeclared identifier '$header'" \
+        <<<"$said"; then
+        actual=unknown
     else
         actual=failed
     fi
-    echo "$library, #include <$header>: $actual"
+    echo "$library, <$header>: $actual"
     if [ "$actual" != "$expected" ]; then
         echo "  expected: $expected"
         [ "$actual" = failed ] && echo "$out"
