@@ -26,8 +26,9 @@ for probe in "$@"; do
         actual=missing
     elif grep -qF "is not for platform/ or operations" <<<"$said"; then
         actual=refused
-    elif grep -qF -e "incomplete type '$header'" -e "'$header' was not declared" -e "undeclared identifier '$header'" \
-        <<<"$said"; then
+    # Quoted as the compiler and the locale quote it.
+    elif grep -qE -e "incomplete type .{1,3}$header.{1,3}" -e ".{1,3}$header.{1,3} was not declared" \
+        -e "undeclared identifier .{1,3}$header.{1,3}" <<<"$said"; then
         actual=unknown
     else
         actual=failed
