@@ -49,7 +49,7 @@ private:
     size_t m_used = 0;
 };
 
-// Memory for a content, from the program's allocator, which hands out huge pages.
+// Memory for a content: small ones from the shared blocks, larger ones alone from the program's allocator.
 std::shared_ptr<char> hold(size_t size)
 {
     static HeldBlocks blocks;

@@ -12,8 +12,8 @@
 namespace platform {
 
 // A file's content read whole into memory, shared by its copies and by the data set read from it. Images are held
-// long and many at once; the program's allocator gives such memory in huge pages, so holding them costs little more
-// than reading the files.
+// long and many at once; their memory comes in huge pages (small files share blocks of one), so holding them costs
+// little more than reading the files.
 // Any thread.
 class HeldFile {
 public:
