@@ -21,6 +21,11 @@ const QStringList kSchemas = {"pacs", "build_file", "patient_data", "dicom"};
 // with pages that are read.
 constexpr int kPageCacheKib = 32 * 1024;
 
+// How long a statement waits for another connection's write to end before it fails, in ms. Qt's 5 s runs out
+// behind a few stations' commits on a disk slow to flush, and a failed accession draw or save costs the user more
+// than the wait.
+constexpr int kSqliteBusyWaitMs = 30000;
+
 const QString kMainFile = QStringLiteral("station.db");
 // The table each station file is known by; the dicom file holds none.
 const QHash<QString, QString> kFileTables = {
@@ -243,6 +248,7 @@ std::unique_ptr<Database> Database::open(const DbConfig& config, QString* error)
         // keeps only when the main database is a file with a rollback journal (not in memory, not WAL). The main
         // file holds no table.
         c.setDatabaseName(QDir(config.folder).filePath(kMainFile));
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyWaitMs));
         if (!c.open())
             return fail(describe(c.lastError()));
         if (const QString why = registerFunctions(c); !why.isEmpty())

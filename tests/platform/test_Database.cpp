@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
+#include <thread>
 
 using platform::SqlResult;
 
@@ -33,6 +35,33 @@ TEST_P(DatabaseTest, ReopeningTheSameDatabaseKeepsItsRows)
     const SqlResult r = second->query("SELECT exam_id FROM pacs.tblExam");
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.rows.size(), 1);
+}
+
+// Another station's write that outlasts a few slow commits is waited for, not reported as a failure.
+TEST_P(DatabaseTest, AWriteWaitsForAnotherStationsLongWriteToEnd)
+{
+    dbrows::insertExam(db(), "US1", "ABDOMEN", "US");
+    std::promise<bool> holding;
+    std::thread other([&, config = config()] {
+        QString error;
+        auto station = platform::Database::open(config, &error);
+        const bool held = station && station->begin().isEmpty()
+            && station->exec("UPDATE pacs.tblExam SET exam_name = ? WHERE exam_id = ?", {"PELVIS", "US1"}).ok();
+        holding.set_value(held);
+        if (!held)
+            return;
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        EXPECT_EQ(station->commit(), "");
+    });
+    if (!holding.get_future().get()) {
+        other.join();
+        FAIL() << "the other station could not begin its write";
+    }
+
+    const SqlResult mine = db().exec("UPDATE pacs.tblExam SET exam_name = ? WHERE exam_id = ?", {"CHEST", "US1"});
+    other.join();
+    ASSERT_TRUE(mine.ok()) << mine.error.toStdString();
+    EXPECT_EQ(db().query("SELECT exam_name FROM pacs.tblExam").text(0, "exam_name"), "CHEST");
 }
 
 // Every table and column the workstation's statements name.

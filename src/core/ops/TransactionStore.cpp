@@ -141,24 +141,21 @@ TransactionStore::Saved TransactionStore::save(const TransactionRow& row)
 
 TransactionStore::Drawn TransactionStore::nextTransNo()
 {
-    // The counter is locked before it is read: PostgreSQL by a table lock that other drawers wait for,
-    // SQLite by taking the write lock when the transaction starts.
-    const bool postgres = m_db.kind() == platform::DbConfig::Kind::Postgres;
-    QString error = postgres ? m_db.begin() : m_db.exec(QStringLiteral("BEGIN IMMEDIATE")).error;
+    // The counter is locked before it is read: PostgreSQL by a table lock that other drawers wait for, SQLite by a
+    // write to its file that changes nothing. Only that file takes part: a transaction begun IMMEDIATE would write
+    // every attached file, through a super-journal, and hold them all the while.
+    QString error = m_db.begin();
     if (!error.isEmpty())
         return {error};
     auto rollback = [&](Drawn drawn) {
-        if (postgres)
-            drawn.error = platform::withNote(drawn.error, m_db.rollback());
-        else
-            m_db.exec(QStringLiteral("ROLLBACK"));
+        drawn.error = platform::withNote(drawn.error, m_db.rollback());
         return drawn;
     };
-    if (postgres) {
-        error = m_db.exec(QStringLiteral("LOCK TABLE pacs.tblTransNo IN EXCLUSIVE MODE")).error;
-        if (!error.isEmpty())
-            return rollback({error});
-    }
+    const bool postgres = m_db.kind() == platform::DbConfig::Kind::Postgres;
+    error = m_db.exec(postgres ? QStringLiteral("LOCK TABLE pacs.tblTransNo IN EXCLUSIVE MODE")
+                               : QStringLiteral("UPDATE pacs.tblTransNo SET trans_no = trans_no")).error;
+    if (!error.isEmpty())
+        return rollback({error});
 
     const platform::SqlResult current = m_db.query(QStringLiteral("SELECT trans_no FROM pacs.tblTransNo LIMIT 1"));
     if (!current.ok())
@@ -181,7 +178,7 @@ TransactionStore::Drawn TransactionStore::nextTransNo()
     if (!error.isEmpty())
         return rollback({error});
 
-    error = postgres ? m_db.commit() : m_db.exec(QStringLiteral("COMMIT")).error;
+    error = m_db.commit();
     if (!error.isEmpty())
         return rollback({error});
     return {{}, false, QString::number(next)};
