@@ -4,6 +4,7 @@
 #include "core/frmLog.h"
 #include "core/frmMain.h"
 #include "core/frmOptions.h"
+#include "core/frmTransaction.h"
 #include "core/ops/Log.h"
 #include "ui/AppContext.h"
 #include "viewer/MediaPlayerControl.h"
@@ -58,6 +59,12 @@ void AppLinks::playClip(const QString& path)
         video->Video->setFilename(path);
         m_app.windows.show(QStringLiteral("frmVideo"));
     }
+}
+
+bool AppLinks::holdStudyForImages()
+{
+    auto* editor = loaded<frmTransaction>(m_app);
+    return editor && editor->HoldStudyForImages();
 }
 
 QString AppLinks::captureSource()

@@ -16,6 +16,7 @@ public:
     void showViewer() override;
     void showViewerWithoutFocus() override;
     void playClip(const QString& path) override;
+    bool holdStudyForImages() override;
     QString captureSource() override;
     void setCaptureSource(const QString& name) override;
     DicomOptions dicomOptions() override;

@@ -3,6 +3,7 @@
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/StudyLookups.h"
 #include "core/ops/TemporaryFolder.h"
+#include "images/ops/PictureImport.h"
 #include "platform/DurableFiles.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -65,8 +66,9 @@ bool Main(AppContext& app)
     app.g.gTempFolder = temporaryFolder(app.g.gTempFolder, app.dataFolder);
     if (const QString problem = makeTemporaryFolder(app.g.gTempFolder, app.dataFolder); !problem.isEmpty())
         return startupFailed(app, problem);
-    // Stills and clips a crash left half written.
+    // Stills, clips and imports a crash left half written.
     platform::removeStalePartials(app.g.gTempFolder, platform::programStarted());
+    removeUnfinishedConversions(app.g.gTempFolder, platform::programStarted());
     app.g.gUseHospPat = static_cast<short>(
         qBound(-32768.0, std::nearbyint(leadingNumber(s.get("Talvinorex", "Main", "chkUseHospPat"))), 32767.0));
 

@@ -58,6 +58,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Talvinorex");
     // Every path that reads or writes pixels finds every codec, whichever runs first.
     platform::registerDicomCodecs();
+    // The toolkit's own lines are for maintenance: the program reports what went wrong in its own words.
+    platform::showToolkitLog(false);
 
     platform::SettingsStore settings;
     QtPrompter prompter;

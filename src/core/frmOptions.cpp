@@ -3,6 +3,7 @@
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/TemporaryFolder.h"
 #include "platform/Database.h"
+#include "platform/DicomCodecs.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "ui/AppContext.h"
@@ -91,6 +92,9 @@ frmOptions::frmOptions(AppContext& app) : QDialog(nullptr), m_app(app)
     connect(cmdServer, &QPushButton::clicked, this, [this] { m_app.windows.show(QStringLiteral("frmServer")); });
     connect(cmdDICOM, &QPushButton::clicked, this, [this] { m_app.windows.show(QStringLiteral("OptionsBox")); });
     connect(cmdUpdateDB, &QPushButton::clicked, this, &frmOptions::cmdUpdateDB_Click);
+    // The toolkit's own lines go to standard error while maintenance mode is on, as the trace boxes show.
+    connect(chkDebugMode, &QCheckBox::toggled, this, [](bool on) { platform::showToolkitLog(on); });
+    connect(this, &QObject::destroyed, [] { platform::showToolkitLog(false); });
 
     loadSettings();
 }

@@ -437,13 +437,14 @@ bool frmTransaction::keepOrDropNewImages()
 
 void frmTransaction::closeEvent(QCloseEvent* event)
 {
-    // A folder import adds no row once its study's editor is closing.
-    m_app.session().stopImport();
-    // Captured images live only in the temporary folder until they are saved.
+    // Captured images live only in the temporary folder until they are saved. Cancel keeps the study open, and a
+    // folder import running for it goes on.
     if (!keepOrDropNewImages()) {
         event->ignore();
         return;
     }
+    // A folder import adds no row once its study's editor is closing.
+    m_app.session().stopImport();
     modGeneral::SaveWindowPlacement(m_app, *this);
     QWidget::closeEvent(event);
     // The study goes with the editor; a closed editor writes no more into the session.
@@ -657,7 +658,7 @@ void frmTransaction::ReloadImages()
     QStringList problems;
     {
         const WaitCursor wait;
-        problems = LoadStudyRows(m_app.session(), m_app.db());
+        problems = LoadStudyRows(m_app.session(), m_app.db(), m_app.imageStation());
     }
     showMessages(problems);
 }
@@ -919,14 +920,21 @@ void frmTransaction::cmdCaptureImage_Click(int index)
         m_app.windows.show(QStringLiteral("frmServer"));
     }
     const WaitCursor wait;
-    // Images are captured only for a study whose row was written.
-    if (ValidateTransaction() && SaveTrans()) {
+    if (HoldStudyForImages()) {
         NewSeries();
-        btnRefresh->setEnabled(false);
-        btnPatient->setEnabled(false);
-        cmdWorklist->setEnabled(false);
         m_app.windows.show(index == 0 ? QStringLiteral("frmAcquireImageCapStill") : QStringLiteral("frmAcquireImage"));
     }
+}
+
+bool frmTransaction::HoldStudyForImages()
+{
+    // Images carry the study's patient: they are made only for a study whose row was written.
+    if (!ValidateTransaction() || !SaveTrans())
+        return false;
+    btnRefresh->setEnabled(false);
+    btnPatient->setEnabled(false);
+    cmdWorklist->setEnabled(false);
+    return true;
 }
 
 void frmTransaction::btnProceed_Click()

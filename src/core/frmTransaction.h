@@ -41,6 +41,9 @@ public:
     void LoadTransaction(const QString& TranNo);
     // Writes the study's row; false when it was not written (the reason is in the log window or was shown).
     bool SaveTrans();
+    // Before images are made for the study (captured or converted): the study is validated and its row written,
+    // and its patient and accession number can no longer be changed. False when it is not.
+    bool HoldStudyForImages();
     // Last^First^Middle, untrimmed.
     QString GetPatName() const;
     // The study as the boxes show it now.

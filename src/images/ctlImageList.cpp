@@ -136,7 +136,7 @@ void ctlImageList::LoadImages()
     QStringList problems;
     {
         const WaitCursor wait;
-        problems = LoadStudyRows(m_app.session(), m_app.db());
+        problems = LoadStudyRows(m_app.session(), m_app.db(), m_app.imageStation());
     }
     say(problems);
 }

@@ -82,6 +82,8 @@ private:
     void say(const QStringList& messages);
     // Lists an imported file and hands its image to the viewer; false (and the reason said) when it failed.
     bool takeImported(const ImportedFile& file);
+    // The same for a DICOM file imported where it lies, logging one of another patient.
+    void takeImportedDicom(const ImportedFile& file);
     void appendProgress(const QString& line);
 
     AppContext& m_app;

@@ -11,10 +11,13 @@
 #include "viewer/ops/ViewerImages.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QLineEdit>
+
+#include <algorithm>
 
 bool ctlImageList::takeImported(const ImportedFile& file)
 {
@@ -28,6 +31,15 @@ bool ctlImageList::takeImported(const ImportedFile& file)
     return true;
 }
 
+void ctlImageList::takeImportedDicom(const ImportedFile& file)
+{
+    if (!takeImported(file) || !m_app.session().study())
+        return;
+    // A file from elsewhere keeps its own patient; one that is not the study's is listed, and the log says so.
+    if (const QString line = otherPatientLine(file, m_app.session().study()->hospNum); !line.isEmpty())
+        modMain::LogMessage(m_app, line);
+}
+
 void ctlImageList::cmdImportnon_Click()
 {
     const QString path = modXCopy::ShowOpenDialog(
@@ -35,18 +47,18 @@ void ctlImageList::cmdImportnon_Click()
     if (path.isEmpty())
         return;
     const WaitCursor wait;
-    takeImported(ImportDicomFile(path));
+    takeImportedDicom(ImportDicomFile(path));
 }
 
 void ctlImageList::cmdImport_Click()
 {
-    const QString path = modXCopy::ShowOpenDialog(m_app.prompter,
-        QStringLiteral("Pictures & Cine (*.bmp,*.dib,*.jpg,*.avi)|*.bmp;*.dib;*.jpg;*.avi"),
-        QStringLiteral("Import non-DICOM File"), {});
-    if (path.isEmpty())
+    // The converted file carries the study's patient: the study is checked and saved first, as for a capture.
+    if (!m_app.links().holdStudyForImages())
         return;
+    const QString path = modXCopy::ShowOpenDialog(
+        m_app.prompter, nonDicomDialogFilter(), QStringLiteral("Import non-DICOM File"), {});
     StudySession& session = m_app.session();
-    if (!session.study())
+    if (path.isEmpty() || !session.study())
         return;
     OpenStudy study = *session.study();
     ImportedFile file;
@@ -84,20 +96,35 @@ void ctlImageList::cmdImportFolder_Click()
             && session.study()->studyUid == started.studyUid;
     };
 
+    const ImageStation station = m_app.imageStation();
     FolderImportSteps steps;
     steps.progress = [this](const QString& line) { appendProgress(line); };
-    steps.imported = [this](ImportedFile file) { takeImported(file); };
+    steps.imported = [this](ImportedFile file) { takeImportedDicom(file); };
     steps.carryOn = [&alive, &sameStudy, &session] {
         QCoreApplication::processEvents();
         return alive && sameStudy() && !session.importStopped();
     };
+    steps.pathListed = [&session, &station](const QString& path) {
+        const QString file = QFileInfo(path).absoluteFilePath();
+        return std::any_of(session.rows().begin(), session.rows().end(), [&](const ImageListRow& row) {
+            return QFileInfo(rowFilePath(row, station)).absoluteFilePath() == file;
+        });
+    };
+    steps.instanceListed = [&session](const QString& uid) { return session.viewerImages().holds(uid); };
     HeldButtons held;
     held.hold({cmdSave, cmdDel, cmdSendToPACS, cmdBurn, cmdImportnon, cmdImport, cmdImportFolder});
+    const QString typedFolder = txtFolder->text();
     session.setImporting(true);
-    const FolderImportResult result = ImportFolder(txtFolder->text(), steps);
+    const FolderImportResult result = ImportFolder(typedFolder, steps);
     session.setImporting(false);
     if (alive)
         held.release();
     if (alive && !result.error.isEmpty())
         m_app.prompter.message(result.error);
+    if (result.stopped) {
+        if (alive)
+            appendProgress(result.stoppedLine());
+        modMain::LogMessage(
+            m_app, QStringLiteral("Import of %1: %2").arg(folderToImport(typedFolder), result.stoppedLine()));
+    }
 }

@@ -1,5 +1,7 @@
 #include "platform/DicomAssociation.h"
 
+#include "platform/DicomCodecs.h"
+
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/dcmtrans.h>
@@ -22,7 +24,7 @@ void prepareProcess()
         if (!qEnvironmentVariableIsSet("TCP_NODELAY"))
             qputenv("TCP_NODELAY", "1");
         // DCMTK logs every request at its default level; warnings and errors are what a workstation keeps.
-        OFLog::configure(OFLogger::WARN_LOG_LEVEL);
+        showToolkitLog(toolkitLogShown());
     });
 }
 

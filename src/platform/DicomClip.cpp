@@ -50,8 +50,8 @@ DicomResult DicomImage::importClip(const QString& path)
     const AviClip clip = readClip(file);
     if (!clip.ok())
         return DicomResult::failure(clip.error);
-    // Motion JPEG frames that DICOM cannot take as they are (interlaced fields, other coding processes) are
-    // decoded like any other clip's.
+    // Motion JPEG frames that DICOM cannot take as they are (interlaced fields, other coding processes, RGB coded
+    // without the colour transform) are decoded like any other clip's: kept losslessly as the pictures they show.
     if (clip.isMotionJpeg() && keepMotionJpeg(clip).ok())
         return {};
     file.close();
@@ -75,6 +75,10 @@ DicomResult DicomImage::keepMotionJpeg(const AviClip& clip)
     DcmOffsetList offsets;
     quint64 compressed = 0;
     const FrameColour colour = baselineFrameColour(clip.frames.front(), clip.width, clip.height);
+    // A lossy multi-frame colour image holds YCbCr-coded frames (YBR_FULL_422); RGB-coded ones have no such label.
+    if (colour == FrameColour::Rgb)
+        return DicomResult::failure(QStringLiteral("The clip's frames are coded as RGB, which a lossy JPEG image "
+                                                   "of several frames cannot carry."));
     for (size_t i = 0; i < clip.frames.size(); ++i) {
         const QByteArray& frame = clip.frames[i];
         if (colour == FrameColour::None || baselineFrameColour(frame, clip.width, clip.height) != colour)
@@ -98,10 +102,8 @@ DicomResult DicomImage::keepMotionJpeg(const AviClip& clip)
     if (const DicomResult set = setPicture(std::move(pixelData), QSize(clip.width, clip.height), false); !set.ok())
         return set;
     const double decoded = double(clip.width) * clip.height * 3 * double(clip.frames.size());
-    OFCondition described = dicom::describeJpeg(*m_file->getDataset(), false, decoded / double(qMax<quint64>(compressed, 1)));
-    // Frames coded without the colour transform hold RGB, as the standard lets lossy JPEG do.
-    if (described.good() && colour == FrameColour::Rgb)
-        described = m_file->getDataset()->putAndInsertString(DCM_PhotometricInterpretation, "RGB");
+    const OFCondition described =
+        dicom::describeJpeg(*m_file->getDataset(), false, decoded / double(qMax<quint64>(compressed, 1)));
     if (described.bad())
         return DicomResult::failure(QStringLiteral("Cannot describe the clip's frames: %1").arg(conditionText(described)));
     // The image now stands as if read from a file of this syntax, so the viewer decodes it as such.

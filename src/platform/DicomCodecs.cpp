@@ -5,6 +5,9 @@
 #include <dcmtk/dcmjpeg/djencode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 
+#include <dcmtk/oflog/oflog.h>
+
+#include <atomic>
 #include <mutex>
 
 namespace platform {
@@ -19,6 +22,25 @@ void registerDicomCodecs()
         DJLSDecoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
     });
+}
+
+namespace {
+std::atomic<bool> g_toolkitLogShown {false};
+}
+
+void showToolkitLog(bool shown)
+{
+    g_toolkitLogShown = shown;
+    // The root logger at the level a workstation keeps, its console line removed when hidden: the level stays, so
+    // the listeners on the toolkit's loggers still hear every error.
+    OFLog::configure(OFLogger::WARN_LOG_LEVEL);
+    if (!shown)
+        dcmtk::log4cplus::Logger::getRoot().removeAllAppenders();
+}
+
+bool toolkitLogShown()
+{
+    return g_toolkitLogShown;
 }
 
 }

@@ -7,4 +7,10 @@ namespace platform {
 // hosts such as tests.
 void registerDicomCodecs();
 
+// Whether DCMTK's own warning and error lines go to standard error; off unless maintenance mode asks for them.
+// They still reach the platform's own listeners, which turn them into reasons.
+void showToolkitLog(bool shown);
+// The setting the last showToolkitLog gave, off at first.
+bool toolkitLogShown();
+
 }

@@ -10,6 +10,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include <QUuid>
 
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -276,6 +280,61 @@ DicomResult DicomImage::checkPixels() const
     return DicomResult::failure(QStringLiteral("The image does not hold the pixels it describes: %1.").arg(problem));
 }
 
+namespace {
+
+// The first frame's RLE stream against what the attributes make of it (checkPixels passed, so they are sound).
+QString rleProblem(DcmItem& data, DcmPixelData& pixels, const DcmRepresentationParameter* parameter)
+{
+    Uint16 rows = 0, columns = 0, samples = 0, allocated = 0;
+    data.findAndGetUint16(DCM_Rows, rows);
+    data.findAndGetUint16(DCM_Columns, columns);
+    data.findAndGetUint16(DCM_SamplesPerPixel, samples);
+    data.findAndGetUint16(DCM_BitsAllocated, allocated);
+    DcmPixelSequence* fragments = nullptr;
+    DcmPixelItem* first = nullptr;
+    Uint8* bytes = nullptr;
+    if (pixels.getEncapsulatedRepresentation(EXS_RLELossless, parameter, fragments).bad() || !fragments
+        || fragments->getItem(first, 1).bad() || !first || first->getUint8Array(bytes).bad() || !bytes)
+        return QStringLiteral("its RLE frame cannot be read");
+    return dicom::rleFrameProblem(
+        bytes, first->getLength(), samples * qMax(1, allocated / 8), quint64(rows) * columns);
+}
+
+}
+
+DicomResult DicomImage::checkFirstFrame() const
+{
+    DcmDataset& data = dataset(*m_file);
+    DcmElement* element = nullptr;
+    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element)
+        return {};
+    auto* pixels = dynamic_cast<DcmPixelData*>(element);
+    E_TransferSyntax syntax = EXS_Unknown;
+    const DcmRepresentationParameter* parameter = nullptr;
+    if (pixels)
+        pixels->getOriginalRepresentationKey(syntax, parameter);
+    if (!pixels || !DcmXfer(syntax).isEncapsulated())
+        return {};
+    if (syntax == EXS_RLELossless) {
+        if (const QString problem = rleProblem(data, *pixels, parameter); !problem.isEmpty())
+            return DicomResult::failure(QStringLiteral("Its first frame cannot be decoded: %1.").arg(problem));
+    }
+    registerDicomCodecs();
+    Uint32 frameBytes = 0;
+    OFCondition status = pixels->getUncompressedFrameSize(&data, frameBytes);
+    if (status.good()) {
+        std::vector<Uint8> frame(size_t(frameBytes) + (frameBytes & 1));
+        Uint32 startFragment = 0;
+        OFString colourModel;
+        status = pixels->getUncompressedFrame(
+            &data, 0, startFragment, frame.data(), Uint32(frame.size()), colourModel, nullptr);
+    }
+    if (status.good())
+        return {};
+    return DicomResult::failure(
+        QStringLiteral("Its first frame cannot be decoded (%1).").arg(QString::fromLatin1(status.text())));
+}
+
 void DicomImage::completeHeader()
 {
     DcmDataset& data = dataset(*m_file);
@@ -348,9 +407,9 @@ DicomResult DicomImage::read(const QString& path)
     if (status.bad() && hasDicomPreamble(*held))
         return DicomResult::failure(QStringLiteral("Cannot read %1: the file is damaged or cut short (%2)")
                                         .arg(path, QString::fromLatin1(status.text())));
+    // Without the DICOM preamble the toolkit's reason (a stream ending early) says nothing about such a file.
     if (status.bad())
-        return DicomResult::failure(
-            QStringLiteral("Not a DICOM file: %1 (%2)").arg(path, QString::fromLatin1(status.text())));
+        return DicomResult::failure(QStringLiteral("Not a DICOM file: %1").arg(path));
     // Without the file header a DICOM object still names its SOP class; anything else is not DICOM.
     OFString sopClass;
     if (!file->getMetaInfo()->tagExists(DCM_TransferSyntaxUID)

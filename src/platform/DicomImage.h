@@ -132,12 +132,13 @@ public:
     // refused before it is decoded.
     DicomResult importFile(const QString& path, const QString& format = {});
     // A cine clip (AVI) becomes a Multi-frame True Color Secondary Capture image that plays at the clip's rate:
-    // Motion JPEG frames are kept as they are, as JPEG Baseline fragments; other clips are decoded frame by frame.
+    // YCbCr-coded Motion JPEG frames are kept as they are, as JPEG Baseline fragments; other clips (RGB-coded
+    // frames among them) are decoded frame by frame.
     // A clip cut short, or of more than kMaxClipFrames frames or dicom::kMaxPixelBytes of decoded pictures, is
     // refused before anything is decoded, and the image is left as it was.
     DicomResult importClip(const QString& path);
-    // The Motion JPEG path of importClip from an AVI file's content: refused when a frame is no JPEG Baseline
-    // colour picture of the clip's size.
+    // The Motion JPEG path of importClip from an AVI file's content: refused when a frame is no YCbCr-coded JPEG
+    // Baseline colour picture of the clip's size.
     DicomResult importMotionJpeg(QIODevice& avi);
     // The same from a frame in memory (capture): no round trip through a file.
     DicomResult importImage(const QImage& image);
@@ -154,6 +155,10 @@ public:
     // Refuses an image whose pixel data does not hold what its attributes describe, or more than an image may
     // take, before any pixel is decoded: a file from elsewhere is checked so before it is shown or converted.
     DicomResult checkPixels() const;
+    // Decodes the first frame of compressed pixels, to a buffer dropped at once, for an image checkPixels() passed:
+    // a stream cut short or broken is refused with the decoder's reason rather than shown as a black picture.
+    // Uncompressed pixels need no decoding and pass.
+    DicomResult checkFirstFrame() const;
 
     // Writes a PS3.10 file in the transfer syntax (quality 0-100 for lossy JPEG). A missing study, series or SOP
     // instance UID is generated first and kept in the image. The file appears complete or not at all, without the

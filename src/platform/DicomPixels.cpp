@@ -171,4 +171,42 @@ QString pixelDataProblem(DcmItem& data)
     return {};
 }
 
+QString rleFrameProblem(const quint8* bytes, quint64 size, int segments, quint64 segmentBytes)
+{
+    constexpr quint64 kHeaderBytes = 64;
+    const auto word = [bytes](quint64 at) {
+        return quint64(bytes[at]) | quint64(bytes[at + 1]) << 8 | quint64(bytes[at + 2]) << 16
+            | quint64(bytes[at + 3]) << 24;
+    };
+    if (size < kHeaderBytes)
+        return QStringLiteral("its RLE frame is cut short within its header");
+    if (word(0) != quint64(segments))
+        return QStringLiteral("its RLE frame names %1 segment(s), not %2").arg(word(0)).arg(segments);
+    for (int s = 0; s < segments; ++s) {
+        const quint64 start = word(4 + 4 * quint64(s));
+        const quint64 end = s + 1 < segments ? word(8 + 4 * quint64(s)) : size;
+        if (start < kHeaderBytes || start > end || end > size)
+            return QStringLiteral("segment %1 of its RLE frame lies outside the frame").arg(s + 1);
+        quint64 produced = 0;
+        for (quint64 at = start; at < end && produced < segmentBytes;) {
+            const int n = qint8(bytes[at++]);
+            if (n >= 0) {
+                produced += quint64(n) + 1;
+                at += quint64(n) + 1;
+            } else if (n != -128) {
+                produced += quint64(1 - n);
+                ++at;
+            }
+            if (at > end)
+                return QStringLiteral("segment %1 of its RLE frame is cut short").arg(s + 1);
+        }
+        if (produced < segmentBytes)
+            return QStringLiteral("segment %1 of its RLE frame holds %2 of its %3 bytes")
+                .arg(s + 1)
+                .arg(produced)
+                .arg(segmentBytes);
+    }
+    return {};
+}
+
 }

@@ -18,6 +18,11 @@ constexpr quint64 kMaxPixelBytes = quint64(512) << 20;
 // only attributes and lengths: no pixel value is loaded or decoded.
 QString pixelDataProblem(DcmItem& dataset);
 
+// Why an RLE-coded frame (one fragment: its header of segment offsets, then the PackBits-coded segments) does not
+// decode to segments of segmentBytes bytes each, as many as the header must name; "" when it does. The toolkit's
+// decoder pads such a frame with black and calls it decoded.
+QString rleFrameProblem(const quint8* bytes, quint64 size, int segments, quint64 segmentBytes);
+
 // 8-bit pixels, one frame after the other, that libjpeg-turbo can take as they are.
 struct PlainPixels {
     const quint8* bytes = nullptr;

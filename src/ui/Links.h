@@ -22,6 +22,10 @@ public:
     // Plays a clip in the video window.
     virtual void playClip(const QString& path) = 0;
 
+    // The study editor validates the open study and writes its row before images are made for it, and from then
+    // holds its patient; false (the reason shown) when it did not.
+    virtual bool holdStudyForImages() = 0;
+
     // The capture source chosen on the main window.
     virtual QString captureSource() = 0;
     virtual void setCaptureSource(const QString& name) = 0;

@@ -3,11 +3,13 @@
 #include "support/DicomVariants.h"
 #include "support/TestDicomFiles.h"
 #include "viewer/ops/ViewerImage.h"
+#include "viewer/ops/ViewerImages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -58,6 +60,26 @@ bool isLossy(const QString& name)
 bool isDeflated(const QString& name)
 {
     return name.endsWith("1.2.840.10008.1.2.1.99");
+}
+
+bool isEncapsulated(const QString& name)
+{
+    return name.contains("_1.2.840.10008.1.2.4.") || name.endsWith("_1.2.840.10008.1.2.5");
+}
+
+// The file with its last fragment's stream cut to half its length (kept even), the element structure intact: a
+// single-frame image's only frame can no longer be decoded.
+QByteArray withStreamCut(QByteArray bytes)
+{
+    const int item = bytes.lastIndexOf(QByteArray("\xFE\xFF\x00\xE0", 4));
+    if (item < 0)
+        return {};
+    quint32 length = 0;
+    memcpy(&length, bytes.constData() + item + 4, 4);
+    const quint32 kept = (length / 2) & ~1u;
+    bytes.remove(item + 8 + int(kept), int(length - kept));
+    memcpy(bytes.data() + item + 4, &kept, 4);
+    return bytes;
 }
 
 }
@@ -213,12 +235,84 @@ TEST_F(DicomImport, AFolderImportStopsWhenItsWindowSaysSo)
     EXPECT_FALSE(lines.contains("done"));
 }
 
-TEST_F(DicomImport, TheSameFileTwiceGivesTwoRowsAndTwoImages)
+TEST_F(DicomImport, TheSameFileTwiceGivesTwoRowsAndTheViewerKeepsOneImage)
 {
     const QString path = writeImage("twice.dcm");
     const ImportedFile first = ImportDicomFile(path);
     const ImportedFile second = ImportDicomFile(path);
     ASSERT_TRUE(first.ok() && second.ok());
-    EXPECT_NE(first.image, second.image);
     EXPECT_EQ(first.row.fileName, second.row.fileName);
+    ViewerImages viewer;
+    viewer.Add(first.image);
+    viewer.Add(second.image);
+    EXPECT_EQ(viewer.Count(), 1);
+}
+
+TEST_F(DicomImport, ACompressedStreamCutShortIsRefusedByNameWhenImportedOrOpened)
+{
+    int checked = 0;
+    for (const variants::DicomFile& good : variants::goodFiles()) {
+        if (!isEncapsulated(good.name) || good.name.contains("frames"))
+            continue;
+        const QString path = writeBytes(good.name + ".dcm", withStreamCut(good.bytes));
+        const ImportedFile file = ImportDicomFile(path);
+        EXPECT_FALSE(file.ok()) << good.name.toStdString();
+        EXPECT_TRUE(file.error.contains(path)) << file.error.toStdString();
+        QString error;
+        EXPECT_FALSE(ViewerImage::fromFile(path, &error)) << good.name.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+}
+
+TEST_F(DicomImport, AFolderImportedAgainSkipsTheFilesTheStudyListsAndCountsThem)
+{
+    const QString listedPath = writeImage("a.dcm");
+    // Listed by its image, as a file saved from the folder before is: elsewhere, with the same UID.
+    const QString listedByUid = writeImage("b.dcm");
+    writeImage("c.dcm");
+    const QString listedUid = ImportDicomFile(listedByUid).image->dicom().instanceUid();
+
+    FolderImportSteps steps;
+    steps.progress = [this](const QString& line) { lines << line; };
+    steps.imported = [this](ImportedFile file) { files.push_back(std::move(file)); };
+    steps.carryOn = [] { return true; };
+    steps.pathListed = [&](const QString& path) { return path == listedPath; };
+    steps.instanceListed = [&](const QString& uid) { return uid == listedUid; };
+    const FolderImportResult result = ImportFolder(dir.path(), steps);
+    EXPECT_EQ(result.imported, 1);
+    EXPECT_EQ(result.skipped, 2);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].row.fileName, "c.dcm");
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"2 already listed, skipped", "done"}));
+}
+
+TEST_F(DicomImport, AStoppedFolderImportSaysHowFarItCame)
+{
+    writeImage("1.dcm");
+    writeImage("2.dcm");
+    writeImage("3.dcm");
+    const FolderImportResult result = importFolder(dir.path(), 1);
+    EXPECT_EQ(result.stoppedLine(), "stopped after 1 of 3 files");
+}
+
+TEST_F(DicomImport, ANameThatCannotBeStoredIsRefusedWithTheReason)
+{
+    for (const QString& name : {QString("a\\b.dcm"), QString("tab\there.dcm")}) {
+        const ImportedFile file = ImportDicomFile(writeImage(name));
+        EXPECT_FALSE(file.ok()) << name.toStdString();
+        EXPECT_TRUE(file.error.contains("name cannot be stored")) << file.error.toStdString();
+    }
+}
+
+TEST_F(DicomImport, AFileOfAnotherPatientIsNamedForTheLog)
+{
+    const ImportedFile file = ImportDicomFile(writeImage("other.dcm"));
+    ASSERT_TRUE(file.ok());
+    const QString id = file.image->dicom().item(0x0010, 0x0020).text();
+    EXPECT_EQ(otherPatientLine(file, id), "");
+    const QString line = otherPatientLine(file, "H-77");
+    EXPECT_TRUE(line.contains(dir.filePath("other.dcm"))) << line.toStdString();
+    EXPECT_TRUE(line.contains("H-77")) << line.toStdString();
 }

@@ -2,6 +2,8 @@
 #include "platform/DicomImage.h"
 #include "support/ClipFixture.h"
 #include "support/DemuxedClip.h"
+#include "support/DicomChecks.h"
+#include "platform/AviClip.h"
 #include "viewer/ops/ViewerImage.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcvrat.h>
@@ -140,11 +143,33 @@ TEST_F(PictureImport, UpperCaseExtensionsDotsInTheNameAndNoExtensionAreRead)
              {picture("CAMERA.JPG", "JPEG"), "CAMERA.dcm"},
              {picture("a.b.jpg", "JPEG"), "a.b.dcm"},
              {picture("scan", "PNG"), "scan.dcm"},
+             {picture("back\\slash.png", "PNG"), "back_slash.dcm"},
+             {picture("tab\tbed.bmp", "BMP"), "tab_bed.dcm"},
          }) {
         const ImportedFile file = import(made);
         ASSERT_TRUE(file.ok()) << made.toStdString() << ": " << file.error.toStdString();
         EXPECT_EQ(file.row.fileName, kept);
     }
+}
+
+TEST(NonDicomSource, TheOpenDialogListsEveryConvertedExtensionOnce)
+{
+    const QString filter = nonDicomDialogFilter();
+    const QStringList patterns = filter.section('|', 1).split(';');
+    EXPECT_EQ(patterns, QStringList({"*.bmp", "*.dib", "*.jpg", "*.jpeg", "*.jpe", "*.png", "*.avi"}));
+    for (const QString& pattern : patterns)
+        EXPECT_NE(nonDicomSource("x" + pattern.mid(1), {}).kind, NonDicomKind::Unsupported) << pattern.toStdString();
+}
+
+TEST_F(PictureImport, StartUpRemovesOnlyTheEmptyNamesARunThatEndedReserved)
+{
+    const QString reserved = claimConvertedName(temporary.path(), "killed");
+    ASSERT_EQ(reserved, "killed.dcm");
+    const ImportedFile finished = import(picture("done.jpg", "JPEG"));
+    ASSERT_TRUE(finished.ok());
+    EXPECT_EQ(removeUnfinishedConversions(temporary.path(), QDateTime::currentDateTime().addSecs(-60)), 0);
+    EXPECT_EQ(removeUnfinishedConversions(temporary.path(), QDateTime::currentDateTime().addSecs(60)), 1);
+    EXPECT_EQ(written(), QStringList({"done.dcm"}));
 }
 
 TEST_F(PictureImport, WhatCannotBeReadChangesNeitherTheNumberNorAnyFile)
@@ -187,18 +212,23 @@ TEST_F(PictureImport, APictureBeyondQtsAllocationLimitIsRefusedSayingTheLimit)
     EXPECT_TRUE(written().isEmpty());
 }
 
-TEST_F(PictureImport, AMotionJpegClipKeepsItsFramesUndecodedAsOneMultiFrameImage)
+TEST_F(PictureImport, AYCbCrCodedMotionJpegClipKeepsItsFramesUndecodedAsOneMultiFrameImage)
 {
-    const ClipFacts facts = readClip(s_clip);
+    const QString ycbcr = s_dir->filePath("ycbcr.avi");
+    ASSERT_EQ(encodeTestClip(ycbcr, "jpegenc", 30, 320, 240), "");
+    const ClipFacts facts = readClip(ycbcr);
     ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
-    const ImportedFile file = import(s_clip);
+    const ImportedFile file = import(ycbcr);
     ASSERT_TRUE(file.ok()) << file.error.toStdString();
-    EXPECT_EQ(file.row.fileName, "clip.dcm");
+    EXPECT_EQ(file.row.fileName, "ycbcr.dcm");
     EXPECT_EQ(file.image->frameCount(), facts.frames);
     EXPECT_EQ(study.imageNumber, 2);
+    const QString stored = QDir(temporary.path()).filePath("ycbcr.dcm");
+    if (!QStandardPaths::findExecutable("dciodvfy").isEmpty())
+        EXPECT_EQ(validatorErrors(stored), QStringList());
 
     DcmFileFormat written;
-    ASSERT_TRUE(written.loadFile(QFile::encodeName(QDir(temporary.path()).filePath("clip.dcm")).constData()).good());
+    ASSERT_TRUE(written.loadFile(QFile::encodeName(stored).constData()).good());
     DcmDataset& data = *written.getDataset();
     EXPECT_EQ(data.getOriginalXfer(), EXS_JPEGProcess1);
     OFString value;
@@ -208,17 +238,17 @@ TEST_F(PictureImport, AMotionJpegClipKeepsItsFramesUndecodedAsOneMultiFrameImage
     EXPECT_EQ(value, std::to_string(facts.frames));
     Float64 frameTime = 0;
     data.findAndGetFloat64(DCM_FrameTime, frameTime);
-    EXPECT_NEAR(frameTime, 1000.0 / 30, 0.01);
+    EXPECT_NEAR(frameTime, 1000.0 / 25, 0.01);
     DcmTagKey increment;
     DcmElement* pointer = nullptr;
     ASSERT_TRUE(data.findAndGetElement(DCM_FrameIncrementPointer, pointer).good());
     ASSERT_TRUE(static_cast<DcmAttributeTag*>(pointer)->getTagVal(increment).good());
     EXPECT_EQ(increment, DCM_FrameTime);
     data.findAndGetOFString(DCM_PhotometricInterpretation, value);
-    EXPECT_EQ(value, "RGB");
+    EXPECT_EQ(value, "YBR_FULL_422");
 
     // The first fragment is the clip's first frame as it was coded.
-    QFile clip(s_clip);
+    QFile clip(ycbcr);
     ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
     const QByteArray avi = clip.readAll();
     const qsizetype first = avi.indexOf("00d", avi.indexOf("movi"));
@@ -237,6 +267,29 @@ TEST_F(PictureImport, AMotionJpegClipKeepsItsFramesUndecodedAsOneMultiFrameImage
     ASSERT_TRUE(fragment->getUint8Array(bytes).good() && bytes);
     ASSERT_EQ(fragment->getLength(), size + (size & 1));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes), int(size)), avi.mid(first + 8, size));
+}
+
+TEST_F(PictureImport, AClipOfRgbCodedFramesIsKeptLosslesslyAsThePicturesItShowsAndPassesTheValidator)
+{
+    const QString rgb = s_dir->filePath("rgb.avi");
+    ASSERT_EQ(encodeTestClip(rgb, "videoconvert ! video/x-raw,format=RGB ! jpegenc", 5, 64, 48, "red"), "");
+    QFile avi(rgb);
+    ASSERT_TRUE(avi.open(QIODevice::ReadOnly));
+    const platform::AviClip clip = platform::readAviClip(avi, 100, quint64(1) << 30);
+    ASSERT_TRUE(clip.ok() && clip.isMotionJpeg()) << clip.error.toStdString();
+    ASSERT_EQ(platform::baselineFrameColour(clip.frames.front(), 64, 48), platform::FrameColour::Rgb);
+
+    const ImportedFile file = import(rgb);
+    ASSERT_TRUE(file.ok()) << file.error.toStdString();
+    EXPECT_EQ(file.image->frameCount(), 5);
+    EXPECT_EQ(file.image->dicom().pixelSyntax(), platform::kExplicitVrLittleEndian);
+    EXPECT_EQ(file.image->dicom().item(0x0028, 0x0004).text(), "RGB");
+    file.image->display.Frame = 4;
+    EXPECT_GT(QColor(file.image->render(QSize(64, 48)).image.pixel(30, 20)).red(), 240);
+    const QString stored = QDir(temporary.path()).filePath("rgb.dcm");
+    if (QStandardPaths::findExecutable("dciodvfy").isEmpty())
+        GTEST_SKIP() << "dciodvfy (dicom3tools) is not installed";
+    EXPECT_EQ(validatorErrors(stored), QStringList());
 }
 
 TEST_F(PictureImport, AClipOfAnotherCodingIsDecodedFrameByFrame)

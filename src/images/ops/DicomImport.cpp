@@ -1,6 +1,7 @@
 #include "images/ops/DicomImport.h"
 
 #include "images/ops/LoadViewerImages.h"
+#include "images/ops/ServerSave.h"
 #include "platform/DicomImage.h"
 #include "viewer/ops/ViewerImage.h"
 
@@ -18,6 +19,9 @@ ImportedFile failed(const QString& why)
 ImportedFile importFrom(const QString& folder, const QString& fileName)
 {
     const QString path = folder + fileName;
+    // The file is stored and burned under its own name later: a name those refuse is refused now.
+    if (const QString problem = folderNameProblem(fileName); !problem.isEmpty())
+        return failed(QStringLiteral("%1 cannot be imported: its name cannot be stored, as %2.").arg(path, problem));
     auto dicom = std::make_unique<platform::DicomImage>();
     if (const platform::DicomResult read = dicom->read(path); !read.ok())
         return failed(read.error);
@@ -68,6 +72,11 @@ FolderListing ListFolderToImport(const QString& folder)
     return listing;
 }
 
+QString FolderImportResult::stoppedLine() const
+{
+    return QStringLiteral("stopped after %1 of %2 files").arg(imported + skipped).arg(files);
+}
+
 FolderImportResult ImportFolder(const QString& typedFolder, const FolderImportSteps& steps)
 {
     FolderImportResult result;
@@ -77,25 +86,46 @@ FolderImportResult ImportFolder(const QString& typedFolder, const FolderImportSt
         result.error = listing.error;
         return result;
     }
+    result.files = listing.fileNames.size();
     steps.progress(QStringLiteral("starting"));
     for (const QString& name : listing.fileNames) {
         steps.progress(folder + name);
-        ImportedFile file = importFrom(folder, name);
-        if (!file.ok()) {
-            result.error = QStringLiteral("%1\n\nThe import stopped at %2: %3 of its %4 files were imported.")
-                               .arg(file.error, folder + name)
-                               .arg(result.imported)
-                               .arg(listing.fileNames.size());
-            return result;
+        bool listed = steps.pathListed && steps.pathListed(folder + name);
+        ImportedFile file;
+        if (!listed) {
+            file = importFrom(folder, name);
+            if (!file.ok()) {
+                result.error = QStringLiteral("%1\n\nThe import stopped at %2: %3 of its %4 files were imported.")
+                                   .arg(file.error, folder + name)
+                                   .arg(result.imported)
+                                   .arg(result.files);
+                return result;
+            }
+            listed = steps.instanceListed && steps.instanceListed(file.image->dicom().instanceUid());
         }
-        steps.imported(std::move(file));
-        ++result.imported;
-        steps.progress(QStringLiteral("."));
+        if (listed) {
+            ++result.skipped;
+        } else {
+            steps.imported(std::move(file));
+            ++result.imported;
+            steps.progress(QStringLiteral("."));
+        }
         if (!steps.carryOn()) {
             result.stopped = true;
             return result;
         }
     }
+    if (result.skipped > 0)
+        steps.progress(QStringLiteral("%1 already listed, skipped").arg(result.skipped));
     steps.progress(QStringLiteral("done"));
     return result;
+}
+
+QString otherPatientLine(const ImportedFile& file, const QString& studyPatientId)
+{
+    const QString id = file.image->dicom().item(0x0010, 0x0020).text().trimmed();
+    if (id == studyPatientId.trimmed())
+        return {};
+    return QStringLiteral("%1%2 carries Patient ID \"%3\", not the open study's \"%4\".")
+        .arg(file.row.fileDir, file.row.fileName, id, studyPatientId.trimmed());
 }

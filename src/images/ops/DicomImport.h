@@ -41,14 +41,26 @@ struct FolderImportSteps {
     std::function<void(ImportedFile file)> imported;   // each file read, in order
     // After each file: the window handles its events; false stops the import (its study is closing).
     std::function<bool()> carryOn;
+    // Whether the study already lists the file at this path, or an image of this SOP Instance UID: such a file is
+    // skipped (a folder imported again after a damaged file stopped it). Either may be left empty.
+    std::function<bool(const QString& path)> pathListed;
+    std::function<bool(const QString& instanceUid)> instanceListed;
 };
 
 struct FolderImportResult {
+    int files = 0;    // the folder's DICOM files
     int imported = 0;
+    int skipped = 0;  // already listed
     bool stopped = false; // carryOn said to stop
     QString error;        // the file that stopped the import and why, with how many were imported before it
+
+    // "stopped after n of m files", for an import that carryOn stopped.
+    QString stoppedLine() const;
 };
 
 // Imports the folder's DICOM files one by one. The first file that cannot be read ends the import; the files
-// before it stay imported.
+// before it stay imported. Files already listed are skipped, and "n already listed, skipped" precedes "done".
 FolderImportResult ImportFolder(const QString& typedFolder, const FolderImportSteps& steps);
+
+// The log line for an imported DICOM file whose Patient ID is not the open study's; "" when it is the same.
+QString otherPatientLine(const ImportedFile& file, const QString& studyPatientId);

@@ -1,5 +1,6 @@
 #include "images/ops/ImageListFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 QString typeOfFile(const QString& fileName)
@@ -13,6 +14,19 @@ QString typeOfFile(const QString& fileName)
     if (extension.compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Video");
     return extension;
+}
+
+QString typeOfContent(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(132);
+    if (head.size() == 132 && head.endsWith("DICM"))
+        return QStringLiteral("Image");
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ")
+        return QStringLiteral("Video");
+    return {};
 }
 
 ImageListKind kindOf(const QString& type)

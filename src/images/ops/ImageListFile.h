@@ -23,6 +23,10 @@ struct ImageListRow {
 // A stored file's type: its extension after the last dot, "Image" for dcm and "Video" for avi in any letter case.
 QString typeOfFile(const QString& fileName);
 
+// The Type a file's first bytes show: "Image" for a DICOM file, "Video" for an AVI clip, "" for anything else
+// or a file that cannot be read.
+QString typeOfContent(const QString& path);
+
 // What a row's Type makes of it, whatever its letter case: a DICOM file, a picture, a clip, or a row that opening
 // and sending skip.
 enum class ImageListKind { Image, Picture, Video, Other };

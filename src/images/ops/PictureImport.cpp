@@ -14,17 +14,29 @@ namespace {
 // Every file name tried before giving up: a folder does not hold this many conversions of one name.
 constexpr int kMaxNameTries = 10000;
 
+struct Converted {
+    const char* extension;
+    NonDicomKind kind;
+    const char* format;
+};
+
+// Every extension the import converts, in the order the open dialog lists them.
+constexpr Converted kConverted[] = {
+    {"bmp", NonDicomKind::Picture, "BMP"},
+    {"dib", NonDicomKind::Picture, "BMP"},
+    {"jpg", NonDicomKind::Picture, "JPEG"},
+    {"jpeg", NonDicomKind::Picture, "JPEG"},
+    {"jpe", NonDicomKind::Picture, "JPEG"},
+    {"png", NonDicomKind::Picture, "PNG"},
+    {"avi", NonDicomKind::Clip, ""},
+};
+
 NonDicomSource byExtension(const QString& extension, const QString& baseName)
 {
     const QString e = extension.toLower();
-    if (e == QLatin1String("bmp") || e == QLatin1String("dib"))
-        return {NonDicomKind::Picture, baseName, QStringLiteral("BMP")};
-    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg") || e == QLatin1String("jpe"))
-        return {NonDicomKind::Picture, baseName, QStringLiteral("JPEG")};
-    if (e == QLatin1String("png"))
-        return {NonDicomKind::Picture, baseName, QStringLiteral("PNG")};
-    if (e == QLatin1String("avi"))
-        return {NonDicomKind::Clip, baseName, {}};
+    for (const Converted& c : kConverted)
+        if (e == QLatin1String(c.extension))
+            return {c.kind, baseName, QString::fromLatin1(c.format)};
     return {NonDicomKind::Unsupported, baseName, {}};
 }
 
@@ -50,6 +62,14 @@ ImportedFile failed(const QString& path, const QString& why)
 
 }
 
+QString nonDicomDialogFilter()
+{
+    QStringList patterns;
+    for (const Converted& c : kConverted)
+        patterns << QStringLiteral("*.%1").arg(QLatin1String(c.extension));
+    return QStringLiteral("Pictures & Cine|") + patterns.join(QLatin1Char(';'));
+}
+
 NonDicomSource nonDicomSource(const QString& fileName, const QByteArray& head)
 {
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -60,9 +80,13 @@ NonDicomSource nonDicomSource(const QString& fileName, const QByteArray& head)
 
 QString claimConvertedName(const QString& folder, const QString& baseName)
 {
+    QString safe = baseName;
+    for (QChar& c : safe)
+        if (c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
     const QDir dir(folder);
     for (int n = 1; n <= kMaxNameTries; ++n) {
-        const QString name = baseName + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".dcm");
+        const QString name = safe + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".dcm");
         QFile file(dir.filePath(name));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return name;
@@ -70,6 +94,16 @@ QString claimConvertedName(const QString& folder, const QString& baseName)
             return {}; // the folder takes no file at all
     }
     return {};
+}
+
+int removeUnfinishedConversions(const QString& folder, const QDateTime& before)
+{
+    int removed = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.dcm")}, QDir::Files)) {
+        if (file.size() == 0 && file.lastModified() < before && QFile::remove(file.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 ImportedFile ImportNonDicomFile(

@@ -9,7 +9,7 @@
 QString StoredStudyTime(
     platform::Database& db, const QString& transNo, const QString& stationRoot, const QString& overrideSwitch)
 {
-    for (const ImageListRow& row : LoadStoredFiles(db, transNo).rows) {
+    for (const ImageListRow& row : LoadStoredFiles(db, transNo, stationRoot, overrideSwitch).rows) {
         if (kindOf(row.fileType) != ImageListKind::Image)
             continue;
         platform::DicomImage image;
@@ -23,7 +23,8 @@ QString StoredStudyTime(
     return {};
 }
 
-StoredFiles LoadStoredFiles(platform::Database& db, const QString& transNo)
+StoredFiles LoadStoredFiles(platform::Database& db, const QString& transNo, const QString& stationRoot,
+                            const QString& overrideSwitch)
 {
     const platform::SqlResult r =
         db.query("SELECT server_name, server_folder, file_id, filedir, filename FROM pacs.tblFile WHERE trans_no = ?",
@@ -35,8 +36,15 @@ StoredFiles LoadStoredFiles(platform::Database& db, const QString& transNo)
     }
     for (int i = 0; i < r.rows.size(); ++i) {
         const QString fileName = r.text(i, "filename");
-        stored.rows.push_back({QStringLiteral("Saved"), typeOfFile(fileName), r.text(i, "server_name"),
-            r.text(i, "server_folder"), r.text(i, "filedir"), fileName, r.text(i, "file_id")});
+        ImageListRow row {QStringLiteral("Saved"), typeOfFile(fileName), r.text(i, "server_name"),
+            r.text(i, "server_folder"), r.text(i, "filedir"), fileName, r.text(i, "file_id")};
+        if (kindOf(row.fileType) == ImageListKind::Other) {
+            const QString byContent = typeOfContent(
+                storedFilePath(row.serverName, row.serverFolder, row.fileDir, fileName, stationRoot, overrideSwitch));
+            if (!byContent.isEmpty())
+                row.fileType = byContent;
+        }
+        stored.rows.push_back(std::move(row));
     }
     return stored;
 }

@@ -41,9 +41,9 @@ std::vector<ImageListFile> listFiles(const StudySession& session, const ImageSta
     return files;
 }
 
-QStringList LoadStudyRows(StudySession& session, platform::Database& db)
+QStringList LoadStudyRows(StudySession& session, platform::Database& db, const ImageStation& station)
 {
-    StoredFiles stored = LoadStoredFiles(db, openTransNo(session));
+    StoredFiles stored = LoadStoredFiles(db, openTransNo(session), station.serverName, station.overrideSwitch);
     if (!stored.error.isEmpty()) {
         session.setRows({});
         return {QStringLiteral("Problem loading. ") + stored.error};
@@ -73,7 +73,7 @@ RowsSaved SaveNewRows(StudySession& session, platform::Database& db, const Image
         result.messages << failure;
         return result;
     }
-    result.messages << LoadStudyRows(session, db);
+    result.messages << LoadStudyRows(session, db, station);
     result.saved = true;
     return result;
 }

@@ -35,7 +35,7 @@ std::vector<ImageListFile> listFiles(const StudySession& session, const ImageSta
 
 // Replaces the rows by the open study's stored files (none when no study is open); the message to show when they
 // could not be read, and the list is then empty.
-QStringList LoadStudyRows(StudySession& session, platform::Database& db);
+QStringList LoadStudyRows(StudySession& session, platform::Database& db, const ImageStation& station);
 
 struct RowsSaved {
     // True when every new file was stored and recorded and the rows were loaded afresh.

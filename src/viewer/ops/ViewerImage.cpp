@@ -100,7 +100,12 @@ std::shared_ptr<ViewerImage> ViewerImage::fromImage(std::unique_ptr<platform::Di
 {
     // The toolkit sets up the whole image from the attributes: a file that claims more than it holds is refused
     // before it can take the memory or be shown padded with invented pixels.
-    if (const platform::DicomResult checked = dicom->checkPixels(); !checked.ok()) {
+    // Its first frame is decoded now, once the pixels are known to hold it: a damaged stream is refused when the
+    // image is opened or imported, not shown later as a black cell.
+    platform::DicomResult checked = dicom->checkPixels();
+    if (checked.ok())
+        checked = dicom->checkFirstFrame();
+    if (!checked.ok()) {
         if (error)
             *error = checked.error;
         return nullptr;

@@ -27,6 +27,8 @@ public:
     bool Remove(int index);
     void Clear();
 
+    // Whether an image with the SOP Instance UID is held; an empty UID finds none.
+    bool holds(const QString& uid) const;
     // The number from 1 of the image, or 0 when the collection does not hold it.
     int indexOf(const ViewerImage* image) const;
     Images::const_iterator begin() const { return m_images.begin(); }
@@ -36,9 +38,6 @@ signals:
     void changed();
 
 private:
-    // Whether an image with the SOP Instance UID is held; an empty UID finds none.
-    bool holds(const QString& uid) const;
-
     Images m_images;
     // The SOP Instance UIDs the images had when added, so most are found without reading every image's; an image
     // added without one gets one when it is first written or sent.
