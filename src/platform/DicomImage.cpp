@@ -331,8 +331,9 @@ DicomResult DicomImage::checkFirstFrame() const
     }
     if (status.good())
         return {};
+    // The decoders' own reasons ("Illegal call, perhaps wrong parameters") tell a user nothing.
     return DicomResult::failure(
-        QStringLiteral("Its first frame cannot be decoded (%1).").arg(QString::fromLatin1(status.text())));
+        QStringLiteral("Its first frame cannot be decoded: its compressed pixel data is cut short or damaged."));
 }
 
 void DicomImage::completeHeader()
