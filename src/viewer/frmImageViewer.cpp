@@ -376,6 +376,9 @@ std::shared_ptr<ViewerImage> frmImageViewer::GetSelectedImage()
     mSelectedImage.reset();
     if (Viewer->Images().Count() > 0)
         return Viewer->CurrentImage();
-    m_app.prompter.message(QStringLiteral("No Images to manipulate!"));
+    if (!m_app.viewerToldNoImages) {
+        m_app.viewerToldNoImages = true;
+        m_app.prompter.message(QStringLiteral("No Images to manipulate!"));
+    }
     return std::make_shared<ViewerImage>();
 }
