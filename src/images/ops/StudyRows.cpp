@@ -69,7 +69,7 @@ RowsSaved SaveNewRows(StudySession& session, platform::Database& db, const Image
         if (isNewRow(row))
             files.push_back({rowFilePath(row, station), row.fileName});
     }
-    if (const QString failure = SaveFiles(db, record, prepared.paths, files); !failure.isEmpty()) {
+    if (const QString failure = SaveImgVid(db, record, prepared.paths, files); !failure.isEmpty()) {
         result.messages << failure;
         return result;
     }
