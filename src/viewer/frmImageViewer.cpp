@@ -189,6 +189,8 @@ void frmImageViewer::buildControls()
     cmdImageInfo->setEnabled(true);
     wireDicomButtons();
     connectOutputs();
+    // Before the viewer refreshes its panel for the new image.
+    connect(&Viewer->Images(), &ViewerImages::added, this, &frmImageViewer::Viewer_ImageAdded);
     connect(Viewer, &DicomViewer::LayoutChange, this, &frmImageViewer::Viewer_LayoutChange);
     connect(Viewer, &DicomViewer::ImageChange, this, &frmImageViewer::Viewer_ImageChange);
 }

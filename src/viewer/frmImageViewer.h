@@ -133,6 +133,8 @@ private:
     void btnChngAll_Click();
     void btnDefaultAll_Click();
     void StretchToFit_Click();
+    // An image that comes while "Stretch to fit" is on is fitted like the images already there.
+    void Viewer_ImageAdded(ViewerImage* image);
     void mnuDisplayEnhance_Click();
     void DrawSideMarkers();
     // The outputs to files and paper (frmImageViewerOutput.cpp).
