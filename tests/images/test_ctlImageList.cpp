@@ -104,11 +104,22 @@ TEST_P(ImageList, FilePathsOfNewAndSavedRows)
     EXPECT_EQ(list().GetFilePath(1), "/e/store/images/US/2024/2024-03-05/77/a.dcm");
 }
 
+TEST_P(ImageList, APartEndingWithASeparatorGetsNoSecondOne)
+{
+    // An imported file's folder ends with "/", as may a root or folder typed into the settings.
+    list().GrdFilesAddImage("New", "Image", "localtemp", "", "/data/big/", "big5.dcm", "");
+    list().GrdFilesAddImage("Saved", "Image", "/e/store/", "images/US/", "2024/2024-03-05/77/", "a.dcm", "3");
+    list().GrdFilesAddImage("Saved", "Image", "/e/store", "", "2024", "b.dcm", "4");
+    EXPECT_EQ(list().GetFilePath(0), "/data/big/big5.dcm");
+    EXPECT_EQ(list().GetFilePath(1), "/e/store/images/US/2024/2024-03-05/77/a.dcm");
+    EXPECT_EQ(list().GetFilePath(2), "/e/store/2024/b.dcm");
+}
+
 TEST_P(ImageList, RowsWrittenByStationsOfTheOtherPlatformReadAsPathsHere)
 {
     list().GrdFilesAddImage("New", "Image", "localtemp", "", "C:\\pacstemp\\", "x.dcm", "");
     list().GrdFilesAddImage("Saved", "Image", "\\\\srv\\share", "images\\US", "2024\\2024-03-05\\77", "a.dcm", "3");
-    EXPECT_EQ(list().GetFilePath(0), "C:/pacstemp//x.dcm");
+    EXPECT_EQ(list().GetFilePath(0), "C:/pacstemp/x.dcm");
     EXPECT_EQ(list().GetFilePath(1), "//srv/share/images/US/2024/2024-03-05/77/a.dcm");
 
     app().g.gServerName = "/srv/img";

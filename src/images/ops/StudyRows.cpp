@@ -26,7 +26,7 @@ void tellIfFailed(QStringList& messages, const QString& error)
 QString rowFilePath(const ImageListRow& row, const ImageStation& station)
 {
     if (row.status == QLatin1String("New"))
-        return localPath(row.fileDir + '/' + row.fileName);
+        return localPath(joinedPath({row.fileDir, row.fileName}));
     if (row.status != QLatin1String("Saved"))
         return {};
     return storedFilePath(
