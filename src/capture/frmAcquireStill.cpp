@@ -58,8 +58,8 @@ void frmAcquire::cmdCaptureBMP_Click()
     trace(platform::kJpegExtended);
     // The viewer takes the still and is not shown: the capture goes on here. The image list traces its new row
     // after "4".
-    if (const QString error = CaptureSessionStill(m_app.session(), grab.image, *files, m_app.g.gCompanyName,
-            [this] { trace(QStringLiteral("4")); });
+    if (const QString error = CaptureSessionStill(
+            m_app.session(), grab.image, *files, m_app.g.gCompanyName, [this] { trace(QStringLiteral("4")); });
         !error.isEmpty())
         return fail(error);
     trace(QStringLiteral("5"));

@@ -15,7 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-CataloguePicker::CataloguePicker(AppContext& app, const Look& look) : m_app(app), m_columns(look.columns), m_afterSearch(look.afterSearch)
+CataloguePicker::CataloguePicker(AppContext& app, const Look& look)
+    : m_app(app), m_columns(look.columns), m_afterSearch(look.afterSearch)
 {
     setObjectName(QString::fromLatin1(look.name));
     setWindowTitle(look.title);

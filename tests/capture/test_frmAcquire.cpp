@@ -578,8 +578,7 @@ TEST_P(VideoCapture, MaintenanceModeTracesTheStillWithTheListsOwnTracesBetweenFo
     const QString dcmPath = QDir(tempFolder).filePath(base + ".dcm");
     EXPECT_EQ(prompter().messages(),
         (QStringList {"1", "2", dcmPath, "3", "3.5", base, "1.2.840.10008.1.2.4.51", "4", "A",
-            QStringList {row(0)[0], row(0)[1], row(0)[5], row(0)[2], "", "", row(0)[4]}.join(" -- "), "b", "5",
-            "6"}));
+            QStringList {row(0)[0], row(0)[1], row(0)[5], row(0)[2], "", "", row(0)[4]}.join(" -- "), "b", "5", "6"}));
 }
 
 TEST_P(VideoCapture, AStillWhoseFileCannotBeWrittenIsNeitherListedNorShown)

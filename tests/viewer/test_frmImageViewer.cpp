@@ -254,7 +254,7 @@ TEST_F(ViewerWindow, SaysThereIsNothingToManipulateOnceInTheProgramRun)
     frmImageViewer* w = viewer();
     w->btnChngAll->click();
     w->btnDefaultAll->click();
-    EXPECT_EQ(f.prompter.messages(), QStringList{"No Images to manipulate!"});
+    EXPECT_EQ(f.prompter.messages(), QStringList {"No Images to manipulate!"});
 
     w->cmdClose->click();
     frmImageViewer* again = viewer();
