@@ -48,7 +48,7 @@ Run ourSave(platform::Database& db, const QStringList& files, const QString& roo
     QVector<FileToSave> toSave;
     for (const QString& file : files)
         toSave.push_back({file, QFileInfo(file).fileName()});
-    if (const QString failure = SaveFiles(db, record, prepared.paths, toSave); !failure.isEmpty()) {
+    if (const QString failure = SaveImgVid(db, record, prepared.paths, toSave); !failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return {};
     }

@@ -56,11 +56,12 @@ void frmAcquire::cmdCaptureBMP_Click()
     trace(QStringLiteral("3.5"));
     trace(files->baseName);
     trace(platform::kJpegExtended);
-    // The viewer takes the still and is not shown: the capture goes on here.
-    if (const QString error = CaptureSessionStill(m_app.session(), grab.image, *files, m_app.g.gCompanyName);
+    // The viewer takes the still and is not shown: the capture goes on here. The image list traces its new row
+    // after "4".
+    if (const QString error = CaptureSessionStill(
+            m_app.session(), grab.image, *files, m_app.g.gCompanyName, [this] { trace(QStringLiteral("4")); });
         !error.isEmpty())
         return fail(error);
-    trace(QStringLiteral("4"));
     trace(QStringLiteral("5"));
     trace(QStringLiteral("6"));
     m_app.prompter.beep();

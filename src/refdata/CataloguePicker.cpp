@@ -15,7 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-CataloguePicker::CataloguePicker(AppContext& app, const Look& look) : m_app(app), m_columns(look.columns)
+CataloguePicker::CataloguePicker(AppContext& app, const Look& look)
+    : m_app(app), m_columns(look.columns), m_afterSearch(look.afterSearch)
 {
     setObjectName(QString::fromLatin1(look.name));
     setWindowTitle(look.title);
@@ -103,7 +104,7 @@ void CataloguePicker::refresh()
         m_app.prompter.message(found.error, platform::Prompter::Icon::Critical);
     const bool rows = refgrid::fill(grid, found, m_columns);
     btnSelect->setEnabled(rows);
-    if (rows && isVisible())
+    if (rows && isVisible() && m_afterSearch == AfterSearch::ListTakesKeyboard)
         grid->setFocus();
 }
 

@@ -15,8 +15,7 @@ class QTableWidget;
 
 // What the exam and technologist pickers share: a search over one of the station's catalogues with Select,
 // double-click or Enter on the list to choose a row, and below the list the boxes of a row, filled by a click on
-// it, to add or update a row in place. Select is enabled only while the list has rows; a search that finds rows
-// gives the list the keyboard.
+// it, to add or update a row in place. Select is enabled only while the list has rows.
 class CataloguePicker : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +36,8 @@ public slots:
     void reject() override;
 
 protected:
+    // Where the keyboard goes after a search: to the list when it found rows, or nowhere new.
+    enum class AfterSearch { ListTakesKeyboard, FocusStays };
     struct Look {
         const char* name;
         QString title;
@@ -49,6 +50,7 @@ protected:
         // The label beside the ID box, which shows the ID of the row last clicked.
         QString idName;
         int idLength;
+        AfterSearch afterSearch;
     };
     CataloguePicker(AppContext& app, const Look& look);
 
@@ -78,5 +80,6 @@ private:
     void grid_Click();
 
     QVector<refgrid::Column> m_columns;
+    AfterSearch m_afterSearch;
     QList<QLineEdit*> m_rowBoxes;
 };

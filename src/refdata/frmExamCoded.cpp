@@ -190,15 +190,15 @@ void frmExamCoded::btnAdd_Click()
 
 void frmExamCoded::btnDelete_Click()
 {
-    const qlonglong id = currentId();
-    if (id == 0)
-        return showFailure(QStringLiteral("No record to delete!"));
     if (m_app.prompter.message(QStringLiteral("Selected Exam Code will be deleted.  Are you sure?"),
             Prompter::Icon::None, Prompter::Buttons::YesNo, QString())
         != Prompter::Answer::Yes)
         return;
-    if (const QString error = codedtexts::remove(m_app.db(), id); !error.isEmpty())
-        return showFailure(error);
+    // With no row there is nothing to delete; the list is still asked afresh.
+    if (const qlonglong id = currentId(); id != 0) {
+        if (const QString error = codedtexts::remove(m_app.db(), id); !error.isEmpty())
+            return showFailure(error);
+    }
     fgridExam_refresh();
 }
 

@@ -13,7 +13,7 @@ frmExams::frmExams(AppContext& app)
         {"frmExams", QStringLiteral(" Exams"), QStringLiteral(" List of Exam "), QStringLiteral("&Exam Name:"),
             QStringLiteral("S&elect"), "fgridExam",
             {{QStringLiteral("Exam ID"), 1000}, {QStringLiteral("Exam Name"), 4000}, {QStringLiteral("Mod."), 500}},
-            QSize(400, 260), QStringLiteral("ExamID"), examcatalogue::kIdLength})
+            QSize(400, 260), QStringLiteral("ExamID"), examcatalogue::kIdLength, AfterSearch::ListTakesKeyboard})
 {
     cmdDel = refgrid::button(QStringLiteral("Delete"), "cmdDel");
     txtExamNameAdd = named(new QLineEdit, "txtExamNameAdd");

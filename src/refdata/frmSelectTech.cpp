@@ -22,7 +22,7 @@ frmSelectTech::frmSelectTech(AppContext& app)
             QStringLiteral("Last Name:"), QStringLiteral("Select"), "fgridUser",
             {{QStringLiteral("User ID"), 1200}, {QStringLiteral("Last Name"), 1700},
                 {QStringLiteral("First Name"), 1700}, {QStringLiteral("Middle Name"), 1700}},
-            QSize(430, 240), QStringLiteral("UserID"), technologists::kIdLength})
+            QSize(430, 240), QStringLiteral("UserID"), technologists::kIdLength, AfterSearch::FocusStays})
 {
     txtExamNameLast = box("txtExamNameLast", technologists::kNameLength);
     txtExamNameFirst = box("txtExamNameFirst", technologists::kNameLength);

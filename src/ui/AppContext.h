@@ -51,6 +51,9 @@ public:
     short videoCaptureCounter = 0;
     // The running number of the older driver path's still-capture window, kept likewise.
     short driverCaptureCounter = 0;
+    // The viewer says it has no images to manipulate once in a program run; later asks go unanswered, also across
+    // the window's closing and reopening.
+    bool viewerToldNoImages = false;
 
     // The sign-in component's open connection.
     platform::Database& db();

@@ -17,7 +17,8 @@ public:
     virtual bool viewerVisible() = 0;
     // Shows the viewer and brings it forward with the keyboard: the user asked to look at it.
     virtual void showViewer() = 0;
-    // Shows the viewer and leaves the keyboard with the window in use, so its keys go on working there (capture).
+    // Shows the viewer in front and leaves the keyboard with the window in use, so its keys go on working there
+    // (capture).
     virtual void showViewerWithoutFocus() = 0;
     // Plays a clip in the video window.
     virtual void playClip(const QString& path) = 0;

@@ -106,11 +106,15 @@ void Windows::show(const QString& name)
 void Windows::showWithoutFocus(const QString& name)
 {
     QWidget* w = window(name);
-    if (!w || w->isVisible())
+    if (!w)
         return;
     const QPointer<QWidget> inUse = QApplication::activeWindow();
     w->setAttribute(Qt::WA_ShowWithoutActivating);
+    // A window already open comes in front of the others, out of the taskbar if it was minimized.
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
+    w->raise();
     // Only this showing leaves the keyboard alone: a later show() activates as usual.
     w->setAttribute(Qt::WA_ShowWithoutActivating, false);
     // Some platforms activate every window they show: the window in use then asks for the keyboard back.

@@ -40,7 +40,7 @@ public:
     void show(const QString& name);
     // Tells the user a function of this version is not available.
     void sayNotAvailable();
-    // Shows a hidden window without taking the keyboard from the window in use; one on screen stays as it is.
+    // Shows a window, or brings one already open in front, without taking the keyboard from the window in use.
     void showWithoutFocus(const QString& name);
     // Shows the window modally and returns its dialog result (0 when it is no dialog or not registered).
     int showModal(const QString& name);

@@ -189,6 +189,8 @@ void frmImageViewer::buildControls()
     cmdImageInfo->setEnabled(true);
     wireDicomButtons();
     connectOutputs();
+    // Before the viewer refreshes its panel for the new image.
+    connect(&Viewer->Images(), &ViewerImages::added, this, &frmImageViewer::Viewer_ImageAdded);
     connect(Viewer, &DicomViewer::LayoutChange, this, &frmImageViewer::Viewer_LayoutChange);
     connect(Viewer, &DicomViewer::ImageChange, this, &frmImageViewer::Viewer_ImageChange);
 }
@@ -376,6 +378,9 @@ std::shared_ptr<ViewerImage> frmImageViewer::GetSelectedImage()
     mSelectedImage.reset();
     if (Viewer->Images().Count() > 0)
         return Viewer->CurrentImage();
-    m_app.prompter.message(QStringLiteral("No Images to manipulate!"));
+    if (!m_app.viewerToldNoImages) {
+        m_app.viewerToldNoImages = true;
+        m_app.prompter.message(QStringLiteral("No Images to manipulate!"));
+    }
     return std::make_shared<ViewerImage>();
 }

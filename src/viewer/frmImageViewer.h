@@ -29,8 +29,8 @@ public:
     // Tiles the viewer and shows the tiling it took in the boxes.
     void SetRC(int Rs, int Cs);
     // The image that viewer operations act on: the image last clicked with the Select tool while it is still in
-    // the viewer, else the current image. With no image at all it says so and hands back an empty image, which
-    // operations can act on without effect.
+    // the viewer, else the current image. With no image at all it hands back an empty image, which operations can
+    // act on without effect, and says so the first time in the program run only.
     std::shared_ptr<ViewerImage> GetSelectedImage();
     // Sets both enhance flags of the selected image and of every image: 0 to enhance, 1 not.
     void Image_Enhance(bool blnEnhance);
@@ -133,6 +133,8 @@ private:
     void btnChngAll_Click();
     void btnDefaultAll_Click();
     void StretchToFit_Click();
+    // An image that comes while "Stretch to fit" is on is fitted like the images already there.
+    void Viewer_ImageAdded(ViewerImage* image);
     void mnuDisplayEnhance_Click();
     void DrawSideMarkers();
     // The outputs to files and paper (frmImageViewerOutput.cpp).

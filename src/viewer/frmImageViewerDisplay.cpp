@@ -248,6 +248,12 @@ void frmImageViewer::StretchToFit_Click()
     Mouse[kHandTool]->setEnabled(!stretch);
 }
 
+void frmImageViewer::Viewer_ImageAdded(ViewerImage* image)
+{
+    if (StretchToFit->isChecked())
+        image->display.StretchToFit = true;
+}
+
 void frmImageViewer::mnuDisplayEnhance_Click()
 {
     Image_Enhance(mnuDisplayEnhance->isChecked());

@@ -255,7 +255,7 @@ TEST(KillChild, DISABLED_Save)
         const QString transNo = QString::number(++study);
         const PreparedFolder prepared = PrepareServerFolder(savePlan(folder, transNo));
         ASSERT_EQ(prepared.refusal, "");
-        ASSERT_EQ(SaveFiles(*db, saveRecord(folder, transNo), prepared.paths, images), "");
+        ASSERT_EQ(SaveImgVid(*db, saveRecord(folder, transNo), prepared.paths, images), "");
         killChildSaved(transNo);
     }
 }
@@ -303,7 +303,7 @@ TEST_P(KillSave, ASaveKilledAnywhereLeavesNoRowWithoutItsWholeFileAndTheNextSave
             EXPECT_EQ(partialsAfterTheNextStart(studies + '/' + transNo), QStringList()) << transNo.toStdString();
             if (rowsOf.value(transNo) == 0) {
                 const PreparedFolder prepared = PrepareServerFolder(savePlan(folder.path(), transNo));
-                ASSERT_EQ(SaveFiles(*db, saveRecord(folder.path(), transNo), prepared.paths, images), "");
+                ASSERT_EQ(SaveImgVid(*db, saveRecord(folder.path(), transNo), prepared.paths, images), "");
             }
             const platform::SqlResult saved =
                 db->query("SELECT COUNT(*) AS n FROM pacs.tblFile WHERE trans_no = ?", {transNo});

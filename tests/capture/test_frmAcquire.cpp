@@ -1,6 +1,7 @@
 #include "capture/VideoFormatPage.h"
 #include "capture/frmAcquire.h"
 #include "capture/frmPresets.h"
+#include "core/frmOptions.h"
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
 #include "platform/CaptureSession.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -562,6 +564,21 @@ TEST_P(VideoCapture, ThePresetDialogIsWideEnoughForItsTitle)
         return int(QDialog::Rejected);
     };
     QTest::mouseClick(w.cmdLoadPreset, Qt::LeftButton);
+}
+
+TEST_P(VideoCapture, MaintenanceModeTracesTheStillWithTheListsOwnTracesBetweenFourAndFive)
+{
+    frmAcquire& w = startCapturing();
+    app().windows.show("frmOptions");
+    app().windows.get<frmOptions>()->chkDebugMode->setChecked(true);
+    prompter().clear();
+    QTest::mouseClick(w.cmdCaptureBMP, Qt::LeftButton);
+    ASSERT_EQ(imageList().rowCount(), 1);
+    const QString base = QFileInfo(imageList().cell(0, ctlImageList::FileName)).completeBaseName();
+    const QString dcmPath = QDir(tempFolder).filePath(base + ".dcm");
+    EXPECT_EQ(prompter().messages(),
+        (QStringList {"1", "2", dcmPath, "3", "3.5", base, "1.2.840.10008.1.2.4.51", "4", "A",
+            QStringList {row(0)[0], row(0)[1], row(0)[5], row(0)[2], "", "", row(0)[4]}.join(" -- "), "b", "5", "6"}));
 }
 
 TEST_P(VideoCapture, AStillWhoseFileCannotBeWrittenIsNeitherListedNorShown)

@@ -44,7 +44,7 @@ TEST(DurableSaveChild, DISABLED_Save)
     const QString root = folder + "/server";
     const PreparedFolder prepared = PrepareServerFolder({root, "images", "US", "88", QDate(2026, 12, 15)});
     ASSERT_EQ(prepared.refusal, "");
-    ASSERT_EQ(SaveFiles(*db, {"88", root, "images/US", "PC", "1001"}, prepared.paths, images(folder)), "");
+    ASSERT_EQ(SaveImgVid(*db, {"88", root, "images/US", "PC", "1001"}, prepared.paths, images(folder)), "");
 }
 
 TEST(DurableSave, EachCopyIsOnTheDiskBeforeItsNameAndItsFolderBeforeTheRowsCommit)

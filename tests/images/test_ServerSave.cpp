@@ -90,9 +90,9 @@ TEST_P(ServerSave, NoServerRootIsRefusedBeforeAnyFolderIsMade)
 TEST_P(ServerSave, SavesOnTwoDaysKeepEachRowsOwnDateFolder)
 {
     const PreparedFolder first = PrepareServerFolder(plan(QDate(2024, 3, 5)));
-    EXPECT_EQ(SaveFiles(db(), record(), first.paths, {{local("a.dcm", "a"), "a.dcm"}}), "");
+    EXPECT_EQ(SaveImgVid(db(), record(), first.paths, {{local("a.dcm", "a"), "a.dcm"}}), "");
     const PreparedFolder second = PrepareServerFolder(plan(QDate(2024, 3, 6)));
-    EXPECT_EQ(SaveFiles(db(), record(), second.paths, {{local("b.dcm", "b"), "b.dcm"}}), "");
+    EXPECT_EQ(SaveImgVid(db(), record(), second.paths, {{local("b.dcm", "b"), "b.dcm"}}), "");
 
     const platform::SqlResult rows = db().query("SELECT filedir, filename FROM pacs.tblFile ORDER BY file_id");
     ASSERT_EQ(rows.rows.size(), 2);
@@ -110,7 +110,7 @@ TEST_P(ServerSave, ASaveRepeatedIntoAnotherServerRootRecordsEachFileStoredThere)
     const QVector<FileToSave> files {{local("a.dcm", "a"), "a.dcm"}, {local("b.dcm", "b"), "b.dcm"}};
     const PreparedFolder first = PrepareServerFolder(plan(QDate(2024, 3, 5)));
     const QString failed =
-        SaveFiles(db(), record(), first.paths, {files[0], {disk.filePath("pacstemp/gone.dcm"), "c.dcm"}});
+        SaveImgVid(db(), record(), first.paths, {files[0], {disk.filePath("pacstemp/gone.dcm"), "c.dcm"}});
     EXPECT_TRUE(failed.startsWith(kCannotWrite)) << failed.toStdString();
 
     ServerFolderPlan secondPlan = plan(QDate(2024, 3, 5));
@@ -118,7 +118,7 @@ TEST_P(ServerSave, ASaveRepeatedIntoAnotherServerRootRecordsEachFileStoredThere)
     FileRecord secondRecord = record();
     secondRecord.serverName = secondPlan.serverName;
     const PreparedFolder second = PrepareServerFolder(secondPlan);
-    EXPECT_EQ(SaveFiles(db(), secondRecord, second.paths, files), "");
+    EXPECT_EQ(SaveImgVid(db(), secondRecord, second.paths, files), "");
 
     const platform::SqlResult rows =
         db().query("SELECT server_name, filename FROM pacs.tblFile ORDER BY server_name, filename");
@@ -134,7 +134,7 @@ TEST_P(ServerSave, ASaveRepeatedIntoAnotherServerRootRecordsEachFileStoredThere)
 
 TEST_P(ServerSave, NothingIsCopiedOrRecordedWithoutAPreparedFolder)
 {
-    const QString failure = SaveFiles(db(), record(), {}, {{local("a.dcm", "a"), "a.dcm"}});
+    const QString failure = SaveImgVid(db(), record(), {}, {{local("a.dcm", "a"), "a.dcm"}});
     EXPECT_TRUE(failure.startsWith(kCannotWrite)) << failure.toStdString();
     EXPECT_TRUE(db().query("SELECT file_id FROM pacs.tblFile").rows.isEmpty());
 }
@@ -163,7 +163,7 @@ TEST_P(ServerSave, ALongSaveStopsAtItsFailedFileWithARowForEachFileBeforeIt)
         FileRecord rowValues = record();
         rowValues.transNo = transNo;
 
-        const QString failure = SaveFiles(db(), rowValues, prepared.paths, files);
+        const QString failure = SaveImgVid(db(), rowValues, prepared.paths, files);
         if (failing < 0)
             EXPECT_EQ(failure, "");
         else

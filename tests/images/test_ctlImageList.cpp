@@ -104,11 +104,25 @@ TEST_P(ImageList, FilePathsOfNewAndSavedRows)
     EXPECT_EQ(list().GetFilePath(1), "/e/store/images/US/2024/2024-03-05/77/a.dcm");
 }
 
+TEST_P(ImageList, APartEndingWithASeparatorGetsNoSecondOne)
+{
+    // An imported file's folder ends with "/", as may a root or folder typed into the settings.
+    const struct {
+        QString status, server, folder, dir, path;
+    } cases[] = {{"New", "localtemp", "", "/data/big/", "/data/big/big5.dcm"},
+        {"Saved", "/e/store/", "images/US/", "2024/2024-03-05/77/", "/e/store/images/US/2024/2024-03-05/77/big5.dcm"},
+        {"Saved", "/e/store", "", "2024", "/e/store/2024/big5.dcm"}};
+    for (const auto& c : cases) {
+        list().GrdFilesAddImage(c.status, "Image", c.server, c.folder, c.dir, "big5.dcm", "3");
+        EXPECT_EQ(list().GetFilePath(list().rowCount() - 1), c.path);
+    }
+}
+
 TEST_P(ImageList, RowsWrittenByStationsOfTheOtherPlatformReadAsPathsHere)
 {
     list().GrdFilesAddImage("New", "Image", "localtemp", "", "C:\\pacstemp\\", "x.dcm", "");
     list().GrdFilesAddImage("Saved", "Image", "\\\\srv\\share", "images\\US", "2024\\2024-03-05\\77", "a.dcm", "3");
-    EXPECT_EQ(list().GetFilePath(0), "C:/pacstemp//x.dcm");
+    EXPECT_EQ(list().GetFilePath(0), "C:/pacstemp/x.dcm");
     EXPECT_EQ(list().GetFilePath(1), "//srv/share/images/US/2024/2024-03-05/77/a.dcm");
 
     app().g.gServerName = "/srv/img";

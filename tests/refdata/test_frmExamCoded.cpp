@@ -196,6 +196,27 @@ TEST_P(ExamCodedTest, DeleteAsksFirstAndEditWithoutARowSaysSo)
     EXPECT_EQ(prompter().calls.last().icon, Prompter::Icon::Critical);
 }
 
+TEST_P(ExamCodedTest, DeleteWithAnEmptyListAsksAndDeletesNothing)
+{
+    const qlonglong before = db().query("SELECT COUNT(*) AS n FROM pacs.tblExamCode").value(0, "n").toLongLong();
+    for (const Prompter::Answer answer : {Prompter::Answer::No, Prompter::Answer::Yes}) {
+        prompter().clear();
+        prompter().answer(answer);
+        QStringList beforeDelete, afterDelete {"unset"};
+        pick(
+            [&](frmExamCoded& w) {
+                beforeDelete = shown(w);
+                w.btnDelete->click();
+                afterDelete = shown(w);
+            },
+            {"", "NONE", "", ""});
+        ASSERT_EQ(prompter().calls.size(), 1);
+        EXPECT_EQ(prompter().calls.first().text, "Selected Exam Code will be deleted.  Are you sure?");
+        EXPECT_EQ(afterDelete, beforeDelete);
+    }
+    EXPECT_EQ(db().query("SELECT COUNT(*) AS n FROM pacs.tblExamCode").value(0, "n").toLongLong(), before);
+}
+
 TEST_P(ExamCodedTest, TheRadiologistBoxLooksUpRadiologistsOnlyAndItsPickerFilters)
 {
     registerStandIn<PickedDoctor>(app(), "frmSelectRad");

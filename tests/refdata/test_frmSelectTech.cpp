@@ -57,7 +57,7 @@ TEST_P(SelectTechTest, OpensWithEveryTechnologistAndSearchesByTheBeginningOfTheL
     for (const Case& c : cases) {
         QStringList ids, headings, opened;
         QString title, label;
-        bool searchHasFocus = false, selectEnabled = false, listHasFocus = false;
+        bool searchHasFocus = false, selectEnabled = false, searchKeptFocus = false, searchKeptFocusAgain = false;
         pick([&](frmSelectTech& w) {
             title = w.windowTitle();
             label = w.lblExamID->text();
@@ -69,12 +69,15 @@ TEST_P(SelectTechTest, OpensWithEveryTechnologistAndSearchesByTheBeginningOfTheL
             QTest::keyClick(w.txtSearch, Qt::Key_Return);
             ids = columnTexts(w.grid, 0);
             selectEnabled = w.btnSelect->isEnabled();
-            listHasFocus = w.grid->hasFocus();
+            searchKeptFocus = w.txtSearch->hasFocus();
+            w.btnSearch->click();
+            searchKeptFocusAgain = w.txtSearch->hasFocus() && columnTexts(w.grid, 0) == ids;
         });
         EXPECT_EQ(ids, c.ids) << c.typed.toStdString();
-        // Select and the keyboard go to the list only when the search found rows.
         EXPECT_EQ(selectEnabled, c.ids != QStringList {""});
-        EXPECT_EQ(listHasFocus, selectEnabled);
+        // Unlike the exam picker's, this search leaves the keyboard where it was, also when it finds rows.
+        EXPECT_TRUE(searchKeptFocus);
+        EXPECT_TRUE(searchKeptFocusAgain);
         EXPECT_EQ(opened, (QStringList {"77", "1001", "0012"}));
         EXPECT_TRUE(searchHasFocus);
         EXPECT_EQ(title, " Technologist ");

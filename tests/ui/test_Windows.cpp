@@ -1,7 +1,9 @@
 #include "support/AppFixture.h"
 #include "ui/Windows.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -29,4 +31,25 @@ TEST(Windows, ShowingAMinimizedWindowBringsItBackInItsFormerState)
         EXPECT_EQ(w->isMaximized(), state == Qt::WindowMaximized);
         EXPECT_TRUE(w->isVisible());
     }
+}
+
+TEST(Windows, AWindowShownWithoutFocusComesBackFromTheTaskbarAndLeavesTheKeyboard)
+{
+    AppFixture f;
+    f.app->windows.add("frmInUse", [](AppContext&) { return new QWidget; });
+    f.app->windows.add("frmPlain", [](AppContext&) { return new QWidget; });
+    QWidget* inUse = f.app->windows.window("frmInUse");
+    f.app->windows.show("frmInUse");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(inUse));
+    QWidget* w = f.app->windows.window("frmPlain");
+    w->setWindowState(Qt::WindowMinimized);
+    w->show();
+    inUse->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(inUse));
+
+    f.app->windows.showWithoutFocus("frmPlain");
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(w->isVisible());
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), inUse);
 }

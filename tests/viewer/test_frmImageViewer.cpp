@@ -249,6 +249,20 @@ TEST_F(ViewerWindow, AnEmptyViewerSaysThereIsNothingToManipulate)
     EXPECT_EQ(f.prompter.calls.size(), 1);
 }
 
+TEST_F(ViewerWindow, SaysThereIsNothingToManipulateOnceInTheProgramRun)
+{
+    frmImageViewer* w = viewer();
+    w->btnChngAll->click();
+    w->btnDefaultAll->click();
+    EXPECT_EQ(f.prompter.messages(), QStringList {"No Images to manipulate!"});
+
+    w->cmdClose->click();
+    frmImageViewer* again = viewer();
+    again->btnChngAll->click();
+    EXPECT_TRUE(again->GetSelectedImage()->isEmpty());
+    EXPECT_EQ(f.prompter.messages().size(), 1) << "not again after the window is closed and opened";
+}
+
 TEST_F(ViewerWindow, ClosingDiscardsTheImagesAndTheSelection)
 {
     frmImageViewer* w = viewer();

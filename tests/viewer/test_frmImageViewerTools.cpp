@@ -332,6 +332,12 @@ TEST_F(ViewerTools, StretchToFitHidesTheZoomAndDisablesTheHand)
     const double scale = first->placement(cell).scale;
     EXPECT_DOUBLE_EQ(scale, std::min(cell.width() / 40.0, cell.height() / 30.0));
 
+    // An image that comes while the box is on, from a capture or an import, is fitted like the others.
+    const auto third = add(Kind::Grey8);
+    EXPECT_TRUE(third->display.StretchToFit);
+    EXPECT_TRUE(w->StretchToFit->isChecked());
+    EXPECT_DOUBLE_EQ(third->placement(cell).scale, scale);
+
     w->StretchToFit->setChecked(false);
     EXPECT_TRUE(w->Zoom->isVisible());
     EXPECT_TRUE(w->Mouse[kHandTool]->isEnabled());

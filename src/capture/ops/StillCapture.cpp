@@ -41,8 +41,8 @@ CapturedStill CaptureStillFile(
     return {{}, std::move(still)};
 }
 
-QString CaptureSessionStill(
-    StudySession& session, const QImage& frame, const StillFiles& files, const QString& companyName)
+QString CaptureSessionStill(StudySession& session, const QImage& frame, const StillFiles& files,
+    const QString& companyName, const std::function<void()>& fileWritten)
 {
     if (!session.study())
         return kNoStudyOpen;
@@ -52,6 +52,8 @@ QString CaptureSessionStill(
     if (!captured.error.isEmpty())
         return captured.error;
 
+    if (fileWritten)
+        fileWritten();
     session.addRow({"New", "Image", "localtemp", "", files.folder, files.dcmName, ""});
     QString error;
     auto shown = ViewerImage::fromCapturedFrame(std::move(captured.image), frame, &error);

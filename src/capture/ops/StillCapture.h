@@ -4,6 +4,7 @@
 #include "core/ops/OpenStudy.h"
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,7 @@ CapturedStill CaptureStillFile(
 // nextStillFiles: the window's running number and its naming rule) and grabbed the frame: the still is made as
 // CaptureStillFile makes it, the session's image number advances, the file becomes a "New" row of the study's list
 // and its image joins the viewer's images. "" when all of it was done, else why not; a row is listed only for a
-// written file, and stays when only the viewer's image could not be made.
-QString CaptureSessionStill(
-    StudySession& session, const QImage& frame, const StillFiles& files, const QString& companyName);
+// written file, and stays when only the viewer's image could not be made. fileWritten runs between the file's
+// writing and its listing (a window's trace).
+QString CaptureSessionStill(StudySession& session, const QImage& frame, const StillFiles& files,
+    const QString& companyName, const std::function<void()>& fileWritten = {});

@@ -255,7 +255,7 @@ PreparedFolder PrepareServerFolder(const ServerFolderPlan& plan)
     return prepared;
 }
 
-QString SaveFiles(
+QString SaveImgVid(
     platform::Database& db, const FileRecord& record, const clsTransaction& paths, const QVector<FileToSave>& files)
 {
     if (files.isEmpty())

@@ -64,8 +64,8 @@ struct FileToSave {
 // and file name serves again, so a repeated save records no file twice. The rows go in one transaction: kept when
 // a copy fails, undone when the database fails (their files stay, with any copied ahead of the failed row, and the
 // next save records them). The copying runs on a thread of its own while the rows are written.
-QString SaveFiles(platform::Database& db, const FileRecord& record, const clsTransaction& paths,
-                  const QVector<FileToSave>& files);
+QString SaveImgVid(
+    platform::Database& db, const FileRecord& record, const clsTransaction& paths, const QVector<FileToSave>& files);
 
 // The message of a failed copy, followed by the system's description naming the file. A failure of the database
 // says so instead.

@@ -26,7 +26,7 @@ void tellIfFailed(QStringList& messages, const QString& error)
 QString rowFilePath(const ImageListRow& row, const ImageStation& station)
 {
     if (row.status == QLatin1String("New"))
-        return localPath(row.fileDir + '/' + row.fileName);
+        return localPath(joinedPath({row.fileDir, row.fileName}));
     if (row.status != QLatin1String("Saved"))
         return {};
     return storedFilePath(
@@ -69,7 +69,7 @@ RowsSaved SaveNewRows(StudySession& session, platform::Database& db, const Image
         if (isNewRow(row))
             files.push_back({rowFilePath(row, station), row.fileName});
     }
-    if (const QString failure = SaveFiles(db, record, prepared.paths, files); !failure.isEmpty()) {
+    if (const QString failure = SaveImgVid(db, record, prepared.paths, files); !failure.isEmpty()) {
         result.messages << failure;
         return result;
     }

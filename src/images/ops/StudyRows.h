@@ -44,7 +44,7 @@ struct RowsSaved {
 };
 
 // Stores the "New" rows' files in the study's server folder and records them (see PrepareServerFolder and
-// SaveFiles), then loads the rows afresh.
+// SaveImgVid), then loads the rows afresh.
 RowsSaved SaveNewRows(StudySession& session, platform::Database& db, const ImageStation& station);
 
 // Drops the "New" rows and their images in the viewer, deleting the files the workstation made for them in its

@@ -23,7 +23,8 @@ void ViewerImages::Add(std::shared_ptr<ViewerImage> image)
         ++m_addedWithoutUid;
     else
         m_instanceUids.insert(uid);
-    m_images.push_back(std::move(image));
+    m_images.push_back(image);
+    emit added(image.get());
     emit changed();
 }
 

@@ -35,6 +35,8 @@ public:
     Images::const_iterator end() const { return m_images.end(); }
 
 signals:
+    // An image joins the collection; raised before the change.
+    void added(ViewerImage* image);
     void changed();
 
 private:
