@@ -59,7 +59,8 @@ QString listedImages(const QString& path, QStringList* ids)
     if (const OFCondition status = file.loadFile(fileName(path)); status.bad())
         return QStringLiteral("it does not read back whole (%1)").arg(QString::fromLatin1(status.text()));
     const qint64 size = QFileInfo(path).size();
-    const qint64 held = qint64(file.calcElementLength(EXS_LittleEndianExplicit, EET_ExplicitLength)) + 132;
+    // The length counts the preamble and the file's meta information.
+    const qint64 held = qint64(file.calcElementLength(EXS_LittleEndianExplicit, EET_ExplicitLength));
     if (size != held)
         return QStringLiteral("it is %1 bytes long where what it holds takes %2").arg(size).arg(held);
     DcmSequenceOfItems* records = nullptr;

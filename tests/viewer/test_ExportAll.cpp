@@ -122,7 +122,12 @@ TEST(ExportAll, StillsOfBothCaptureWindowsAndImportedFilesAreWrittenAndListed)
         // The link of a still to its list row stays in the viewer's image, out of the file.
         EXPECT_FALSE(written.item(0x0004, 0x1500).exists) << n;
         EXPECT_TRUE(images.Item(n)->dicom().item(0x0004, 0x1500).exists || n % 3 == 0) << n;
-        EXPECT_EQ(written.instanceUid(), images.Item(n)->dicom().instanceUid()) << n;
+        // An image's own UID is kept; one without (the video capture window's) gets one in the file only.
+        EXPECT_FALSE(written.instanceUid().isEmpty()) << n;
+        if (n % 3 != 2)
+            EXPECT_EQ(written.instanceUid(), images.Item(n)->dicom().instanceUid()) << n;
+        else
+            EXPECT_EQ(images.Item(n)->dicom().instanceUid(), "") << n;
     }
     platform::DicomImage still;
     ASSERT_TRUE(still.read(folder + QStringLiteral("/IMAGES/IMG1")).ok());
@@ -257,6 +262,9 @@ TEST(ExportAll, AnEarlierExportIsFoundAndRemovedWithoutTouchingOtherFiles)
 
 namespace {
 
+// Enough for a DICOMDIR of more than a page.
+constexpr int kFullDiskImages = 24;
+
 qint64 wholePages(qint64 bytes)
 {
     return (bytes + 4095) / 4096 * 4096;
@@ -281,10 +289,10 @@ TEST(ExportAll, AFullDiskLeavesAWholeExportOrNoneAndSaysWhy)
     QTemporaryDir reference;
     ViewerImages images;
     OpenStudy study = stillsStudy();
-    ASSERT_TRUE(addStudyStills(images, study, 12));
+    ASSERT_TRUE(addStudyStills(images, study, kFullDiskImages));
     ASSERT_EQ(exportAll(images, reference.filePath("cd")).error, "");
     qint64 imageBytes = 0;
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= kFullDiskImages; ++n)
         imageBytes += wholePages(QFileInfo(reference.filePath(QStringLiteral("cd/IMAGES/IMG%1").arg(n))).size());
     ASSERT_GT(QFileInfo(reference.filePath("cd/DICOMDIR")).size(), 4096) << "a DICOMDIR of more than a page is cut";
 
@@ -330,7 +338,7 @@ TEST(ExportAll, AFullDiskLeavesAWholeExportOrNoneAndSaysWhy)
         disk.emptyFiller();
         ASSERT_EQ(removeExport(folder), "") << c.what;
         ASSERT_EQ(exportAll(images, folder).error, "") << c.what;
-        EXPECT_EQ(listedFiles(folder + QStringLiteral("/DICOMDIR")).size(), 12) << c.what;
+        EXPECT_EQ(listedFiles(folder + QStringLiteral("/DICOMDIR")).size(), kFullDiskImages) << c.what;
     }
 }
 

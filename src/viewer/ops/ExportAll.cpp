@@ -51,6 +51,15 @@ QString removeFiles(const QStringList& paths)
     return error;
 }
 
+// Writing an image completes what its header lacks (its UIDs, the character set of its texts) in the image itself,
+// and the DICOMDIR's patient record needs a patient's name, which a file from elsewhere may lack.
+bool writingCompletes(const platform::DicomImage& image)
+{
+    if (!image.item(0x0010, 0x0010).exists || !image.item(0x0008, 0x0005).exists)
+        return true;
+    return image.studyUid().isEmpty() || image.seriesUid().isEmpty() || image.instanceUid().isEmpty();
+}
+
 QString joined(const QString& first, const QString& second)
 {
     return first.isEmpty() || second.isEmpty() ? first + second : first + QLatin1Char('\n') + second;
@@ -109,11 +118,13 @@ ExportAllResult exportAll(const ViewerImages& images, const QString& folder)
     std::vector<platform::DicomImageFile> batch;
     for (const auto& image : images) {
         platform::DicomImage* written = &image->dicom();
-        // A directory's patient record takes the name, which every image carries (empty when unknown): an image
-        // from elsewhere without it is written from a copy that has it, and the viewer's image stays as it is.
-        if (!written->item(0x0010, 0x0010).exists) {
+        // The viewer's image stays as it is: one the writing would complete is written from a copy. A directory's
+        // patient record takes the name, which every image carries (empty when unknown).
+        if (writingCompletes(*written)) {
             copies.push_back(written->copy());
             written = copies.back().get();
+        }
+        if (!written->item(0x0010, 0x0010).exists) {
             if (const platform::DicomResult named = written->add(0x0010, 0x0010, QString()); !named.ok()) {
                 result.error = named.error;
                 break;
@@ -124,8 +135,9 @@ ExportAllResult exportAll(const ViewerImages& images, const QString& folder)
     const platform::DicomBatchResult written = platform::writeDurably(batch);
     result.error = joined(result.error, written.error);
     // A DICOMDIR that would list nothing of what was asked for is not left behind.
+    const QString nothing = QStringLiteral("\nNothing was exported: no DICOMDIR was written in %1.").arg(folder);
     if (written.written == 0 && images.Count() > 0)
-        return {result.error + QStringLiteral("\nNothing was exported: no DICOMDIR was written in %1.").arg(folder)};
+        return {result.error + nothing};
     QStringList files;
     while (files.size() < written.written)
         files << fileId(files.size() + 1);
@@ -143,12 +155,13 @@ ExportAllResult exportAll(const ViewerImages& images, const QString& folder)
         paths << dir.filePath(id);
     // The folder holds what its directory lists.
     result.error = joined(result.error, removeFiles(paths.mid(result.written)));
+    if (directoryError.isEmpty() && result.written == 0 && images.Count() > 0)
+        return {result.error + nothing};
     if (directoryError.isEmpty())
         directoryError = directory.write().error;
     if (!directoryError.isEmpty()) {
         // Images without their directory are no export.
-        result.written = 0;
-        const QString kept = removeFiles(paths);
+        const QString kept = removeFiles(paths.mid(0, result.written));
         return {joined(result.error, directoryError)
                 + (kept.isEmpty()
                           ? QStringLiteral("\nThe images written for it were removed: nothing was exported.")
