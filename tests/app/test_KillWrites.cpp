@@ -192,10 +192,10 @@ TEST(KillChild, DISABLED_Exports)
     ViewerImages images;
     OpenStudy study = stillsStudy();
     ASSERT_TRUE(addStudyStills(images, study, kExportImages, QSize(320, 240)));
-    int n = int(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    const qint64 run = QCoreApplication::applicationPid();
     killChildReady();
-    for (;;) {
-        const QString name = QStringLiteral("cd%1").arg(++n);
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("cd%1-%2").arg(run).arg(n);
         const ExportAllResult result = exportAll(images, folder + '/' + name);
         ASSERT_EQ(result.error, "");
         killChildSaved(name);
@@ -204,21 +204,18 @@ TEST(KillChild, DISABLED_Exports)
 
 // A killed export leaves what it wrote whole under its names or not at all; the half-written files it leaves under
 // hidden names are removed by the next export there, or by "Replace", which the user answers for a folder that
-// holds an export.
+// holds an export. Each folder goes once checked, so the rounds take little disk.
 TEST(KillWrites, AKilledExportLeavesNoPartAfterTheNextExportOrReplaceThere)
 {
     QTemporaryDir folder;
-    QSet<QString> checked;
     int round = 0;
     runKillRounds("KillChild.DISABLED_Exports", folder.path(), 20, kSeed, [&](const QStringList& reported) {
         ++round;
         for (const QString& name : reported) {
             expectWholeExport(folder.filePath(name));
-            checked.insert(name);
+            QDir(folder.filePath(name)).removeRecursively();
         }
         for (const QString& name : QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (checked.contains(name))
-                continue;
             const QString cut = folder.filePath(name);
             if (QFile::exists(cut + "/DICOMDIR"))
                 expectWholeExport(cut);
@@ -236,7 +233,7 @@ TEST(KillWrites, AKilledExportLeavesNoPartAfterTheNextExportOrReplaceThere)
                 + QDir(cut + "/IMAGES").entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
             EXPECT_EQ(hidden, QStringList()) << (replace ? "after Replace: " : "after the next export: ")
                                              << name.toStdString();
-            checked.insert(name);
+            QDir(cut).removeRecursively();
         }
     }, 1500);
 }
