@@ -247,12 +247,19 @@ std::unique_ptr<Database> Database::open(const DbConfig& config, QString* error)
         // A transaction that writes several attached files is atomic only through a super-journal, which SQLite
         // keeps only when the main database is a file with a rollback journal (not in memory, not WAL). The main
         // file holds no table.
-        c.setDatabaseName(QDir(config.folder).filePath(kMainFile));
+        const QString mainFile = QDir(config.folder).filePath(kMainFile);
+        const bool mainExisted = QFileInfo::exists(mainFile);
+        c.setDatabaseName(mainFile);
         c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyWaitMs));
         if (!c.open())
             return fail(describe(c.lastError()));
         if (const QString why = registerFunctions(c); !why.isEmpty())
             return fail(why);
+        // Read first: a damaged main file fails every later statement, the first attach among them, under the
+        // name of a file that is whole.
+        if (mainExisted)
+            if (const QString why = checkStationFile(*db, QStringLiteral("main"), mainFile); !why.isEmpty())
+                return fail(why);
         for (const QString& schema : kSchemas) {
             const QString file = QDir(config.folder).filePath(schema + ".db");
             const bool existed = QFileInfo::exists(file);

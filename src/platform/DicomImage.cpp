@@ -81,6 +81,13 @@ DicomImage::DicomImage() : m_file(std::make_unique<DcmFileFormat>()) {}
 
 DicomImage::~DicomImage() = default;
 
+std::unique_ptr<DicomImage> DicomImage::copy() const
+{
+    auto copied = std::make_unique<DicomImage>();
+    *copied->m_file = *m_file;
+    return copied;
+}
+
 DicomResult DicomImage::add(quint16 group, quint16 element, const QVariant& value)
 {
     return dicomvalues::add(dataset(*m_file), group, element, value);

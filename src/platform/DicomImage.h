@@ -106,6 +106,8 @@ public:
     ~DicomImage();
     DicomImage(const DicomImage&) = delete;
     DicomImage& operator=(const DicomImage&) = delete;
+    // A deep copy, pixels included, for a change that must not reach this image.
+    std::unique_ptr<DicomImage> copy() const;
 
     DicomResult add(quint16 group, quint16 element, const QVariant& value);
     DicomResult add(quint16 group, quint16 element, const QList<DicomDataSet>& items);

@@ -121,7 +121,8 @@ QString valueOf(const QString& text)
 }
 
 // A file that is not UTF-8 text of sections, keys and comments is refused whole: read line by line, a file saved
-// as UTF-16 or overwritten would give no value at all, and each setting would silently take its default.
+// as UTF-16 or overwritten would give no value at all, and each setting would silently take its default. Section
+// and key names typed by hand in any letter case ("[Database]", "Driver=") are the store's folded names.
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -137,14 +138,14 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
             continue;
         if (line.startsWith('[')) {
             const int close = line.indexOf(']');
-            const QString name = decodedName(line.mid(1, close < 0 ? -1 : close - 1).trimmed());
+            const QString name = decodedName(line.mid(1, close < 0 ? -1 : close - 1).trimmed()).toLower();
             group = name.isEmpty() ? QString() : name + '/';
             continue;
         }
         const int equals = line.indexOf('=');
         if (equals <= 0)
             return false;
-        map.insert(group + decodedName(line.left(equals).trimmed()), valueOf(line.mid(equals + 1).trimmed()));
+        map.insert(group + decodedName(line.left(equals).trimmed()).toLower(), valueOf(line.mid(equals + 1).trimmed()));
     }
     return true;
 }

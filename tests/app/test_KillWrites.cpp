@@ -13,12 +13,16 @@
 #include "platform/DicomImage.h"
 #include "platform/DurableFiles.h"
 #include "refdata/ops/WorklistAccept.h"
+#include "viewer/ops/ExportAll.h"
+#include "viewer/ops/ViewerImages.h"
 #include "support/Dates.h"
 #include "support/DbFixture.h"
 #include "support/DemuxedClip.h"
+#include "support/DicomChecks.h"
 #include "support/DicomPeers.h"
 #include "support/FilesToSave.h"
 #include "support/KillRounds.h"
+#include "support/StudyStills.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -154,6 +158,84 @@ TEST(KillWrites, AKilledStillLeavesNoPartOfItAfterTheNextStart)
         for (const QString& still : saved)
             EXPECT_TRUE(dir.exists(still)) << "lost: " << still.toStdString();
     }, 1000);
+}
+
+namespace {
+
+constexpr int kExportImages = 16;
+
+// The export folders of the kill rounds, one per export, numbered from 1.
+QString exportFolder(const QString& folder, int n)
+{
+    return QStringLiteral("%1/cd%2").arg(folder).arg(n);
+}
+
+// An export under its final names is whole: a DICOMDIR listing every image, each of which reads.
+void expectWholeExport(const QString& folder)
+{
+    ASSERT_TRUE(QFile::exists(folder + "/DICOMDIR")) << folder.toStdString();
+    EXPECT_EQ(listedFiles(folder + "/DICOMDIR").size(), kExportImages) << folder.toStdString();
+    const QDir images(folder + "/IMAGES");
+    EXPECT_EQ(images.entryList(QDir::Files).size(), kExportImages) << folder.toStdString();
+    for (const QString& name : images.entryList(QDir::Files)) {
+        platform::DicomImage image;
+        EXPECT_TRUE(image.read(images.filePath(name)).ok()) << "cut short: " << name.toStdString();
+    }
+}
+
+}
+
+// "Export All" of a viewer's stills into one new folder after another.
+TEST(KillChild, DISABLED_Exports)
+{
+    const QString folder = killChildFolder();
+    ViewerImages images;
+    OpenStudy study = stillsStudy();
+    ASSERT_TRUE(addStudyStills(images, study, kExportImages, QSize(320, 240)));
+    const qint64 run = QCoreApplication::applicationPid();
+    killChildReady();
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("cd%1-%2").arg(run).arg(n);
+        const ExportAllResult result = exportAll(images, folder + '/' + name);
+        ASSERT_EQ(result.error, "");
+        killChildSaved(name);
+    }
+}
+
+// A killed export leaves what it wrote whole under its names or not at all; the half-written files it leaves under
+// hidden names are removed by the next export there, or by "Replace", which the user answers for a folder that
+// holds an export. Each folder goes once checked, so the rounds take little disk.
+TEST(KillWrites, AKilledExportLeavesNoPartAfterTheNextExportOrReplaceThere)
+{
+    QTemporaryDir folder;
+    int round = 0;
+    runKillRounds("KillChild.DISABLED_Exports", folder.path(), 20, kSeed, [&](const QStringList& reported) {
+        ++round;
+        for (const QString& name : reported) {
+            expectWholeExport(folder.filePath(name));
+            QDir(folder.filePath(name)).removeRecursively();
+        }
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString cut = folder.filePath(name);
+            if (QFile::exists(cut + "/DICOMDIR"))
+                expectWholeExport(cut);
+            const bool replace = round % 2 == 0;
+            if (replace) {
+                EXPECT_EQ(removeExport(cut), "");
+            } else {
+                ViewerImages images;
+                OpenStudy study = stillsStudy();
+                ASSERT_TRUE(addStudyStills(images, study, kExportImages));
+                ASSERT_EQ(exportAll(images, cut).error, "");
+                expectWholeExport(cut);
+            }
+            const QStringList hidden = QDir(cut).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."))
+                + QDir(cut + "/IMAGES").entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+            EXPECT_EQ(hidden, QStringList()) << (replace ? "after Replace: " : "after the next export: ")
+                                             << name.toStdString();
+            QDir(cut).removeRecursively();
+        }
+    }, 1500);
 }
 
 // Delete sets the stored file aside, deletes its record, then removes the file: a kill between leaves a record

@@ -178,6 +178,9 @@ TEST_F(Startup, UnusableDatabaseSettingsStopTheStartUp)
         QString said;
     } cases[] = {
         {"[database]\ndriver=postgres\n", "driver=\"postgres\""},
+        // The program's own spelling of the names is the same section and key.
+        {"[Database]\nDriver=postgres\n", "driver=\"postgres\""},
+        {"[DATABASE]\nDRIVER=PostgreSQL\nPort=abc\n", "port=\"abc\""},
         {"[database]\ndriver=postgresql\nport=abc\n", "port=\"abc\""},
         {utf16Bytes, "cannot be read"},
         {"\x89PNG\r\n\x1a\n\x00\x01garbage", "cannot be read"},
@@ -204,6 +207,23 @@ TEST_F(Startup, UnusableDatabaseSettingsStopTheStartUp)
         EXPECT_TRUE(f.prompter.messages()[0].contains(c.said)) << f.prompter.messages()[0].toStdString();
         f.app->gCurrentUser.reset();
     }
+}
+
+// A department server chosen with the names as the program spells them is that server, not a new embedded database.
+TEST_F(Startup, DatabaseSettingsReadInAnyLetterCase)
+{
+    ASSERT_TRUE(QDir().mkpath(f.settings.folder()));
+    QFile out(f.settings.fileOf("Talvinorex"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write("[Database]\nDriver=postgresql\nHost=db.example\nPort=5433\nName=images\nUser=station\n");
+    out.close();
+    const DatabaseChoice choice = databaseConfig(f.settings, f.app->dataFolder);
+    ASSERT_EQ(choice.error, "");
+    EXPECT_EQ(choice.config.kind, platform::DbConfig::Kind::Postgres);
+    EXPECT_EQ(choice.config.host, "db.example");
+    EXPECT_EQ(choice.config.port, 5433);
+    EXPECT_EQ(choice.config.database, "images");
+    EXPECT_EQ(choice.config.user, "station");
 }
 
 TEST_F(Startup, TheUsersOwnDoctorRecordIsTheDefaultRadiologist)

@@ -418,6 +418,31 @@ TEST(DatabaseSqliteFiles, AFileThatIsThereButNotTheProgramsIsRefusedByName)
     }
 }
 
+// The main file holds no table, but a damaged one fails the open under its own name, not that of a whole file.
+TEST(DatabaseSqliteFiles, ADamagedMainFileIsRefusedByItsOwnName)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"text", "patients: see the paper list\n"},
+        {"a cut header", QByteArray("SQLite format 3\0", 16) + QByteArray(84, char(0xa5))},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(openFolder(dir.path()));
+        const QString file = dir.filePath("station.db");
+        writeBytes(file, c.bytes);
+        platform::DbConfig config;
+        config.folder = dir.path();
+        QString error;
+        EXPECT_FALSE(platform::Database::open(config, &error)) << c.what;
+        EXPECT_TRUE(error.contains(file)) << c.what << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains("pacs.db")) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(fileBytes(file), c.bytes) << c.what;
+    }
+}
+
 // The server ends this connection's session, as an administrator or a server restart does.
 void cutConnection(platform::Database& db, const platform::DbConfig& config)
 {

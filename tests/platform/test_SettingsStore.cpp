@@ -183,6 +183,29 @@ TEST(SettingsStore, HandEditedValuesReadAsTheyShow)
     }
 }
 
+// Names typed into the file by hand in the program's own spelling are the store's names: a capitalised section
+// is not read as missing.
+TEST(SettingsStore, NamesTypedByHandInAnyLetterCaseRead)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "talvinorex.ini",
+        "[Database]\nDriver=postgresql\nPORT=5433\n\n[MAIN]\nAcquireModalityCode=XA\n[ServerInfo]\n"
+        "Server%5FName=X\n");
+    platform::SettingsStore store(dir.path());
+    EXPECT_EQ(store.get("Talvinorex", "Database", "Driver"), "postgresql");
+    EXPECT_EQ(store.get("talvinorex", "database", "port"), "5433");
+    EXPECT_EQ(store.get("Talvinorex", "Main", "AcquireModalityCode"), "XA");
+    EXPECT_EQ(store.get("Talvinorex", "serverinfo", "server_name"), "X");
+
+    // A change saves the file with the store's names, and every value keeps its meaning.
+    ASSERT_EQ(store.save("Talvinorex", "Main", "CompanyName", "Clinic"), "");
+    EXPECT_EQ(store.get("Talvinorex", "Database", "Driver"), "postgresql");
+    EXPECT_EQ(store.get("Talvinorex", "Database", "Port"), "5433");
+    EXPECT_EQ(fileText(dir, "talvinorex.ini").toStdString(),
+        "[database]\ndriver=postgresql\nport=5433\n\n[main]\nacquiremodalitycode=XA\ncompanyname=Clinic\n\n"
+        "[serverinfo]\nserver_name=X\n");
+}
+
 TEST(SettingsStore, FilesOfTheEarlierStoreStillRead)
 {
     QTemporaryDir dir;

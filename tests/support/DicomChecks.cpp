@@ -1,10 +1,13 @@
 #include "support/DicomChecks.h"
 
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 
 #include <QFile>
 #include <QProcess>
+#include <functional>
 
 QStringList validatorErrors(const QString& path)
 {
@@ -29,4 +32,25 @@ QString metaText(const QString& path, const DcmTagKey& key)
     OFString value;
     file.getMetaInfo()->findAndGetOFString(key, value);
     return QString::fromLatin1(value.c_str());
+}
+
+QStringList listedFiles(const QString& dicomdir)
+{
+    DcmDicomDir directory(QFile::encodeName(dicomdir).constData());
+    if (directory.error().bad())
+        return {QStringLiteral("(unreadable: %1)").arg(directory.error().text())};
+    QStringList files;
+    std::function<void(DcmDirectoryRecord&)> walk = [&](DcmDirectoryRecord& record) {
+        for (unsigned long i = 0; i < record.cardSub(); ++i) {
+            DcmDirectoryRecord* sub = record.getSub(i);
+            if (sub->getRecordType() == ERT_Image) {
+                OFString id;
+                sub->findAndGetOFStringArray(DCM_ReferencedFileID, id);
+                files << QString::fromLatin1(id.c_str());
+            }
+            walk(*sub);
+        }
+    };
+    walk(directory.getRootRecord());
+    return files;
 }

@@ -1,5 +1,5 @@
-// What "Export All" lists is on the disk: each image's data reaches the disk before the image takes its name, and the
-// images' folder before the DICOMDIR that lists them is written. A power cut cannot be staged here, so the order of
+// What "Export All" lists is on the disk: each image's data reaches the disk before the image takes its name, the
+// images' folder and the DICOMDIR's data before the DICOMDIR takes its name, and its folder entry after. A power cut cannot be staged here, so the order of
 // the system calls of a real export is read with strace.
 
 #include "core/ops/OpenStudy.h"
@@ -41,25 +41,25 @@ TEST(DurableExport, EachImageIsOnTheDiskBeforeItsNameAndItsFolderBeforeTheDicomD
     ASSERT_FALSE(calls.isEmpty()) << error.toStdString();
 
     const QString imagesFolder = QRegularExpression::escape(exported + "/IMAGES");
+    const QString top = QRegularExpression::escape(exported);
     const QRegularExpression flushPartial("f(?:data)?sync\\(\\d+<" + imagesFolder + "/(\\.IMG\\d+\\.[0-9a-f]+\\.part)>");
     const QRegularExpression name("rename(?:at2?)?\\(.*/(\\.IMG\\d+\\.[0-9a-f]+\\.part)\".*/IMAGES/(IMG\\d+)\"");
     const QRegularExpression flushFolder("fsync\\(\\d+<" + imagesFolder + ">\\)");
-    const QRegularExpression writeDirectory("(?:openat|rename(?:at2?)?)\\(.*" + QRegularExpression::escape(exported)
-        + "/DICOMDIR[^\"]*\".*(?:O_WRONLY|O_RDWR|\\) = 0)");
+    // The DICOMDIR is written under a hidden name, flushed there, and named once it reads back whole.
+    const QRegularExpression flushDirectory("fsync\\(\\d+<" + top + "/\\.DICOMDIR\\.[0-9a-f]+\\.part>\\)");
+    const QRegularExpression nameDirectory(
+        "rename(?:at2?)?\\(.*" + top + "/\\.DICOMDIR\\.[0-9a-f]+\\.part\".*" + top + "/DICOMDIR\".*\\) = 0");
+    const QRegularExpression flushTop("fsync\\(\\d+<" + top + ">\\)");
     QSet<QString> flushed;
     QSet<QString> named;
     int lastNamed = -1;
     int folderFlushed = -1;
-    int directoryWritten = -1;
-    const QRegularExpression flushDirectory("fsync\\(\\d+<" + QRegularExpression::escape(exported) + "/DICOMDIR>\\)");
-    const QRegularExpression flushTop("fsync\\(\\d+<" + QRegularExpression::escape(exported) + ">\\)");
     int directoryFlushed = -1;
+    int directoryNamed = -1;
     int topFlushed = -1;
     for (int i = 0; i < calls.size(); ++i) {
-        if (directoryWritten >= 0) {
-            if (flushDirectory.match(calls[i]).hasMatch())
-                directoryFlushed = i;
-            else if (flushTop.match(calls[i]).hasMatch() && directoryFlushed >= 0)
+        if (directoryNamed >= 0) {
+            if (flushTop.match(calls[i]).hasMatch())
                 topFlushed = i;
         } else if (const QRegularExpressionMatch m = flushPartial.match(calls[i]); m.hasMatch()) {
             flushed.insert(m.captured(1));
@@ -70,13 +70,16 @@ TEST(DurableExport, EachImageIsOnTheDiskBeforeItsNameAndItsFolderBeforeTheDicomD
             lastNamed = i;
         } else if (flushFolder.match(calls[i]).hasMatch()) {
             folderFlushed = i;
-        } else if (writeDirectory.match(calls[i]).hasMatch()) {
-            directoryWritten = i;
+        } else if (flushDirectory.match(calls[i]).hasMatch()) {
+            directoryFlushed = i;
+        } else if (nameDirectory.match(calls[i]).hasMatch()) {
+            directoryNamed = i;
         }
     }
     EXPECT_EQ(named.size(), kImages);
-    ASSERT_GE(directoryWritten, 0) << "the DICOMDIR was not written";
+    ASSERT_GE(directoryNamed, 0) << "the DICOMDIR was not named";
     EXPECT_GT(folderFlushed, lastNamed) << "the images' folder was not on the disk before the DICOMDIR";
-    EXPECT_GE(directoryFlushed, 0) << "the DICOMDIR was not flushed before the export was reported done";
-    EXPECT_GT(topFlushed, directoryFlushed) << "the DICOMDIR's folder entry was not flushed";
+    EXPECT_LT(folderFlushed, directoryNamed) << "the DICOMDIR was named before its images' folder was on the disk";
+    EXPECT_GE(directoryFlushed, 0) << "the DICOMDIR was not flushed before it was named";
+    EXPECT_GT(topFlushed, directoryNamed) << "the DICOMDIR's folder entry was not flushed";
 }

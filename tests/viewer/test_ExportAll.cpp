@@ -2,6 +2,7 @@
 #include "platform/DicomImage.h"
 #include "support/DicomChecks.h"
 #include "support/QtPrint.h"
+#include "support/SmallDisk.h"
 #include "support/StudyStills.h"
 #include "support/TestDicomFiles.h"
 #include "viewer/ops/ExportAll.h"
@@ -9,16 +10,15 @@
 #include "viewer/ops/ViewerImages.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,28 +72,6 @@ std::shared_ptr<ViewerImage> importedFile(const QString& folder, int n)
     return image;
 }
 
-// The Referenced File IDs of the directory's image records, in directory order.
-QStringList listedFiles(const QString& dicomdir)
-{
-    DcmDicomDir directory(QFile::encodeName(dicomdir).constData());
-    if (directory.error().bad())
-        return {QStringLiteral("(unreadable: %1)").arg(directory.error().text())};
-    QStringList files;
-    std::function<void(DcmDirectoryRecord&)> walk = [&](DcmDirectoryRecord& record) {
-        for (unsigned long i = 0; i < record.cardSub(); ++i) {
-            DcmDirectoryRecord* sub = record.getSub(i);
-            if (sub->getRecordType() == ERT_Image) {
-                OFString id;
-                sub->findAndGetOFStringArray(DCM_ReferencedFileID, id);
-                files << QString::fromLatin1(id.c_str());
-            }
-            walk(*sub);
-        }
-    };
-    walk(directory.getRootRecord());
-    return files;
-}
-
 int runTool(const QString& program, const QStringList& arguments, const QString& folder, QString* output)
 {
     QProcess tool;
@@ -144,7 +122,12 @@ TEST(ExportAll, StillsOfBothCaptureWindowsAndImportedFilesAreWrittenAndListed)
         // The link of a still to its list row stays in the viewer's image, out of the file.
         EXPECT_FALSE(written.item(0x0004, 0x1500).exists) << n;
         EXPECT_TRUE(images.Item(n)->dicom().item(0x0004, 0x1500).exists || n % 3 == 0) << n;
-        EXPECT_EQ(written.instanceUid(), images.Item(n)->dicom().instanceUid()) << n;
+        // An image's own UID is kept; one without (the video capture window's) gets one in the file only.
+        EXPECT_FALSE(written.instanceUid().isEmpty()) << n;
+        if (n % 3 != 2)
+            EXPECT_EQ(written.instanceUid(), images.Item(n)->dicom().instanceUid()) << n;
+        else
+            EXPECT_EQ(images.Item(n)->dicom().instanceUid(), "") << n;
     }
     platform::DicomImage still;
     ASSERT_TRUE(still.read(folder + QStringLiteral("/IMAGES/IMG1")).ok());
@@ -275,4 +258,154 @@ TEST(ExportAll, AnEarlierExportIsFoundAndRemovedWithoutTouchingOtherFiles)
     EXPECT_FALSE(holdsExport(folder));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/DICOMDIR")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/IMAGES/notes.txt")));
+}
+
+namespace {
+
+// Enough for a DICOMDIR of more than a page.
+constexpr int kFullDiskImages = 24;
+
+qint64 wholePages(qint64 bytes)
+{
+    return (bytes + 4095) / 4096 * 4096;
+}
+
+// Every attribute of an image as text, pixels left out.
+QStringList attributeTexts(const platform::DicomImage& image)
+{
+    QStringList texts;
+    for (const platform::DicomAttribute& a : image.attributes())
+        texts << QStringLiteral("(%1,%2) %3").arg(a.group, 4, 16).arg(a.element, 4, 16).arg(a.text());
+    return texts;
+}
+
+}
+
+// When the medium fills, the folder holds a whole export (a DICOMDIR listing every image it holds) or none of it,
+// nothing half written under any name, and the message says what failed, where and why. The DICOMDIR cases are
+// those the toolkit writes cut short (to nothing, or to its first page) and still reports written.
+TEST(ExportAll, AFullDiskLeavesAWholeExportOrNoneAndSaysWhy)
+{
+    QTemporaryDir reference;
+    ViewerImages images;
+    OpenStudy study = stillsStudy();
+    ASSERT_TRUE(addStudyStills(images, study, kFullDiskImages));
+    ASSERT_EQ(exportAll(images, reference.filePath("cd")).error, "");
+    qint64 imageBytes = 0;
+    for (int n = 1; n <= kFullDiskImages; ++n)
+        imageBytes += wholePages(QFileInfo(reference.filePath(QStringLiteral("cd/IMAGES/IMG%1").arg(n))).size());
+    ASSERT_GT(QFileInfo(reference.filePath("cd/DICOMDIR")).size(), 4096) << "a DICOMDIR of more than a page is cut";
+
+    const struct {
+        const char* what;
+        qint64 free;
+        const char* said;
+    } cases[] = {
+        {"no room for the DICOMDIR", imageBytes, "Cannot write the DICOMDIR in"},
+        {"room for the DICOMDIR's first page", imageBytes + 4096, "Cannot write the DICOMDIR in"},
+        {"no room for the first image", 4096, "IMAGES/IMG1"},
+        {"room for half the images", imageBytes / 2, "IMAGES/IMG"},
+    };
+    for (const auto& c : cases) {
+        SmallDisk disk(2 << 20);
+        if (!disk.error().isEmpty())
+            GTEST_SKIP() << disk.error().toStdString();
+        ASSERT_EQ(disk.leaveFree(c.free), "") << c.what;
+        const QString folder = disk.path() + QStringLiteral("/cd");
+
+        const ExportAllResult result = exportAll(images, folder);
+        EXPECT_TRUE(result.error.contains(c.said)) << c.what << ": " << result.error.toStdString();
+        if (result.written == 0)
+            EXPECT_TRUE(result.error.contains(folder)) << c.what << ": " << result.error.toStdString();
+        QStringList listed;
+        for (int n = 1; n <= result.written; ++n)
+            listed << QStringLiteral("IMAGES\\IMG%1").arg(n);
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (result.written == 0) {
+            EXPECT_EQ(left, QStringList()) << c.what << ": no DICOMDIR without images";
+        } else {
+            EXPECT_EQ(left, QStringList {"DICOMDIR"}) << c.what;
+            QStringList found = listedFiles(folder + QStringLiteral("/DICOMDIR"));
+            found.sort();
+            listed.sort();
+            EXPECT_EQ(found, listed) << c.what;
+        }
+        EXPECT_EQ(QDir(folder + QStringLiteral("/IMAGES")).entryList(QDir::Files | QDir::Hidden).size(),
+                  result.written)
+            << c.what;
+
+        // With room again, the same export is whole.
+        disk.emptyFiller();
+        ASSERT_EQ(removeExport(folder), "") << c.what;
+        ASSERT_EQ(exportAll(images, folder).error, "") << c.what;
+        EXPECT_EQ(listedFiles(folder + QStringLiteral("/DICOMDIR")).size(), kFullDiskImages) << c.what;
+    }
+}
+
+TEST(ExportAll, AFolderThatCannotBeCreatedSaysWhy)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("notes"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ViewerImages images;
+    OpenStudy study = stillsStudy();
+    ASSERT_TRUE(addStudyStills(images, study, 1));
+    const ExportAllResult result = exportAll(images, dir.filePath("notes/cd"));
+    EXPECT_EQ(result.written, 0);
+    EXPECT_TRUE(result.error.contains(dir.filePath("notes/cd/IMAGES"))) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains("Not a directory")) << result.error.toStdString();
+}
+
+// The viewer's images are what it shows: an export writes them as they are, and one that lacks what the DICOMDIR
+// needs (a file from elsewhere without a patient's name) is written from a copy.
+TEST(ExportAll, TheViewersImagesAreNotChanged)
+{
+    QTemporaryDir dir;
+    ViewerImages images;
+    OpenStudy study = stillsStudy();
+    ASSERT_TRUE(addStudyStills(images, study, 1));
+    images.Add(importedFile(dir.path(), 2));
+    ASSERT_FALSE(images.Item(2)->dicom().item(0x0010, 0x0010).exists);
+    QList<QStringList> before;
+    for (const auto& image : images)
+        before << attributeTexts(image->dicom());
+
+    ASSERT_EQ(exportAll(images, dir.filePath("cd")).error, "");
+    for (int n = 1; n <= images.Count(); ++n)
+        EXPECT_EQ(attributeTexts(images.Item(n)->dicom()), before[n - 1]) << n;
+    platform::DicomImage written;
+    ASSERT_TRUE(written.read(dir.filePath("cd/IMAGES/IMG2")).ok());
+    EXPECT_TRUE(written.item(0x0010, 0x0010).exists);
+    EXPECT_EQ(listedFiles(dir.filePath("cd/DICOMDIR")).size(), 2);
+}
+
+// A killed export leaves its images half written under hidden names; the next export there, or "Replace", removes
+// them, and nothing else.
+TEST(ExportAll, TheNextExportOrReplaceRemovesWhatAKilledExportLeft)
+{
+    for (const bool replace : {false, true}) {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("cd");
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/IMAGES")));
+        const QStringList leftovers = {"IMAGES/.IMG3.1f2e3d4c5b6a7980.part", "IMAGES/.IMG10.ab.part",
+            ".DICOMDIR.0123456789abcdef.part", ".DICOMDIR.0123456789abcdef.part.tmp"};
+        const QStringList others = {"IMAGES/.IMGX.ab.part", "IMAGES/notes.txt", ".hidden", "readme.txt"};
+        for (const QString& name : leftovers + others) {
+            QFile file(QDir(folder).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("cut") == 3) << name.toStdString();
+        }
+        if (replace) {
+            ASSERT_EQ(removeExport(folder), "");
+        } else {
+            ViewerImages images;
+            OpenStudy study = stillsStudy();
+            ASSERT_TRUE(addStudyStills(images, study, 2));
+            ASSERT_EQ(exportAll(images, folder).error, "");
+        }
+        for (const QString& name : leftovers)
+            EXPECT_FALSE(QFile::exists(QDir(folder).filePath(name))) << replace << " " << name.toStdString();
+        for (const QString& name : others)
+            EXPECT_TRUE(QFile::exists(QDir(folder).filePath(name))) << replace << " " << name.toStdString();
+    }
 }

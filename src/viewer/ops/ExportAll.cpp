@@ -1,5 +1,6 @@
 #include "viewer/ops/ExportAll.h"
 
+#include "images/ops/ImageLocation.h"
 #include "platform/DicomDir.h"
 #include "platform/DicomImage.h"
 #include "viewer/ops/ViewerImage.h"
@@ -23,6 +24,45 @@ QStringList exportedImages(const QString& folder)
 {
     static const QRegularExpression name(QStringLiteral("^IMG[0-9]+$"));
     return QDir(QDir(folder).filePath(kImagesFolder)).entryList(QDir::Files).filter(name);
+}
+
+// What an export killed while writing left under hidden names: its images and its directory.
+QStringList partialFiles(const QString& folder)
+{
+    static const QRegularExpression image(QStringLiteral("^\\.IMG[0-9]+\\.[0-9a-f]+\\.part$"));
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (platform::DicomDir::isPartialName(name))
+            files << dir.filePath(name);
+    const QDir images(dir.filePath(kImagesFolder));
+    for (const QString& name : images.entryList(QDir::Files | QDir::Hidden).filter(image))
+        files << images.filePath(name);
+    return files;
+}
+
+// "" or why the first file that could not be removed stays; the others are removed all the same.
+QString removeFiles(const QStringList& paths)
+{
+    QString error;
+    for (const QString& path : paths)
+        if (QFile file(path); !file.remove() && error.isEmpty())
+            error = QStringLiteral("Cannot remove %1: %2.").arg(path, file.errorString());
+    return error;
+}
+
+// Writing an image completes what its header lacks (its UIDs, the character set of its texts) in the image itself,
+// and the DICOMDIR's patient record needs a patient's name, which a file from elsewhere may lack.
+bool writingCompletes(const platform::DicomImage& image)
+{
+    if (!image.item(0x0010, 0x0010).exists || !image.item(0x0008, 0x0005).exists)
+        return true;
+    return image.studyUid().isEmpty() || image.seriesUid().isEmpty() || image.instanceUid().isEmpty();
+}
+
+QString joined(const QString& first, const QString& second)
+{
+    return first.isEmpty() || second.isEmpty() ? first + second : first + QLatin1Char('\n') + second;
 }
 
 }
@@ -50,13 +90,13 @@ bool holdsExport(const QString& folder)
 QString removeExport(const QString& folder)
 {
     const QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(kDicomDir)) && !QFile::remove(dir.filePath(kDicomDir)))
-        return QStringLiteral("Cannot remove %1.").arg(dir.filePath(kDicomDir));
+    QStringList files = partialFiles(folder);
+    if (QFileInfo::exists(dir.filePath(kDicomDir)))
+        files << dir.filePath(kDicomDir);
     const QDir images(dir.filePath(kImagesFolder));
     for (const QString& name : exportedImages(folder))
-        if (!QFile::remove(images.filePath(name)))
-            return QStringLiteral("Cannot remove %1.").arg(images.filePath(name));
-    return {};
+        files << images.filePath(name);
+    return removeFiles(files);
 }
 
 ExportAllResult exportAll(const ViewerImages& images, const QString& folder)
@@ -66,46 +106,69 @@ ExportAllResult exportAll(const ViewerImages& images, const QString& folder)
                     .arg(kMaxExportImages)
                     .arg(images.Count())};
     const QDir dir(folder);
-    if (!QDir().mkpath(dir.filePath(kImagesFolder)))
-        return {QStringLiteral("Cannot create the folder %1.").arg(dir.filePath(kImagesFolder))};
+    if (const QString error = imagelocation::create(dir.filePath(kImagesFolder)); !error.isEmpty())
+        return {error + QStringLiteral(". Nothing was exported.")};
+    if (const QString error = removeFiles(partialFiles(folder)); !error.isEmpty())
+        return {error + QStringLiteral(" Nothing was exported.")};
     // Every file first, then their entries: DCMTK walks all records of a series for each entry it adds, which
     // runs markedly slower when the records lie in memory among what the files' writes left behind. The files go
     // to the disk as one batch, all on it before the directory lists any.
     ExportAllResult result;
+    std::vector<std::unique_ptr<platform::DicomImage>> copies;
     std::vector<platform::DicomImageFile> batch;
     for (const auto& image : images) {
-        // A directory's patient record takes the name, which every image carries (empty when unknown): an image
-        // from elsewhere without it would not be listed.
-        if (!image->dicom().item(0x0010, 0x0010).exists) {
-            if (const platform::DicomResult named = image->dicom().add(0x0010, 0x0010, QString()); !named.ok()) {
+        platform::DicomImage* written = &image->dicom();
+        // The viewer's image stays as it is: one the writing would complete is written from a copy. A directory's
+        // patient record takes the name, which every image carries (empty when unknown).
+        if (writingCompletes(*written)) {
+            copies.push_back(written->copy());
+            written = copies.back().get();
+        }
+        if (!written->item(0x0010, 0x0010).exists) {
+            if (const platform::DicomResult named = written->add(0x0010, 0x0010, QString()); !named.ok()) {
                 result.error = named.error;
                 break;
             }
         }
-        batch.push_back({&image->dicom(), dir.filePath(fileId(int(batch.size()) + 1))});
+        batch.push_back({written, dir.filePath(fileId(int(batch.size()) + 1))});
     }
     const platform::DicomBatchResult written = platform::writeDurably(batch);
-    if (!written.ok())
-        result.error = written.error;
+    result.error = joined(result.error, written.error);
+    // A DICOMDIR that would list nothing of what was asked for is not left behind.
+    const QString nothing = QStringLiteral("\nNothing was exported: no DICOMDIR was written in %1.").arg(folder);
+    if (written.written == 0 && images.Count() > 0)
+        return {result.error + nothing};
     QStringList files;
     while (files.size() < written.written)
         files << fileId(files.size() + 1);
     platform::DicomDir directory;
-    if (const platform::DicomResult created = directory.create(folder); !created.ok())
-        return {created.error};
-    for (const QString& id : files) {
-        if (const platform::DicomResult added = directory.add(id); !added.ok()) {
+    QString directoryError = directory.create(folder).error;
+    for (int i = 0; directoryError.isEmpty() && i < files.size(); ++i) {
+        if (const platform::DicomResult added = directory.add(files[i]); !added.ok()) {
             result.error = added.error;
             break;
         }
         ++result.written;
     }
+    QStringList paths;
+    for (const QString& id : files)
+        paths << dir.filePath(id);
     // The folder holds what its directory lists.
-    for (int unlisted = result.written; unlisted < files.size(); ++unlisted)
-        QFile::remove(dir.filePath(files[unlisted]));
-    if (const platform::DicomResult written = directory.write(); !written.ok())
-        result.error = result.error.isEmpty() ? written.error : result.error + QLatin1Char('\n') + written.error;
-    else if (!result.ok())
+    result.error = joined(result.error, removeFiles(paths.mid(result.written)));
+    if (directoryError.isEmpty() && result.written == 0 && images.Count() > 0)
+        return {result.error + nothing};
+    if (directoryError.isEmpty())
+        directoryError = directory.write().error;
+    if (!directoryError.isEmpty()) {
+        // Images without their directory are no export.
+        const QString kept = removeFiles(paths.mid(0, result.written));
+        return {joined(result.error, directoryError)
+                + (kept.isEmpty()
+                          ? QStringLiteral("\nThe images written for it were removed: nothing was exported.")
+                          : QStringLiteral("\n%1 The images written for it are in %2 without a DICOMDIR.")
+                                .arg(kept, dir.filePath(kImagesFolder)))};
+    }
+    if (!result.ok())
         result.error += QStringLiteral("\nThe export stopped there: the DICOMDIR lists the %1 images before it.")
                             .arg(result.written);
     return result;
