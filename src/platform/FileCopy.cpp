@@ -216,7 +216,7 @@ CopyOutcome copyToNewFile(const QString& source, const QString& target)
     return NewFilesFolder(info.path()).copyIn(source, info.fileName());
 }
 
-NewFilesFolder::NewFilesFolder(const QString& path, Way way) : m_path(path)
+NewFilesFolder::NewFilesFolder(const QString& path, Way way, Keeping keeping) : m_path(path), m_keeping(keeping)
 {
 #ifdef __linux__
     // A folder that cannot be opened here takes the portable way, which says why.
@@ -262,9 +262,11 @@ std::vector<CopyOutcome> NewFilesFolder::copyIn(const std::vector<NewFile>& file
     }
 
     // The copies are on the disk before they take their names (and before the rows that record them).
-    size_t flushed = 0;
+    // A scratch folder's copies are named at once.
+    size_t flushed = copies.size();
     bool linkable = true;
-    const std::optional<CopyOutcome> flushFailure = flushAll(copies, &flushed);
+    const std::optional<CopyOutcome> flushFailure =
+        m_keeping == Keeping::OnDisk ? flushAll(copies, &flushed) : std::nullopt;
     for (size_t i = 0; i < copies.size(); ++i) {
         Unnamed& copy = copies[i];
         CopyOutcome& outcome = outcomes[copyOf[i]];

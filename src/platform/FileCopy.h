@@ -31,7 +31,10 @@ struct NewFile {
 class NewFilesFolder {
 public:
     enum class Way { Best, TemporaryName };
-    explicit NewFilesFolder(const QString& path, Way way = Way::Best);
+    // Scratch: a working folder the program removes once it has read it (a disc's staging). Its copies are whole
+    // under their names as ever but never waited on to reach the disk: they are read back from memory.
+    enum class Keeping { OnDisk, Scratch };
+    explicit NewFilesFolder(const QString& path, Way way = Way::Best, Keeping keeping = Keeping::OnDisk);
     ~NewFilesFolder();
     NewFilesFolder(const NewFilesFolder&) = delete;
     NewFilesFolder& operator=(const NewFilesFolder&) = delete;
@@ -47,6 +50,7 @@ public:
 private:
     QString m_path;
     int m_fd = -1;                  // the open folder (Linux); -1 takes the portable way
+    Keeping m_keeping = Keeping::OnDisk;
     bool m_linkByDescriptor = true; // false once the system refused it: linked through /proc from then on
 };
 
