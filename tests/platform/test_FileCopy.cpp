@@ -197,9 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, NewFilesBatch,
         ::testing::Values(platform::NewFilesFolder::Way::Best, platform::NewFilesFolder::Way::TemporaryName),
         ::testing::Values(platform::NewFilesFolder::Keeping::OnDisk, platform::NewFilesFolder::Keeping::Scratch)),
     [](const auto& info) {
-        const auto [way, keeping] = info.param;
-        return std::string(way == platform::NewFilesFolder::Way::Best ? "platform" : "portable")
-            + (keeping == platform::NewFilesFolder::Keeping::OnDisk ? "OnDisk" : "Scratch");
+        return std::string(std::get<0>(info.param) == platform::NewFilesFolder::Way::Best ? "platform" : "portable")
+            + (std::get<1>(info.param) == platform::NewFilesFolder::Keeping::OnDisk ? "OnDisk" : "Scratch");
     });
 
 INSTANTIATE_TEST_SUITE_P(Ways, FileCopyTest,
