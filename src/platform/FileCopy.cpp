@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -188,12 +189,41 @@ std::optional<CopyOutcome> writeUnnamed(int folder, const QString& folderPath, c
 
 #endif
 
+// True when one flush of the file's whole file system puts it on the disk: a local disk's journalling file system,
+// where each file's own flush would cost the disk a cache flush of its own. A network share's server writes a file
+// to its disk only when that file is flushed.
+bool flushedWithItsFileSystem(int fd)
+{
+#ifdef __linux__
+    constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E;
+    struct statfs system { };
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(system.f_type);
+    return type == kExt || type == kXfs || type == kBtrfs;
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
+}
+
 // Puts the copies' data on the disk: every write is started before any is waited for, so the disk takes them
-// together. The failure, if any, and the copies (in order) whose data is there.
+// together, and several on a local disk are flushed with their file system at once (which reports a write of any
+// of them that failed since the first was opened). The failure, if any, and the copies (in order) whose data is
+// there.
 std::optional<CopyOutcome> flushAll(const std::vector<Unnamed>& copies, size_t* flushed)
 {
     for (const Unnamed& copy : copies)
         startFlush(copy.file.get());
+#ifdef __linux__
+    if (copies.size() > 1 && flushedWithItsFileSystem(copies.front().file.get())) {
+        *flushed = 0;
+        if (::syncfs(copies.front().file.get()) != 0)
+            return failed(lastError(), copies.front().target);
+        *flushed = copies.size();
+        return std::nullopt;
+    }
+#endif
     for (*flushed = 0; *flushed < copies.size(); ++*flushed) {
         const Unnamed& copy = copies[*flushed];
         if (::fdatasync(copy.file.get()) != 0)

@@ -44,7 +44,7 @@ public:
     // Copies the files in order, as one copyIn each, and stops after the first that is not copied (it failed, or
     // its name is taken): one outcome per file tried. The batch's data goes to the disk together, so the disk's
     // journal is written once for it rather than once per file; each copy still takes its name only after its data
-    // is there. A batch holds a descriptor per file until it is named: tens of files, not thousands.
+    // is there. A batch holds a descriptor per file until it is named: a few hundred files, not thousands.
     std::vector<CopyOutcome> copyIn(const std::vector<NewFile>& files);
 
 private:
