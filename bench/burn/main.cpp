@@ -93,7 +93,8 @@ struct Run {
     QByteArray output;
 };
 
-// Runs the program to its exit, timed from its start; its peak memory raises peakKilobytes.
+// Runs the program to its exit, timed from its start (no time when it failed); its peak memory raises
+// peakKilobytes.
 Run timedProcess(const QString& program, const QStringList& arguments, long& peakKilobytes)
 {
     QProcess process;
@@ -104,11 +105,13 @@ Run timedProcess(const QString& program, const QStringList& arguments, long& pea
     while (!process.waitForFinished(5))
         peakKilobytes = std::max(peakKilobytes, highWaterKilobytes(pid));
     const double seconds = timer.nsecsElapsed() / 1e9;
+    // What it printed is kept either way: a burn that failed leaves its staging folder too.
+    Run run {seconds, process.readAllStandardOutput()};
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(program), process.readAllStandardError().constData());
-        return {};
+        run.seconds = -1;
     }
-    return {seconds, process.readAllStandardOutput()};
+    return run;
 }
 
 double ourBurn(const QString& list, const QString& image, long& peakKilobytes)
