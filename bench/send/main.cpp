@@ -311,14 +311,16 @@ int main(int argc, char** argv)
                 if (!runs[int(sender)].ok || !single[int(sender)].ok)
                     return 1;
             }
-            const auto beyondOne = [&](int sender) {
-                return std::max(1e-6, runs[sender].seconds - single[sender].seconds);
-            };
+            // A round where a busy machine made the one-image run as long as the whole gives no per-image figure.
+            const auto beyondOne = [&](int sender) { return runs[sender].seconds - single[sender].seconds; };
+            const double theirBeyond = beyondOne(int(Sender::Storescu));
             for (int sender = 0; sender < kSenders; ++sender) {
                 series[sender].rates.push_back(size / runs[sender].seconds);
                 series[sender].ratios.push_back(runs[int(Sender::Storescu)].seconds / runs[sender].seconds);
-                series[sender].perImageRates.push_back((size - 1) / beyondOne(sender));
-                series[sender].perImageRatios.push_back(beyondOne(int(Sender::Storescu)) / beyondOne(sender));
+                if (beyondOne(sender) > 0 && theirBeyond > 0) {
+                    series[sender].perImageRates.push_back((size - 1) / beyondOne(sender));
+                    series[sender].perImageRatios.push_back(theirBeyond / beyondOne(sender));
+                }
                 series[sender].peakKb = std::max(series[sender].peakKb, runs[sender].peakKb);
             }
         }
@@ -330,12 +332,12 @@ int main(int argc, char** argv)
                 size, kSenderNames[int(sender)], median(our.ratios),
                 *std::min_element(our.ratios.begin(), our.ratios.end()), median(our.rates), our.peakKb / 1024.0,
                 median(theirs.rates), theirs.peakKb / 1024.0);
-            if (sender != Sender::ViewerReadOnly)
+            if (sender != Sender::ViewerReadOnly && !our.perImageRatios.empty())
                 std::printf("%5s        %-11s  per image, start-up apart: ratio median %.2f worst %.2f | %7.1f "
-                            "images/s | storescu %7.1f images/s\n",
+                            "images/s | storescu %7.1f images/s (%zu rounds)\n",
                     "", "", median(our.perImageRatios),
                     *std::min_element(our.perImageRatios.begin(), our.perImageRatios.end()),
-                    median(our.perImageRates), median(theirs.perImageRates));
+                    median(our.perImageRates), median(theirs.perImageRates), our.perImageRatios.size());
         }
         std::fflush(stdout);
     }
