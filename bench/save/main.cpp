@@ -1,12 +1,13 @@
 // Saves 50, 500 and 2,000 small Secondary Capture files into an image server folder: through the image list's save
 // (folder levels, a complete copy under its own name on the disk before it is named, the folder's entries flushed,
 // one tblFile row per file in an embedded database, one transaction for the pass), with cp into a plain folder, and
-// with cp followed by sync of the same files and their folder (the same durability), in alternating rounds of the
-// same run. Prints, per size, files/s of each (median), the ratios of the rounds (median and worst) and the peak
-// memory.
+// with cp followed by sync -f on the copies' folder (one flush of that file system: the copies and the folder on
+// the disk, as the save leaves them). The three take turns going first, round by round, in the same run. Prints,
+// per size, files/s of each (median), the ratios of the rounds (median and worst) and the peak memory.
 //
 // cp and sync run as processes: their start-up (about a millisecond each) counts against them, which is small
-// beside the copies.
+// beside the copies. sync -f flushes whatever else waits for that file system too, as a machine shared with
+// others has: its rounds vary the more for it.
 #include "BenchStats.h"
 #include "RunTool.h"
 #include "images/ops/ServerSave.h"
@@ -56,19 +57,15 @@ Run ourSave(platform::Database& db, const QStringList& files, const QString& roo
     return {seconds, int(QDir(prepared.paths.strServerDir).entryList(QDir::Files).size())};
 }
 
-// cp, and with durable, sync of the copies and their folder after it.
+// cp, and with durable, sync -f of the folder's file system after it.
 Run cpSave(const QStringList& files, const QString& folder, bool durable)
 {
     QDir().mkpath(folder);
     QElapsedTimer timer;
     timer.start();
     runTool(QStringLiteral("cp"), files + QStringList {folder});
-    if (durable) {
-        QStringList copies {folder};
-        for (const QString& file : files)
-            copies << folder + '/' + QFileInfo(file).fileName();
-        runTool(QStringLiteral("sync"), copies);
-    }
+    if (durable)
+        runTool(QStringLiteral("sync"), {QStringLiteral("-f"), folder});
     return {timer.nsecsElapsed() / 1e9, int(QDir(folder).entryList(QDir::Files).size())};
 }
 
@@ -105,9 +102,20 @@ int main(int argc, char** argv)
         std::vector<double> ours, plain, synced, toSynced, toPlain;
         for (int round = 0; round < kRounds; ++round) {
             const QString tag = QStringLiteral("%1-%2").arg(size).arg(round);
-            const Run save = ourSave(*db, files, dir.filePath("server" + tag), QString::number(++study));
-            const Run cp = cpSave(files, dir.filePath("cp" + tag), false);
-            const Run cpSync = cpSave(files, dir.filePath("cpsync" + tag), true);
+            Run save, cp, cpSync;
+            // Each side goes first in turn: the first of a round may find the disk in another state.
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((round + turn) % 3) {
+                case 0:
+                    save = ourSave(*db, files, dir.filePath("server" + tag), QString::number(++study));
+                    break;
+                case 1:
+                    cp = cpSave(files, dir.filePath("cp" + tag), false);
+                    break;
+                default:
+                    cpSync = cpSave(files, dir.filePath("cpsync" + tag), true);
+                }
+            }
             if (save.stored != size || cp.stored != size || cpSync.stored != size) {
                 std::fprintf(stderr, "stored: ours %d, cp %d, cp+sync %d of %d\n", save.stored, cp.stored,
                     cpSync.stored, size);
@@ -125,6 +133,7 @@ int main(int argc, char** argv)
             median(synced), median(toSynced), *std::min_element(toSynced.begin(), toSynced.end()), median(toPlain),
             peakKilobytes() / 1024.0);
     }
-    std::printf("target: ratio median against cp + sync >= 0.90 at 2000 files (the same files on the disk)\n");
+    std::printf(
+        "target: ratio median against cp + sync -f >= 0.90 at 500 and 2000 files (the same files on the disk)\n");
     return 0;
 }

@@ -1,7 +1,9 @@
 // Sends the same small Secondary Capture images to storescp on loopback with the image list's send (SendStudy, run
 // in a child process of this program), with the viewer's "Dicom Send All" (SendAllImages on the images read into
 // the viewer, in another child) and with DCMTK's storescu, and compares images/s. All are timed the same way, as
-// whole processes from start to exit, in rounds that take turns; each gets its own storescp per round.
+// whole processes from start to exit, in rounds that take turns; each gets its own storescp per run. Each round
+// also sends the first image alone with every sender: the per-image rate, (n - 1) images over the time beyond that
+// one-image run, leaves out what every run pays once (process start-up, the association).
 #include "BenchStats.h"
 #include "core/ops/Log.h"
 #include "core/ops/OpenStudy.h"
@@ -296,21 +298,29 @@ int main(int argc, char** argv)
     for (const int size : kSizes) {
         const QStringList sent = files.mid(0, size);
         struct Series {
-            std::vector<double> rates, ratios;
+            std::vector<double> rates, ratios, perImageRates, perImageRatios;
             long peakKb = 0;
         } series[kSenders];
         for (int round = 0; round < kRounds; ++round) {
             // The first of a round may find the disk cache or the machine in another state: each goes first in turn.
-            Run runs[kSenders];
+            Run runs[kSenders], single[kSenders];
             for (int turn = 0; turn < kSenders; ++turn) {
                 const auto sender = Sender((round + turn) % kSenders);
                 runs[int(sender)] = sendOnce(launcher, sender, self, sent, received);
-                if (!runs[int(sender)].ok)
+                single[int(sender)] = sendOnce(launcher, sender, self, sent.mid(0, 1), received);
+                if (!runs[int(sender)].ok || !single[int(sender)].ok)
                     return 1;
             }
+            // A round where a busy machine made the one-image run as long as the whole gives no per-image figure.
+            const auto beyondOne = [&](int sender) { return runs[sender].seconds - single[sender].seconds; };
+            const double theirBeyond = beyondOne(int(Sender::Storescu));
             for (int sender = 0; sender < kSenders; ++sender) {
                 series[sender].rates.push_back(size / runs[sender].seconds);
                 series[sender].ratios.push_back(runs[int(Sender::Storescu)].seconds / runs[sender].seconds);
+                if (beyondOne(sender) > 0 && theirBeyond > 0) {
+                    series[sender].perImageRates.push_back((size - 1) / beyondOne(sender));
+                    series[sender].perImageRatios.push_back(theirBeyond / beyondOne(sender));
+                }
                 series[sender].peakKb = std::max(series[sender].peakKb, runs[sender].peakKb);
             }
         }
@@ -322,10 +332,16 @@ int main(int argc, char** argv)
                 size, kSenderNames[int(sender)], median(our.ratios),
                 *std::min_element(our.ratios.begin(), our.ratios.end()), median(our.rates), our.peakKb / 1024.0,
                 median(theirs.rates), theirs.peakKb / 1024.0);
+            if (sender != Sender::ViewerReadOnly && !our.perImageRatios.empty())
+                std::printf("%5s        %-11s  per image, start-up apart: ratio median %.2f worst %.2f | %7.1f "
+                            "images/s | storescu %7.1f images/s (%zu rounds)\n",
+                    "", "", median(our.perImageRatios),
+                    *std::min_element(our.perImageRatios.begin(), our.perImageRatios.end()),
+                    median(our.perImageRates), median(theirs.perImageRates), our.perImageRatios.size());
         }
         std::fflush(stdout);
     }
-    std::printf("target: median ratio >= 1.00 at 500 and 2000 files for the image list and the viewer; \"viewer read\"\n"
-                "only reads the files into the viewer, which its send then sends from memory\n");
+    std::printf("target: median ratio >= 1.20 at 500 and 2000 files for the image list and the viewer;\n"
+                "\"viewer read\" only reads the files into the viewer, which its send then sends from memory\n");
     return 0;
 }

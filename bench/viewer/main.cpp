@@ -167,11 +167,15 @@ struct Comparison {
     double ratio = 0, worst = 0;  // median and worst of the rounds' ratios
 };
 
-// Rounds of ours and DCMTK in turn, after one of each to warm up.
+// Rounds of ours and DCMTK in turn, after two of each to warm up: one of each parity, as a cell resize alternates
+// between two sizes and a colour still decodes its whole frame once more the first time it is shown at a second
+// size (then keeps it), a first-paint cost no later round pays.
 Comparison compare(int rounds, const std::function<void(int)>& ours, const std::function<void(int)>& toolkit)
 {
-    ours(-1);
-    toolkit(-1);
+    for (int warmUp : {-2, -1}) {
+        ours(warmUp);
+        toolkit(warmUp);
+    }
     std::vector<double> a, b, ratios;
     for (int round = 0; round < rounds; ++round) {
         a.push_back(millis([&] { ours(round); }));

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -188,12 +189,41 @@ std::optional<CopyOutcome> writeUnnamed(int folder, const QString& folderPath, c
 
 #endif
 
+// True when one flush of the file's whole file system puts it on the disk: a local disk's journalling file system,
+// where each file's own flush would cost the disk a cache flush of its own. A network share's server writes a file
+// to its disk only when that file is flushed.
+bool flushedWithItsFileSystem(int fd)
+{
+#ifdef __linux__
+    constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E;
+    struct statfs system { };
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(system.f_type);
+    return type == kExt || type == kXfs || type == kBtrfs;
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
+}
+
 // Puts the copies' data on the disk: every write is started before any is waited for, so the disk takes them
-// together. The failure, if any, and the copies (in order) whose data is there.
+// together, and several on a local disk are flushed with their file system at once (which reports a write of any
+// of them that failed since the first was opened). The failure, if any, and the copies (in order) whose data is
+// there.
 std::optional<CopyOutcome> flushAll(const std::vector<Unnamed>& copies, size_t* flushed)
 {
     for (const Unnamed& copy : copies)
         startFlush(copy.file.get());
+#ifdef __linux__
+    if (copies.size() > 1 && flushedWithItsFileSystem(copies.front().file.get())) {
+        *flushed = 0;
+        if (::syncfs(copies.front().file.get()) != 0)
+            return failed(lastError(), copies.front().target);
+        *flushed = copies.size();
+        return std::nullopt;
+    }
+#endif
     for (*flushed = 0; *flushed < copies.size(); ++*flushed) {
         const Unnamed& copy = copies[*flushed];
         if (::fdatasync(copy.file.get()) != 0)
@@ -216,7 +246,7 @@ CopyOutcome copyToNewFile(const QString& source, const QString& target)
     return NewFilesFolder(info.path()).copyIn(source, info.fileName());
 }
 
-NewFilesFolder::NewFilesFolder(const QString& path, Way way) : m_path(path)
+NewFilesFolder::NewFilesFolder(const QString& path, Way way, Keeping keeping) : m_path(path), m_keeping(keeping)
 {
 #ifdef __linux__
     // A folder that cannot be opened here takes the portable way, which says why.
@@ -262,9 +292,11 @@ std::vector<CopyOutcome> NewFilesFolder::copyIn(const std::vector<NewFile>& file
     }
 
     // The copies are on the disk before they take their names (and before the rows that record them).
-    size_t flushed = 0;
+    // A scratch folder's copies are named at once.
+    size_t flushed = copies.size();
     bool linkable = true;
-    const std::optional<CopyOutcome> flushFailure = flushAll(copies, &flushed);
+    const std::optional<CopyOutcome> flushFailure =
+        m_keeping == Keeping::OnDisk ? flushAll(copies, &flushed) : std::nullopt;
     for (size_t i = 0; i < copies.size(); ++i) {
         Unnamed& copy = copies[i];
         CopyOutcome& outcome = outcomes[copyOf[i]];

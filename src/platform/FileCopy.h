@@ -31,7 +31,10 @@ struct NewFile {
 class NewFilesFolder {
 public:
     enum class Way { Best, TemporaryName };
-    explicit NewFilesFolder(const QString& path, Way way = Way::Best);
+    // Scratch: a working folder the program removes once it has read it (a disc's staging). Its copies are whole
+    // under their names as ever but never waited on to reach the disk: they are read back from memory.
+    enum class Keeping { OnDisk, Scratch };
+    explicit NewFilesFolder(const QString& path, Way way = Way::Best, Keeping keeping = Keeping::OnDisk);
     ~NewFilesFolder();
     NewFilesFolder(const NewFilesFolder&) = delete;
     NewFilesFolder& operator=(const NewFilesFolder&) = delete;
@@ -41,12 +44,13 @@ public:
     // Copies the files in order, as one copyIn each, and stops after the first that is not copied (it failed, or
     // its name is taken): one outcome per file tried. The batch's data goes to the disk together, so the disk's
     // journal is written once for it rather than once per file; each copy still takes its name only after its data
-    // is there. A batch holds a descriptor per file until it is named: tens of files, not thousands.
+    // is there. A batch holds a descriptor per file until it is named: a few hundred files, not thousands.
     std::vector<CopyOutcome> copyIn(const std::vector<NewFile>& files);
 
 private:
     QString m_path;
     int m_fd = -1;                  // the open folder (Linux); -1 takes the portable way
+    Keeping m_keeping = Keeping::OnDisk;
     bool m_linkByDescriptor = true; // false once the system refused it: linked through /proc from then on
 };
 

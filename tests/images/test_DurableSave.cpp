@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -18,7 +19,7 @@ namespace {
 
 const char* const kFolderVariable = "TV_DURABLE_SAVE_FOLDER";
 // More than one batch of copies.
-constexpr int kImages = 70;
+constexpr int kImages = 300;
 
 QVector<FileToSave> images(const QString& folder)
 {
@@ -64,25 +65,39 @@ TEST(DurableSave, EachCopyIsOnTheDiskBeforeItsNameAndItsFolderBeforeTheRowsCommi
 
     const QString trace = folder.filePath("trace");
     QString error;
-    const QStringList calls = tracedChildCalls("DurableSaveChild.DISABLED_Save", "fdatasync,fsync,linkat,pwrite64", kFolderVariable, folder.path(), trace, &error);
+    const QStringList calls = tracedChildCalls("DurableSaveChild.DISABLED_Save",
+        "fdatasync,fsync,syncfs,linkat,pwrite64,copy_file_range,write", kFolderVariable, folder.path(), trace, &error);
     ASSERT_FALSE(calls.isEmpty()) << error.toStdString();
 
+    // A copy's data is on the disk once its own flush or a flush of its whole file system follows its last write.
     const QString studyFolder = QRegularExpression::escape(folder.filePath("server/images/US/2026/2026-12-15/88"));
+    const QRegularExpression writeData(R"re((?:copy_file_range\(\d+<[^>]*>, NULL, |\bwrite\()(\d+)<)re");
     const QRegularExpression flushData(R"(fdatasync\((\d+)<)");
+    const QRegularExpression flushSystem(R"(syncfs\(\d+<)");
     const QRegularExpression link(R"re(linkat\((?:(\d+)<|AT_FDCWD, "/proc/self/fd/(\d+)").*"(f\d+\.dcm)")re");
     const QRegularExpression flushStudyFolder("fsync\\(\\d+<" + studyFolder + ">\\)");
     const QRegularExpression writeRows(R"(pwrite64\(\d+<[^>]*/pacs\.db>)");
-    QSet<QString> flushed;
+    QHash<QString, int> lastWrite, ownFlush;
+    int systemFlushed = -1;
     QSet<QString> named;
     int lastNamed = -1;
     int folderFlushed = -1;
     int rowsWritten = -1;
     for (int i = 0; i < calls.size() && rowsWritten < 0; ++i) {
-        if (const QRegularExpressionMatch m = flushData.match(calls[i]); m.hasMatch()) {
-            flushed.insert(m.captured(1));
+        if (const QRegularExpressionMatch m = writeData.match(calls[i]); m.hasMatch()) {
+            lastWrite[m.captured(1)] = i;
+        } else if (const QRegularExpressionMatch m = flushData.match(calls[i]); m.hasMatch()) {
+            ownFlush[m.captured(1)] = i;
+        } else if (flushSystem.match(calls[i]).hasMatch()) {
+            systemFlushed = i;
         } else if (const QRegularExpressionMatch m = link.match(calls[i]); m.hasMatch()) {
             const QString fd = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
-            EXPECT_TRUE(flushed.remove(fd)) << "named before its data was on the disk: " << calls[i].toStdString();
+            const int written = lastWrite.value(fd, -1);
+            EXPECT_GE(written, 0) << "no write seen for " << calls[i].toStdString();
+            EXPECT_TRUE(ownFlush.value(fd, -1) > written || systemFlushed > written)
+                << "named before its data was on the disk: " << calls[i].toStdString();
+            lastWrite.remove(fd);
+            ownFlush.remove(fd);
             named.insert(m.captured(3));
             lastNamed = i;
         } else if (flushStudyFolder.match(calls[i]).hasMatch()) {

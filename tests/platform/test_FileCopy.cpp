@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <tuple>
 
 using platform::CopyOutcome;
 
@@ -143,7 +144,9 @@ TEST(NewFilesFolder, EachCopyIntoTheOpenFolderIsWholeAndReplacesNothing)
     EXPECT_FALSE(QFileInfo::exists(store));
 }
 
-class NewFilesBatch : public ::testing::TestWithParam<platform::NewFilesFolder::Way> {};
+// The ways of copying, with copies kept on the disk and into a scratch folder.
+using BatchKind = std::tuple<platform::NewFilesFolder::Way, platform::NewFilesFolder::Keeping>;
+class NewFilesBatch : public ::testing::TestWithParam<BatchKind> {};
 
 // A batch goes in order and stops after the first file not copied: nothing after it is named or left behind.
 TEST_P(NewFilesBatch, ABatchStopsAfterATakenNameOrAFailureAndLeavesNothingAfterIt)
@@ -174,7 +177,7 @@ TEST_P(NewFilesBatch, ABatchStopsAfterATakenNameOrAFailureAndLeavesNothingAfterI
         {{{source, "f.dcm"}, {gone, "g.dcm"}, {source, "h.dcm"}}, {Kind::Copied, Kind::Failed},
             {"a.dcm", "b.dcm", "c.dcm", "d.dcm", "f.dcm"}},
     };
-    platform::NewFilesFolder folder(store, GetParam());
+    platform::NewFilesFolder folder(store, std::get<0>(GetParam()), std::get<1>(GetParam()));
     for (const auto& c : cases) {
         std::vector<Kind> outcomes;
         for (const CopyOutcome& outcome : folder.copyIn(c.batch))
@@ -190,9 +193,12 @@ TEST_P(NewFilesBatch, ABatchStopsAfterATakenNameOrAFailureAndLeavesNothingAfterI
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NewFilesBatch,
-    ::testing::Values(platform::NewFilesFolder::Way::Best, platform::NewFilesFolder::Way::TemporaryName),
+    ::testing::Combine(
+        ::testing::Values(platform::NewFilesFolder::Way::Best, platform::NewFilesFolder::Way::TemporaryName),
+        ::testing::Values(platform::NewFilesFolder::Keeping::OnDisk, platform::NewFilesFolder::Keeping::Scratch)),
     [](const auto& info) {
-        return std::string(info.param == platform::NewFilesFolder::Way::Best ? "platform" : "portable");
+        return std::string(std::get<0>(info.param) == platform::NewFilesFolder::Way::Best ? "platform" : "portable")
+            + (std::get<1>(info.param) == platform::NewFilesFolder::Keeping::OnDisk ? "OnDisk" : "Scratch");
     });
 
 INSTANTIATE_TEST_SUITE_P(Ways, FileCopyTest,

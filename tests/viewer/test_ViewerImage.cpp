@@ -288,7 +288,8 @@ TEST_F(ViewerImageTest, UnreadableFilesGiveTheReason)
 
 namespace {
 
-// A 16-bit grey image built in memory: its stored values, how they are read, and its modality rescale.
+// A grey image built in memory, 8 bits allocated up to 8 bits stored and 16 above: its stored values, how they are
+// read, and its modality rescale.
 struct GreyImage {
     const char* name;
     const char* photometric;
@@ -308,7 +309,8 @@ std::unique_ptr<platform::DicomImage> makeGrey(const GreyImage& spec, int column
     ds->putAndInsertUint16(DCM_Columns, Uint16(columns));
     ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
     ds->putAndInsertString(DCM_PhotometricInterpretation, spec.photometric);
-    ds->putAndInsertUint16(DCM_BitsAllocated, 16);
+    const bool bytes = spec.bitsStored <= 8;
+    ds->putAndInsertUint16(DCM_BitsAllocated, bytes ? 8 : 16);
     ds->putAndInsertUint16(DCM_BitsStored, Uint16(spec.bitsStored));
     ds->putAndInsertUint16(DCM_HighBit, Uint16(spec.bitsStored - 1));
     ds->putAndInsertUint16(DCM_PixelRepresentation, spec.isSigned ? 1 : 0);
@@ -319,7 +321,12 @@ std::unique_ptr<platform::DicomImage> makeGrey(const GreyImage& spec, int column
     std::vector<Uint16> words;
     for (int value : spec.stored)
         words.push_back(Uint16(value & ((1 << spec.bitsStored) - 1)));
-    ds->putAndInsertUint16Array(DCM_PixelData, words.data(), static_cast<unsigned long>(words.size()));
+    if (bytes) {
+        const std::vector<Uint8> narrow(words.begin(), words.end());
+        ds->putAndInsertUint8Array(DCM_PixelData, narrow.data(), static_cast<unsigned long>(narrow.size()));
+    } else {
+        ds->putAndInsertUint16Array(DCM_PixelData, words.data(), static_cast<unsigned long>(words.size()));
+    }
     return image;
 }
 
@@ -329,12 +336,16 @@ std::unique_ptr<platform::DicomImage> makeGrey(const GreyImage& spec, int column
 // value for value, at the window's edges too.
 TEST(ViewerImageWindow, EqualsTheToolkitsOwnRendering)
 {
-    constexpr int columns = 16;
-    std::vector<int> ramp12, rampSigned, rampSigned12;
+    std::vector<int> ramp12, rampSigned, rampSigned12, every8, everySigned8;
     for (int i = 0; i < 64; ++i) {
         ramp12.push_back(i * 65);              // 0 to 4095
         rampSigned.push_back(i * 61 - 1950);   // -1950 to 1893
         rampSigned12.push_back(i * 65 - 2048); // -2048 to 2047, the ends of the table made for 12 bits
+    }
+    // Every byte value, in two rows long enough for whole runs of 64 pixels and a few over.
+    for (int i = 0; i < 2 * 133; ++i) {
+        every8.push_back((i * 7) % 256);
+        everySigned8.push_back((i * 7) % 256 - 128);
     }
     const GreyImage images[] = {
         {"12-bit MONOCHROME2", "MONOCHROME2", false, 12, ramp12, "", ""},
@@ -344,12 +355,16 @@ TEST(ViewerImageWindow, EqualsTheToolkitsOwnRendering)
         {"signed 12-bit over its whole range", "MONOCHROME2", true, 12, rampSigned12, "", ""},
         {"rescaled to Hounsfield units", "MONOCHROME2", false, 12, ramp12, "1", "-1024"},
         {"rescaled with a slope", "MONOCHROME2", false, 12, ramp12, "0.5", "-100"},
+        {"8-bit MONOCHROME2", "MONOCHROME2", false, 8, every8, "", ""},
+        {"8-bit MONOCHROME1, shown inverted", "MONOCHROME1", false, 8, every8, "", ""},
+        {"signed 8-bit", "MONOCHROME2", true, 8, everySigned8, "", ""},
     };
     const struct {
         double centre, width;
     } windows[] = {{40, 400}, {-600, 1500}, {1000, 200}, {2048, 4096}, {100.5, 1}, {0, 0.5}, {301.25, 77.5}};
     for (const GreyImage& spec : images) {
         SCOPED_TRACE(spec.name);
+        const int columns = spec.bitsStored <= 8 ? 133 : 16;
         QString error;
         auto image = ViewerImage::fromImage(makeGrey(spec, columns), &error);
         ASSERT_TRUE(image) << error.toStdString();
@@ -372,45 +387,55 @@ TEST(ViewerImageWindow, EqualsTheToolkitsOwnRendering)
 }
 
 // Drawn straight into a screen picture, a grey image shows what its rendered picture shows, and nothing is
-// written outside the clip.
+// written outside the clip: a 12-bit image in small cells, and an 8-bit one in cells wide enough for whole runs of
+// 64 pixels.
 TEST(ViewerImageWindow, DrawingIntoAPictureEqualsTheRenderedPicture)
 {
-    std::vector<int> ramp;
-    for (int i = 0; i < 48 * 32; ++i)
-        ramp.push_back((i * 37) % 4096);
-    QString error;
-    auto image = ViewerImage::fromImage(makeGrey({"", "MONOCHROME2", false, 12, ramp, "", ""}, 48), &error);
-    ASSERT_TRUE(image) << error.toStdString();
-    image->display.WindowLevel = 1500;
-    image->display.WindowWidth = 2500;
     const struct {
         const char* name;
-        bool stretch;
-        double zoom;
-        int scrollX;
-    } cases[] = {{"zoomed in and panned", false, 2.5, 7}, {"stretched up", true, 1, 0}, {"zoom 1", false, 1, 0},
-        {"zoomed out", false, 0.6, 0}, {"zoomed out and cut", false, 0.8, 0}, {"stretched down", true, 1, 0}};
-    const QRegion clip = QRegion(QRect(0, 0, 45, 200)) + QRect(50, 40, 100, 10);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool small = std::string(c.name) == "stretched down" || std::string(c.name) == "zoomed out and cut";
-        const QRect cell = small ? QRect(10, 20, 30, 22) : QRect(10, 20, 60, 50);
-        image->display.StretchToFit = c.stretch;
-        image->display.Zoom = c.zoom;
-        image->display.ScrollX = c.scrollX;
-        QImage expected(100, 100, QImage::Format_RGB32);
-        expected.fill(Qt::blue);
-        QImage direct = expected;
-        const ImageRendering shown = image->render(cell.size());
-        {
-            QPainter painter(&expected);
-            painter.setClipRegion(clip & cell);
-            painter.drawImage(cell.topLeft() + shown.at, shown.image);
+        int bitsStored, columns, rows, scale;
+    } setups[] = {{"12-bit", 12, 48, 32, 1}, {"8-bit", 8, 192, 128, 4}};
+    for (const auto& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        std::vector<int> ramp;
+        for (int i = 0; i < setup.columns * setup.rows; ++i)
+            ramp.push_back((i * 37) % (1 << setup.bitsStored));
+        QString error;
+        auto image = ViewerImage::fromImage(
+            makeGrey({"", "MONOCHROME2", false, setup.bitsStored, ramp, "", ""}, setup.columns), &error);
+        ASSERT_TRUE(image) << error.toStdString();
+        image->display.WindowLevel = setup.bitsStored == 8 ? 100 : 1500;
+        image->display.WindowWidth = setup.bitsStored == 8 ? 150 : 2500;
+        const struct {
+            const char* name;
+            bool stretch;
+            double zoom;
+            int scrollX;
+        } cases[] = {{"zoomed in and panned", false, 2.5, 7}, {"stretched up", true, 1, 0}, {"zoom 1", false, 1, 0},
+            {"zoomed out", false, 0.6, 0}, {"zoomed out and cut", false, 0.8, 0}, {"stretched down", true, 1, 0}};
+        const int k = setup.scale;
+        const QRegion clip = QRegion(QRect(0, 0, 45 * k, 200 * k)) + QRect(50 * k, 40 * k, 100 * k, 10 * k);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const bool small = std::string(c.name) == "stretched down" || std::string(c.name) == "zoomed out and cut";
+            const QRect cell = small ? QRect(10, 20, 30 * k, 22 * k) : QRect(10, 20, 60 * k, 50 * k);
+            image->display.StretchToFit = c.stretch;
+            image->display.Zoom = c.zoom;
+            image->display.ScrollX = c.scrollX;
+            QImage expected(100 * k, 100 * k, QImage::Format_RGB32);
+            expected.fill(Qt::blue);
+            QImage direct = expected;
+            const ImageRendering shown = image->render(cell.size());
+            {
+                QPainter painter(&expected);
+                painter.setClipRegion(clip & cell);
+                painter.drawImage(cell.topLeft() + shown.at, shown.image);
+            }
+            const auto drawn = image->drawInto(direct, cell, clip);
+            ASSERT_TRUE(drawn);
+            EXPECT_EQ(*drawn, QRect(cell.topLeft() + shown.at, shown.image.size()) & cell);
+            EXPECT_EQ(direct, expected);
         }
-        const auto drawn = image->drawInto(direct, cell, clip);
-        ASSERT_TRUE(drawn);
-        EXPECT_EQ(*drawn, QRect(cell.topLeft() + shown.at, shown.image.size()) & cell);
-        EXPECT_EQ(direct, expected);
     }
 }
 

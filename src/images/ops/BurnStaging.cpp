@@ -55,7 +55,9 @@ Staging StageForBurning(const QString& accession, const std::vector<BurnSource>&
 
     Staging staging {folder, {}, {}};
     QSet<QString> taken;
-    platform::NewFilesFolder target(folder);
+    // The staging folder goes once the burn has read it: its copies need not reach the disk.
+    platform::NewFilesFolder target(
+        folder, platform::NewFilesFolder::Way::Best, platform::NewFilesFolder::Keeping::Scratch);
     for (const BurnSource& file : toStage) {
         if (const QString problem = folderNameProblem(file.fileName); !problem.isEmpty())
             return failed(

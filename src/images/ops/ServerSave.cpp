@@ -147,7 +147,7 @@ public:
 
 private:
     // The files go to the disk a batch at a time (see NewFilesFolder), and the caller is woken for each batch.
-    static constexpr int kBatch = 64;
+    static constexpr int kBatch = 256;
 
     void run(const clsTransaction& paths, const QVector<FileToSave>& files)
     {

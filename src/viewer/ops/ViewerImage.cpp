@@ -18,23 +18,19 @@ using platform::GreyValues;
 namespace {
 
 template <class T>
-void mapRows(const T* values, int stride, const QRect& source, const QRgb* table, QImage& out, QPoint to)
-{
-    const int width = source.width(), height = source.height();
-    for (int y = 0; y < height; ++y) {
-        const T* from = values + size_t(source.y() + y) * stride + source.x();
-        mapThroughTable(from, width, table, reinterpret_cast<QRgb*>(out.scanLine(to.y() + y)) + to.x());
-    }
-}
-
-template <class T>
 void mapThroughWindow(
     const GreyValues& values, const ImageDisplay& display, const QRect& source, QImage& out, QPoint to)
 {
-    const QRgb* table = windowTable(std::max<int>(values.lowest, std::numeric_limits<T>::min()),
-        std::min<int>(values.highest, std::numeric_limits<T>::max()), display.WindowLevel, display.WindowWidth,
-        values.invert);
-    mapRows(static_cast<const T*>(values.data), values.width, source, table, out, to);
+    // A one-byte type's table spans the type, which costs nothing; a wider one's only the values there are.
+    constexpr bool wholeType = sizeof(T) == 1;
+    const QRgb* table = windowTable(
+        wholeType ? std::numeric_limits<T>::min() : std::max<int>(values.lowest, std::numeric_limits<T>::min()),
+        wholeType ? std::numeric_limits<T>::max() : std::min<int>(values.highest, std::numeric_limits<T>::max()),
+        display.WindowLevel, display.WindowWidth, values.invert);
+    const T* from = static_cast<const T*>(values.data) + size_t(source.y()) * values.width + source.x();
+    const int outStride = int(out.bytesPerLine() / sizeof(QRgb));
+    mapThroughTable(
+        from, values.width, source.size(), table, reinterpret_cast<QRgb*>(out.scanLine(to.y())) + to.x(), outStride);
 }
 
 // Maps the source rectangle of the values through the display's window into out, from the point to.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRgb>
+#include <QSize>
 #include <cstdint>
 
 // Screen pixels for every value of a value type under a linear window, worked out as the toolkit works out its own
@@ -10,8 +11,9 @@
 // them all at once. The pointer stays valid until the next call. User-interface thread only.
 const QRgb* windowTable(int typeLowest, int typeHighest, double level, double width, bool invert);
 
-// Screen pixels for count values through a table from windowTable() of their type.
-void mapThroughTable(const std::uint8_t* values, int count, const QRgb* table, QRgb* out);
-void mapThroughTable(const std::int8_t* values, int count, const QRgb* table, QRgb* out);
-void mapThroughTable(const std::uint16_t* values, int count, const QRgb* table, QRgb* out);
-void mapThroughTable(const std::int16_t* values, int count, const QRgb* table, QRgb* out);
+// Screen pixels for a rectangle of values, rows stride values apart, through a table from windowTable() of their
+// type, into rows outStride pixels apart. A table of a one-byte type spans the whole type.
+void mapThroughTable(const std::uint8_t* values, int stride, QSize size, const QRgb* table, QRgb* out, int outStride);
+void mapThroughTable(const std::int8_t* values, int stride, QSize size, const QRgb* table, QRgb* out, int outStride);
+void mapThroughTable(const std::uint16_t* values, int stride, QSize size, const QRgb* table, QRgb* out, int outStride);
+void mapThroughTable(const std::int16_t* values, int stride, QSize size, const QRgb* table, QRgb* out, int outStride);
