@@ -238,7 +238,9 @@ TEST_F(BurnWindowTest, EscDuringABurnAsksBeforeAborting)
     EXPECT_FALSE(QFileInfo::exists(staged));
 }
 
-TEST_F(BurnWindowTest, MaintenanceModeShowsTheLibrariesOwnLines)
+// A staged file cut short while it is burned: the program says what failed; libisofs' own lines only in
+// maintenance mode.
+TEST_F(BurnWindowTest, TheLibrariesOwnLinesAppearOnlyInMaintenanceMode)
 {
     for (const bool maintenance : {false, true}) {
         SCOPED_TRACE(maintenance ? "maintenance" : "plain");
@@ -247,12 +249,19 @@ TEST_F(BurnWindowTest, MaintenanceModeShowsTheLibrariesOwnLines)
             f.app->windows.show("frmOptions");
             options->chkDebugMode->setChecked(true);
         }
-        neroFiddlesCOMForm& w = window({{write("a.dcm", "a"), "a.dcm"}});
+        neroFiddlesCOMForm& w = window({{write("big.avi", QByteArray(1 << 20, 'v')), "big.avi"}});
         QDir().mkpath(f.dir.filePath("out"));
+        // The file is cut while the burn waits for its disc, before a byte of it is read.
+        std::vector<platform::DiscState> looks(20, platform::DiscState::NoDisc);
+        looks.push_back(platform::DiscState::Blank);
+        w.driveMedia = [looks] { return std::make_unique<StandInMedia>(looks); };
         chooseImageFile(w);
         w.Burn->click();
+        ASSERT_TRUE(QFile::resize(staged + "/big.avi", 0));
         ASSERT_TRUE(finishes(w));
-        EXPECT_EQ(w.messageLog().contains("UPDATE : "), maintenance) << w.messageLog().toStdString();
+        EXPECT_TRUE(w.messageLog().contains("The disc image " + iso() + " was not written: "));
+        EXPECT_EQ(w.messageLog().contains("MISHAP: "), maintenance) << w.messageLog().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(iso()));
         w.close();
         options->close();
     }
