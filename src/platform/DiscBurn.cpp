@@ -77,10 +77,10 @@ DriveScan scanOpticalDrives()
         return {{}, QStringLiteral("The burning library could not be started.")};
     burn::burn_drive_info* infos = nullptr;
     unsigned int count = 0;
-    // The thread of a burn that just ended leaves libburn a moment after the drive went idle, and until then a
-    // scan is refused.
+    // The thread of a burn that just ended leaves libburn a moment after the drive went idle (seconds on a busy
+    // machine), and until then a scan is refused.
     int scanned = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
         while ((scanned = burn::burn_drive_scan(&infos, &count)) == 0)
             QThread::msleep(10);
         if (scanned > 0)

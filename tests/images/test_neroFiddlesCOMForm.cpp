@@ -136,7 +136,7 @@ TEST_F(BurnWindowTest, ABurnWritesTheStudyFolderAndEndsSuccessfully)
     f.prompter.type(f.dir.filePath("out/again.iso"));
     w.Burn->click();
     ASSERT_TRUE(finishes(w));
-    EXPECT_EQ(w.messageLog().count("Burn finished successfully!"), 2);
+    EXPECT_EQ(w.messageLog().count("Burn finished successfully!"), 2) << w.messageLog().toStdString();
 
     w.close();
     EXPECT_FALSE(QFileInfo::exists(staged));
