@@ -9,7 +9,8 @@
 
 namespace {
 
-const QString kApplication = QStringLiteral("Talvinorex");
+// Beside the capture folder settings, not in the file that chooses the database.
+const QString kApplication = QStringLiteral("TevranTalvinorex");
 const QString kSection = QStringLiteral("Burn");
 const QString kImageFolderKey = QStringLiteral("ImageFolder");
 
