@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -224,8 +225,8 @@ void neroFiddlesCOMForm::doneBurn(const platform::BurnPoll& end)
     btnAbort->setEnabled(false);
     Burn->setEnabled(true);
     ProgressBar->setValue(0);
-    if (m_closeWhenStopped)
-        done(*m_closeWhenStopped);
+    if (const std::optional<int> closing = std::exchange(m_closeWhenStopped, std::nullopt))
+        done(*closing);
 }
 
 void neroFiddlesCOMForm::abortThenClose(int result)

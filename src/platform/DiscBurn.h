@@ -60,8 +60,7 @@ enum class BurnStatus {
     Succeeded = 0,
     DriveUnusable = 2, // the drive could not be opened or cannot write this disc
     Failed = 3,        // the drive did not write well, or a file could not be read
-    MediaUnusable = 4, // an image file that is not blank
-    Aborted = 6,
+    Aborted = 6,       // by the user, during the wait for a disc or the writing
 };
 
 // Something that happened during a burn, in the order it happened.
