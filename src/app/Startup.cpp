@@ -3,6 +3,7 @@
 #include "core/ops/LeadingNumber.h"
 #include "core/ops/StudyLookups.h"
 #include "core/ops/TemporaryFolder.h"
+#include "images/ops/BurnLeftovers.h"
 #include "images/ops/PictureImport.h"
 #include "platform/DurableFiles.h"
 #include "platform/Prompter.h"
@@ -69,6 +70,8 @@ bool Main(AppContext& app)
     // Stills, clips and imports a crash left half written.
     platform::removeStalePartials(app.g.gTempFolder, platform::programStarted());
     removeUnfinishedConversions(app.g.gTempFolder, platform::programStarted());
+    // Staging copies and disc images a killed burn left.
+    RemoveBurnLeftovers(LastImageFolder(app.settings), platform::programStarted());
     app.g.gUseHospPat = static_cast<short>(
         qBound(-32768.0, std::nearbyint(leadingNumber(s.get("Talvinorex", "Main", "chkUseHospPat"))), 32767.0));
 

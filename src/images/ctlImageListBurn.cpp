@@ -2,8 +2,10 @@
 #include "core/ops/StudySession.h"
 #include "images/ctlImageList.h"
 #include "images/neroFiddlesCOMForm.h"
+#include "images/ops/BurnLeftovers.h"
 #include "images/ops/BurnStaging.h"
 #include "images/ops/StudyRows.h"
+#include "platform/DurableFiles.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/WaitCursor.h"
@@ -23,19 +25,22 @@ void ctlImageList::BurnCD2()
     Staging staging;
     {
         const WaitCursor wait;
+        // What a killed run left: its staging copies, its partial image where images were last written.
+        RemoveBurnLeftovers(LastImageFolder(m_app.settings), platform::programStarted());
         staging = StageForBurning(accession, files, m_app.dataFolder);
     }
     if (!staging.error.isEmpty()) {
         m_app.prompter.message(staging.error, platform::Prompter::Icon::Critical);
         return;
     }
-    for (const QString& note : staging.notes)
-        m_app.links().log().LogMessage(note);
-
     auto* burn = m_app.windows.get<neroFiddlesCOMForm>();
     burn->setParent(window(), burn->windowFlags());
     burn->valDirPath = staging.folder + '/';
     burn->valStudyID = accession;
+    for (const QString& note : staging.notes) {
+        m_app.links().log().LogMessage(note);
+        burn->AddMessage(note);
+    }
     m_app.windows.showModal<neroFiddlesCOMForm>();
     // The window removes it as it closes; this covers a window that never ran.
     RemoveStaging(staging.folder);

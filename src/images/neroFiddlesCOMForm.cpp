@@ -1,9 +1,12 @@
 #include "images/neroFiddlesCOMForm.h"
 
+#include "images/ops/BurnLeftovers.h"
 #include "images/ops/BurnStaging.h"
+#include "platform/DurableFiles.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
+#include "ui/modMain.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,12 +14,14 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -35,22 +40,27 @@ QGroupBox* frame(const QString& caption, QWidget* content)
     return box;
 }
 
-QString lineOf(const BurnEvent& event)
+// The log's lines for an event, in the order the window adds them.
+QStringList linesOf(const BurnEvent& event)
 {
     switch (event.kind) {
+    case BurnEvent::Kind::WaitingForDisc:
+        return {QStringLiteral("Please insert a blank disc into the drive."),
+            QStringLiteral("Waiting for a particular media type:"), QStringLiteral("Blank CD or DVD")};
+    case BurnEvent::Kind::StillWaiting:
+        return {QStringLiteral("Still waiting for CD...")};
+    case BurnEvent::Kind::DoneWaiting:
+        return {QStringLiteral("Done waiting for CD.")};
     case BurnEvent::Kind::MediaReady:
-        return QStringLiteral("Done waiting for media.");
+        return {QStringLiteral("Done waiting for media.")};
     case BurnEvent::Kind::MediaNotBlank:
-        return QStringLiteral("CD-RW not empty!");
-    case BurnEvent::Kind::NoMedia:
-        return QStringLiteral("There is no disc in the drive.");
-    case BurnEvent::Kind::ImageRemoved:
-        return QStringLiteral("The incomplete image file %1 was deleted.").arg(event.text);
+        return {QStringLiteral("CD-RW not empty!")};
     case BurnEvent::Kind::Message:
+    case BurnEvent::Kind::Problem:
     case BurnEvent::Kind::Phase:
         break;
     }
-    return event.text;
+    return {event.text};
 }
 
 }
@@ -115,19 +125,31 @@ void neroFiddlesCOMForm::AddLine(const QString& text)
     edtMessages->verticalScrollBar()->setValue(edtMessages->verticalScrollBar()->maximum());
 }
 
+void neroFiddlesCOMForm::AddMessage(const QString& text)
+{
+    AddLine(text);
+}
+
 QString neroFiddlesCOMForm::chosenDriveAddress()
 {
     const platform::BurnDrive& drive = m_drives[size_t(AvailableDevices->currentIndex())];
-    if (!drive.address.isEmpty())
+    if (!drive.address.isEmpty()) {
+        m_target = QStringLiteral("Drive: %1 (%2)").arg(drive.name, drive.address);
         return drive.address;
-    const QString path = m_app.prompter.saveFile(
-        QStringLiteral("Disc Image File"), QStringLiteral("Disc images (*.iso)"), QDir::homePath());
+    }
+    QString folder = LastImageFolder(m_app.settings);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    // The dialog itself asks before a file is written over: the burn then replaces it only once written well.
+    const QString path = m_app.prompter.saveFile(QStringLiteral("Disc Image File"),
+        QStringLiteral("Disc images (*.iso)"), QDir(folder).filePath(valStudyID + QStringLiteral(".iso")));
     if (path.isEmpty())
         return {};
-    // libburn writes over a file without a word.
-    if (QFileInfo::exists(path)
-        && !m_app.prompter.askYesNo(QStringLiteral("The file %1 exists. Write over it?").arg(path)))
-        return {};
+    const QString chosenFolder = QFileInfo(path).absolutePath();
+    RemoveBurnLeftovers(chosenFolder, platform::programStarted());
+    if (const QString error = RememberImageFolder(m_app.settings, chosenFolder); !error.isEmpty())
+        AddLine(error);
+    m_target = QStringLiteral("Image file: ") + QFileInfo(path).absoluteFilePath();
     return platform::imageFileDriveAddress(path);
 }
 
@@ -149,13 +171,18 @@ void neroFiddlesCOMForm::Burn_Click()
         return;
     btnAbort->setEnabled(true);
     Burn->setEnabled(false);
+    m_fileCount = int(disc.files.size());
     QString error;
     std::unique_ptr<platform::DiscImage> image = platform::DiscImage::build(disc, &error);
     if (!image) {
         AddLine(error);
-        return doneBurn(BurnStatus::Failed);
+        platform::BurnPoll failed;
+        failed.finished = true;
+        failed.status = BurnStatus::Failed;
+        return doneBurn(failed);
     }
-    m_burn = std::make_unique<platform::DiscBurn>(address, std::move(image));
+    m_burn = std::make_unique<platform::DiscBurn>(
+        address, std::move(image), driveMedia ? driveMedia() : std::unique_ptr<platform::DriveMedia>());
     m_poll.start();
     pollBurn();
 }
@@ -171,24 +198,41 @@ void neroFiddlesCOMForm::pollBurn()
     if (!m_burn)
         return;
     const platform::BurnPoll poll = m_burn->poll();
-    for (const BurnEvent& event : poll.events)
-        AddLine(lineOf(event));
+    const bool maintenance = modMain::MaintenanceMode(m_app);
+    for (const BurnEvent& event : poll.events) {
+        // The libraries' own lines are for whoever maintains the station.
+        if (event.kind == BurnEvent::Kind::Message && !maintenance)
+            continue;
+        for (const QString& line : linesOf(event))
+            AddLine(line);
+    }
     ProgressBar->setValue(poll.percent);
     if (poll.finished)
-        doneBurn(poll.status);
+        doneBurn(poll);
 }
 
-void neroFiddlesCOMForm::doneBurn(BurnStatus status)
+void neroFiddlesCOMForm::doneBurn(const platform::BurnPoll& end)
 {
     m_poll.stop();
     m_burn.reset();
     AddLine({});
-    const int code = int(status);
+    AddLine(m_target);
+    AddLine(QStringLiteral("Files: %1, bytes written: %2").arg(m_fileCount).arg(end.bytesWritten));
+    AddLine(QStringLiteral("Time taken: %1 s").arg(QString::number(double(end.writingMs) / 1000.0, 'f', 1)));
+    const int code = int(end.status);
     AddLine(QStringLiteral("Burn finished ") + (code != 0 ? QStringLiteral("NOT (%1)").arg(code) : QString())
         + QStringLiteral("successfully!"));
     btnAbort->setEnabled(false);
     Burn->setEnabled(true);
     ProgressBar->setValue(0);
+    if (const std::optional<int> closing = std::exchange(m_closeWhenStopped, std::nullopt))
+        done(*closing);
+}
+
+void neroFiddlesCOMForm::abortThenClose(int result)
+{
+    m_closeWhenStopped = result;
+    m_burn->abort();
 }
 
 void neroFiddlesCOMForm::release()
@@ -207,12 +251,30 @@ void neroFiddlesCOMForm::release()
 
 void neroFiddlesCOMForm::done(int result)
 {
+    // The drive stops on its own threads while the window goes on answering; it closes once the drive is idle.
+    if (m_burn)
+        return abortThenClose(result);
     release();
     QDialog::done(result);
 }
 
 void neroFiddlesCOMForm::closeEvent(QCloseEvent* event)
 {
+    if (m_burn) {
+        event->ignore();
+        return abortThenClose(QDialog::Rejected);
+    }
     release();
     QDialog::closeEvent(event);
+}
+
+void neroFiddlesCOMForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_burn) {
+        if (!m_closeWhenStopped
+            && m_app.prompter.askYesNo(QStringLiteral("A disc is being burned. Abort the burn and close the window?")))
+            abortThenClose(QDialog::Rejected);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -4,11 +4,14 @@
 #include "capture/ops/StillCapture.h"
 #include "core/ops/InterpretationStore.h"
 #include "core/ops/TransactionStore.h"
+#include "images/ops/BurnLeftovers.h"
+#include "images/ops/BurnStaging.h"
 #include "images/ops/FileDelete.h"
 #include "images/ops/ServerSave.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
+#include "platform/DiscBurn.h"
 #include "platform/Database.h"
 #include "platform/DicomImage.h"
 #include "platform/DurableFiles.h"
@@ -20,6 +23,7 @@
 #include "support/DemuxedClip.h"
 #include "support/DicomChecks.h"
 #include "support/DicomPeers.h"
+#include "support/DiscImageRead.h"
 #include "support/FilesToSave.h"
 #include "support/KillRounds.h"
 #include "support/StudyStills.h"
@@ -34,6 +38,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -447,6 +452,83 @@ TEST(KillWrites, AKilledClipLeavesNoCutClipUnderAClipsNameAndNoPartAfterTheNextS
         for (const QString& clip : saved)
             EXPECT_TRUE(checked.contains(clip)) << "lost: " << clip.toStdString();
     }, 1200);
+}
+
+namespace {
+
+// "CD Write" to an image file: the study staged in the folder's "tmp", each disc image written into "images".
+const QString kBurnStudy = QStringLiteral("US88");
+
+std::vector<BurnSource> burnedStudy(const QString& folder)
+{
+    return {{folder + "/study/clip.avi", QStringLiteral("clip.avi")}, {folder + "/study/still.dcm", QStringLiteral("still.dcm")}};
+}
+
+// Staging goes to the system's temporary folder: the test's own here.
+void stageIn(const QString& folder)
+{
+    qputenv("TMPDIR", QFile::encodeName(folder + "/tmp"));
+}
+
+}
+
+TEST(KillChild, DISABLED_DiscImages)
+{
+    const QString folder = killChildFolder();
+    stageIn(folder);
+    int n = int(QDir(folder + "/images").entryList({"*.iso"}, QDir::Files).size());
+    killChildReady();
+    for (;;) {
+        const Staging staging = StageForBurning(kBurnStudy, burnedStudy(folder), {});
+        ASSERT_EQ(staging.error, "");
+        QString error;
+        auto image = platform::DiscImage::build(StagedDisc(staging.folder, kBurnStudy), &error);
+        ASSERT_TRUE(image) << error.toStdString();
+        const QString name = QStringLiteral("disc%1.iso").arg(++n);
+        platform::DiscBurn burn(platform::imageFileDriveAddress(folder + "/images/" + name), std::move(image));
+        platform::BurnPoll poll;
+        while (!(poll = burn.poll()).finished)
+            QThread::msleep(5);
+        ASSERT_EQ(poll.status, platform::BurnStatus::Succeeded);
+        RemoveStaging(staging.folder);
+        killChildSaved(name);
+    }
+}
+
+// An image is under its name only when whole; the next start removes the partial image and the staging copy.
+TEST(KillWrites, AKilledDiscImageLeavesNoCutImageUnderItsNameAndNothingAfterTheNextStart)
+{
+    QTemporaryDir folder;
+    for (const char* sub : {"images", "tmp", "study"})
+        ASSERT_TRUE(QDir().mkpath(folder.filePath(sub)));
+    QByteArray clip(6 << 20, 'c');
+    for (int i = 0; i < clip.size(); i += 4096)
+        clip[i] = char(i / 4096);
+    const QByteArray still(70000, 's');
+    writeFile(folder.filePath("study/clip.avi"), clip);
+    writeFile(folder.filePath("study/still.dcm"), still);
+    const QMap<QString, QByteArray> whole {{kBurnStudy, {}}, {kBurnStudy + "/clip.avi", clip}, {kBurnStudy + "/still.dcm", still}};
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    stageIn(folder.path());
+    const QDir images(folder.filePath("images"));
+    QStringList saved;
+    QSet<QString> checked;
+    runKillRounds("KillChild.DISABLED_DiscImages", folder.path(), 20, kSeed, [&](const QStringList& reported) {
+        saved << reported;
+        for (const QString& name : images.entryList({"*.iso"}, QDir::Files)) {
+            if (checked.contains(name))
+                continue;
+            EXPECT_EQ(discread::treeByLibisofs(images.filePath(name)), whole) << "cut short: " << name.toStdString();
+            checked.insert(name);
+        }
+        for (const QString& name : saved)
+            EXPECT_TRUE(checked.contains(name)) << "lost: " << name.toStdString();
+        RemoveBurnLeftovers(images.path(), QDateTime::currentDateTime().addSecs(1));
+        EXPECT_EQ(images.entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
+        EXPECT_EQ(QDir(folder.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+    }, 1500);
+    qputenv("TMPDIR", oldTemp);
 }
 
 namespace {

@@ -2,19 +2,24 @@
 #include "core/frmMain.h"
 #include "core/frmSignIn.h"
 #include "core/ops/DatabaseSettings.h"
+#include "images/ops/BurnLeftovers.h"
 #include "platform/Database.h"
+#include "platform/DurableFiles.h"
 #include "platform/UserAccounts.h"
 #include "support/AppFixture.h"
 #include "support/DbFixture.h"
+#include "support/DiscImageRead.h"
 #include "ui/clsCurrentUser.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -336,4 +341,32 @@ TEST_P(StartupOnServer, ADatabaseWithoutTheTablesSaysHowToCreateThem)
     EXPECT_TRUE(f.prompter.messages()[0].contains("talvinorex-admin create-db"))
         << f.prompter.messages()[0].toStdString();
     EXPECT_FALSE(f.app->windows.isLoaded("frmMain"));
+}
+
+// A burn killed in an earlier run left its staging copy in the system's temporary folder and its partial image
+// where images were last written: the start removes both and nothing else there.
+TEST_F(Startup, TheLeftoversOfAKilledBurnAreRemoved)
+{
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const QString tmp = f.dir.filePath("tmp");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString staging = tmp + "/talvinorex-burn-Xy12Zq";
+    const QString partial = f.dir.filePath("images/.US7.iso.5e6f.part");
+    const QString kept = f.dir.filePath("images/US6.iso");
+    writeFile(staging + "/US7/US7-1.dcm", "staged");
+    writeFile(partial, "cut");
+    writeFile(kept, "whole");
+    const time_t before = time_t(platform::programStarted().toSecsSinceEpoch() - 60);
+    for (const QString& path : {staging, partial, kept}) {
+        const timeval times[2] = {{before, 0}, {before, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+    }
+    ASSERT_EQ(RememberImageFolder(f.settings, f.dir.filePath("images")), "");
+    signInAs("E1", "secret-pass");
+    const bool started = modMain::Main(*f.app);
+    qputenv("TMPDIR", oldTemp);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_TRUE(QFileInfo::exists(kept));
 }

@@ -2,6 +2,9 @@
 #include "core/frmTransaction.h"
 #include "images/ctlImageList.h"
 #include "images/neroFiddlesCOMForm.h"
+#include "images/ops/BurnLeftovers.h"
+#include "platform/DurableFiles.h"
+#include "platform/SettingsStore.h"
 #include "support/DiscImageRead.h"
 #include "support/SignedInFixture.h"
 #include "support/WaitFor.h"
@@ -14,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <sys/time.h>
 
 namespace {
 
@@ -111,7 +115,33 @@ TEST_P(ListBurn, TwoRowsOfOneNameBothReachTheDiscAndTheLogSaysSo)
     const QMap<QString, QByteArray> expected {
         {"US88", {}}, {"US88/US88-1.dcm", "stored"}, {"US88/US88-1-2.dcm", "local"}};
     EXPECT_EQ(discread::treeByLibisofs(iso()), expected);
-    EXPECT_TRUE(app().windows.get<frmLog>()->txtLog->toPlainText().contains("US88-1-2.dcm"));
+    const QString note = "Two files are named US88-1.dcm: " + files.filePath("pacstemp/US88-1.dcm")
+        + " goes on the disc as US88-1-2.dcm.";
+    EXPECT_TRUE(app().windows.get<frmLog>()->txtLog->toPlainText().contains(note));
+    // The burn window's own messages say it too.
+    EXPECT_TRUE(log.startsWith(note + "\r\n")) << log.toStdString();
+}
+
+// A run killed while burning left its staging copy and its partial image; the next "CD Write" removes both.
+TEST_P(ListBurn, CdWriteRemovesWhatAKilledRunLeft)
+{
+    const QDateTime before = platform::programStarted().addSecs(-60);
+    const QString leftStaging = files.filePath("tmp/talvinorex-burn-Ab12Cd");
+    writeFile(leftStaging + "/US7/US7-1.dcm", "staged");
+    const QString leftImage = files.filePath("images/.US7.iso.9a8b7c.part");
+    writeFile(leftImage, "cut");
+    for (const QString& path : {leftStaging, leftImage}) {
+        const timeval times[2] = {{time_t(before.toSecsSinceEpoch()), 0}, {time_t(before.toSecsSinceEpoch()), 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+    }
+    ASSERT_EQ(RememberImageFolder(app().settings, files.filePath("images")), "");
+    addNew("US88-2.avi", "clip");
+    burnToImageFile();
+    EXPECT_FALSE(QFileInfo::exists(leftStaging));
+    EXPECT_FALSE(QFileInfo::exists(leftImage));
+    EXPECT_TRUE(log.endsWith("\r\nBurn finished successfully!\r\n")) << log.toStdString();
+    // The folder of this image is the one remembered now.
+    EXPECT_EQ(LastImageFolder(app().settings), files.path());
 }
 
 TEST_P(ListBurn, NothingOpensForAnEmptyListOrAMissingFile)

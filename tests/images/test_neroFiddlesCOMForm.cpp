@@ -1,3 +1,4 @@
+#include "core/frmOptions.h"
 #include "images/neroFiddlesCOMForm.h"
 #include "images/ops/BurnStaging.h"
 #include "support/AppFixture.h"
@@ -5,6 +6,7 @@
 #include "support/WaitFor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -13,12 +15,25 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using Answer = platform::Prompter::Answer;
 
 namespace {
+
+// A drive whose blank disc comes later (or never): each look the next of the script, then its last.
+class StandInMedia : public platform::DriveMedia {
+public:
+    explicit StandInMedia(std::vector<platform::DiscState> looks) : m_looks(std::move(looks)) {}
+    platform::DiscState look() override { return m_looks[std::min(m_next++, m_looks.size() - 1)]; }
+    int lookEveryMs() const override { return 5; }
+
+private:
+    std::vector<platform::DiscState> m_looks;
+    size_t m_next = 0;
+};
 
 class BurnWindowTest : public ::testing::Test {
 protected:
@@ -98,8 +113,16 @@ TEST_F(BurnWindowTest, ABurnWritesTheStudyFolderAndEndsSuccessfully)
 
     const QStringList log = lines(w);
     EXPECT_TRUE(log.contains("Done waiting for media."));
-    ASSERT_GE(log.size(), 3);
-    EXPECT_EQ(log.mid(log.size() - 3), (QStringList {"", "Burn finished successfully!", ""}));
+    ASSERT_GE(log.size(), 6);
+    // The report: what was written where, and how long it took.
+    const QStringList report = log.mid(log.size() - 6);
+    EXPECT_EQ(report.mid(0, 2), (QStringList {"", "Image file: " + iso()}));
+    EXPECT_EQ(report[2], QStringLiteral("Files: 2, bytes written: %1").arg(QFileInfo(iso()).size()));
+    EXPECT_TRUE(QRegularExpression("^Time taken: \\d+\\.\\d s$").match(report[3]).hasMatch()) << report[3].toStdString();
+    EXPECT_EQ(report.mid(4), (QStringList {"Burn finished successfully!", ""}));
+    // Without maintenance mode the libraries' own lines stay out of the log.
+    for (const char* raw : {"NOTE", "SORRY", "MISHAP", "UPDATE"})
+        EXPECT_FALSE(w.messageLog().contains(raw)) << raw;
     EXPECT_EQ(w.edtMessages->toPlainText(), QString(w.messageLog()).replace("\r\n", "\n"));
     EXPECT_TRUE(w.Burn->isEnabled());
     EXPECT_FALSE(w.btnAbort->isEnabled());
@@ -113,7 +136,7 @@ TEST_F(BurnWindowTest, ABurnWritesTheStudyFolderAndEndsSuccessfully)
     f.prompter.type(f.dir.filePath("out/again.iso"));
     w.Burn->click();
     ASSERT_TRUE(finishes(w));
-    EXPECT_EQ(w.messageLog().count("Burn finished successfully!"), 2);
+    EXPECT_EQ(w.messageLog().count("Burn finished successfully!"), 2) << w.messageLog().toStdString();
 
     w.close();
     EXPECT_FALSE(QFileInfo::exists(staged));
@@ -129,30 +152,136 @@ TEST_F(BurnWindowTest, AbortAndClosingDuringABurnLeaveNoImageAndNoStaging)
         w.Burn->click();
         ASSERT_TRUE(w.isBurning());
         EXPECT_TRUE(w.btnAbort->isEnabled());
+        w.show();
         if (closing) {
+            // The window goes on answering while the drive stops, and closes once it has.
             w.close();
+            EXPECT_TRUE(w.isVisible());
         } else {
             w.btnAbort->click();
-            ASSERT_TRUE(finishes(w));
         }
+        ASSERT_TRUE(finishes(w));
         const QStringList log = lines(w);
         EXPECT_TRUE(log.contains("Burn finished NOT (6)successfully!")) << w.messageLog().toStdString();
         EXPECT_FALSE(w.messageLog().contains("Burn finished successfully!"));
-        EXPECT_TRUE(log.contains("The incomplete image file " + iso() + " was deleted."));
+        EXPECT_TRUE(log.contains("The disc image " + iso() + " was not written: the burn was aborted."));
         EXPECT_FALSE(QFileInfo::exists(iso()));
+        EXPECT_EQ(QDir(f.dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(w.isVisible(), !closing);
         w.close();
+        EXPECT_FALSE(w.isVisible());
         EXPECT_FALSE(QFileInfo::exists(staged));
     }
 }
 
-TEST_F(BurnWindowTest, ADriveThatCannotWriteEndsWithTheNotLine)
+TEST_F(BurnWindowTest, AnImageFileThatCannotBeWrittenIsNamedWithItsReason)
 {
     neroFiddlesCOMForm& w = window({{write("a.dcm", "a"), "a.dcm"}});
     chooseImageFile(w); // its folder is not there
     w.Burn->click();
     ASSERT_TRUE(finishes(w));
+    EXPECT_EQ(lines(w).first(), "The disc image " + iso() + " cannot be written: No such file or directory.");
     EXPECT_EQ(lines(w).mid(lines(w).size() - 2), (QStringList {"Burn finished NOT (2)successfully!", ""}));
+    EXPECT_FALSE(w.messageLog().contains("Done waiting for media."));
     EXPECT_TRUE(w.Burn->isEnabled());
+}
+
+TEST_F(BurnWindowTest, TheWaitForABlankDiscIsLoggedUntilOneComes)
+{
+    using D = platform::DiscState;
+    neroFiddlesCOMForm& w = window({{write("a.dcm", "a"), "a.dcm"}});
+    QDir().mkpath(f.dir.filePath("out"));
+    w.driveMedia = [] { return std::make_unique<StandInMedia>(std::vector<D> {D::NotBlank, D::NoDisc, D::NoDisc, D::Blank}); };
+    chooseImageFile(w);
+    w.Burn->click();
+    ASSERT_TRUE(finishes(w));
+    const QStringList log = lines(w);
+    EXPECT_EQ(log.mid(0, 6),
+        (QStringList {"CD-RW not empty!", "Please insert a blank disc into the drive.",
+            "Waiting for a particular media type:", "Blank CD or DVD", "Done waiting for CD.", "Done waiting for media."}));
+    EXPECT_TRUE(log.contains("Burn finished successfully!"));
+
+    // Abort ends a wait that no disc ends.
+    w.driveMedia = [] { return std::make_unique<StandInMedia>(std::vector<D> {D::NoDisc}); };
+    f.prompter.type(f.dir.filePath("out/again.iso"));
+    w.Burn->click();
+    ASSERT_TRUE(waitFor([&] { return w.messageLog().count("Blank CD or DVD") == 2; }, 5000));
+    EXPECT_TRUE(w.isBurning());
+    w.btnAbort->click();
+    ASSERT_TRUE(finishes(w));
+    EXPECT_TRUE(w.messageLog().endsWith("Burn finished NOT (6)successfully!\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(f.dir.filePath("out/again.iso")));
+}
+
+TEST_F(BurnWindowTest, EscDuringABurnAsksBeforeAborting)
+{
+    neroFiddlesCOMForm& w = window({{write("big.avi", QByteArray(64 << 20, 'v')), "big.avi"}});
+    QDir().mkpath(f.dir.filePath("out"));
+    w.show();
+    // No blank disc comes, so the burn runs until it is stopped.
+    w.driveMedia = [] { return std::make_unique<StandInMedia>(std::vector<platform::DiscState> {platform::DiscState::NoDisc}); };
+    chooseImageFile(w);
+    w.Burn->click();
+    ASSERT_TRUE(w.isBurning());
+    const QString question = "A disc is being burned. Abort the burn and close the window?";
+    f.prompter.answer(Answer::No);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(f.prompter.messages(), QStringList {question});
+    EXPECT_TRUE(w.isBurning());
+    EXPECT_TRUE(w.isVisible());
+
+    f.prompter.answer(Answer::Yes);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    ASSERT_TRUE(finishes(w));
+    EXPECT_TRUE(waitFor([&] { return !w.isVisible(); }, 5000));
+    EXPECT_TRUE(lines(w).contains("Burn finished NOT (6)successfully!"));
+    EXPECT_FALSE(QFileInfo::exists(staged));
+}
+
+// A staged file cut short while it is burned: the program says what failed; libisofs' own lines only in
+// maintenance mode.
+TEST_F(BurnWindowTest, TheLibrariesOwnLinesAppearOnlyInMaintenanceMode)
+{
+    for (const bool maintenance : {false, true}) {
+        SCOPED_TRACE(maintenance ? "maintenance" : "plain");
+        auto* options = f.app->windows.get<frmOptions>();
+        if (maintenance) {
+            f.app->windows.show("frmOptions");
+            options->chkDebugMode->setChecked(true);
+        }
+        neroFiddlesCOMForm& w = window({{write("big.avi", QByteArray(1 << 20, 'v')), "big.avi"}});
+        QDir().mkpath(f.dir.filePath("out"));
+        // The file is cut while the burn waits for its disc, before a byte of it is read.
+        std::vector<platform::DiscState> looks(20, platform::DiscState::NoDisc);
+        looks.push_back(platform::DiscState::Blank);
+        w.driveMedia = [looks] { return std::make_unique<StandInMedia>(looks); };
+        chooseImageFile(w);
+        w.Burn->click();
+        ASSERT_TRUE(QFile::resize(staged + "/big.avi", 0));
+        ASSERT_TRUE(finishes(w));
+        EXPECT_TRUE(w.messageLog().contains("The disc image " + iso() + " was not written: "));
+        EXPECT_EQ(w.messageLog().contains("MISHAP: "), maintenance) << w.messageLog().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(iso()));
+        w.close();
+        options->close();
+    }
+}
+
+TEST_F(BurnWindowTest, TheImageFileDialogOffersTheStudysIsoNameInTheFolderLastUsed)
+{
+    QDir().mkpath(f.dir.filePath("out"));
+    QStringList offered;
+    for (int burn = 0; burn < 2; ++burn) {
+        neroFiddlesCOMForm& w = window({{write("a.dcm", "a"), "a.dcm"}});
+        chooseImageFile(w);
+        f.prompter.clear();
+        w.Burn->click();
+        ASSERT_TRUE(finishes(w));
+        ASSERT_EQ(f.prompter.calls.size(), 1);
+        offered << f.prompter.calls[0].folder;
+        w.close();
+    }
+    EXPECT_EQ(offered, (QStringList {QDir::home().filePath("US0042.iso"), f.dir.filePath("out/US0042.iso")}));
 }
 
 TEST_F(BurnWindowTest, NothingIsBurnedWithoutFilesADriveOrAnImageFile)
@@ -170,12 +299,6 @@ TEST_F(BurnWindowTest, NothingIsBurnedWithoutFilesADriveOrAnImageFile)
             {"Choose a drive to burn to."}},
         {"file dialog cancelled",
             [](neroFiddlesCOMForm& w) { w.AvailableDevices->setCurrentIndex(w.AvailableDevices->count() - 1); }, {}},
-        {"existing image kept",
-            [this](neroFiddlesCOMForm& w) {
-                chooseImageFile(w);
-                f.prompter.answer(Answer::No);
-            },
-            {"The file " + iso() + " exists. Write over it?"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,14 +317,15 @@ TEST_F(BurnWindowTest, NothingIsBurnedWithoutFilesADriveOrAnImageFile)
     EXPECT_EQ(kept.readAll(), "keep");
 }
 
-TEST_F(BurnWindowTest, AnImageFileIsWrittenOverOnlyAfterYes)
+// The file dialog asks before a name is taken again; the window does not ask a second time.
+TEST_F(BurnWindowTest, AnImageFileChosenAgainIsWrittenOverWithoutASecondQuestion)
 {
     QDir().mkpath(f.dir.filePath("out"));
     write("out/disc.iso", "old");
     neroFiddlesCOMForm& w = window({{write("a.dcm", "new"), "a.dcm"}});
     chooseImageFile(w);
-    f.prompter.answer(Answer::Yes);
     w.Burn->click();
     ASSERT_TRUE(finishes(w));
+    EXPECT_TRUE(f.prompter.messages().isEmpty());
     EXPECT_EQ(discread::treeByLibisofs(iso()).value("US0042/a.dcm"), "new");
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kPrivatePrefix = QStringLiteral("talvinorex-burn-");
+const QString& kPrivatePrefix = kBurnStagingPrefix;
 
 // "name-2.dcm", "name-3.dcm", ... : the first that no staged file has.
 QString freeName(const QString& name, const QSet<QString>& taken)

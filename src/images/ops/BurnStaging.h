@@ -9,6 +9,9 @@
 // A study's files gathered for a disc: copied into a staging folder named by the accession number, inside a
 // private folder of this run, which the burn then reads.
 
+// The start of the private folder's name, which marks a staging folder as this program's.
+inline const QString kBurnStagingPrefix = QStringLiteral("talvinorex-burn-");
+
 // One listed file: where it is and the name it has in the list.
 struct BurnSource {
     QString path;
