@@ -1,9 +1,13 @@
 #pragma once
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
 #include <QString>
 #include <QtGlobal>
 #include <memory>
 
+class DcmDataset;
 class DcmItem;
 class DcmPixelData;
 class OFCondition;
@@ -17,6 +21,15 @@ constexpr quint64 kMaxPixelBytes = quint64(512) << 20;
 // the bytes or fragments actually present, within kMaxPixelBytes); "" when it can or there are no pixels. Reads
 // only attributes and lengths: no pixel value is loaded or decoded.
 QString pixelDataProblem(DcmItem& dataset);
+
+// The transfer syntax the data set was saved or made in: its pixels' first coding when they came compressed (a
+// still coded at capture, a JPEG file), else the syntax it was read in, else Explicit VR Little Endian. Decoding
+// the pixels for display later does not change it.
+E_TransferSyntax savedSyntax(const DcmItem& dataset);
+
+// Puts the data set's pixels in that syntax without coding them anew: the coding they were saved in (whatever its
+// parameters, such as a JPEG quality), or decoded for an uncompressed syntax. Fails for any other coding.
+OFCondition chooseSavedOrDecoded(DcmDataset& dataset, E_TransferSyntax syntax);
 
 // 8-bit pixels, one frame after the other, that libjpeg-turbo can take as they are.
 struct PlainPixels {
