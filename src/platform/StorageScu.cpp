@@ -212,8 +212,8 @@ public:
 
 private:
     // The accepted context the item can be written in, converting it when needed: the syntax it was saved in
-    // first, then the uncompressed ones (decompressing a compressed item). 0 and the reason in result when there is none,
-    // so an item that cannot go out is skipped before anything of it is sent.
+    // first, then the uncompressed ones (decompressing a compressed item). 0 and the reason in result when there is
+    // none, so an item that cannot go out is skipped before anything of it is sent.
     T_ASC_PresentationContextID writableContext(Ready& ready, StoreItemResult& result)
     {
         const Scanned& scanned = ready.own;

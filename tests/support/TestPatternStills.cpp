@@ -22,10 +22,12 @@ QStringList captureTestPatternStills(StudySession& session, const QString& folde
         const platform::FrameGrab grab = stream.grabFrame();
         if (*error = grab.error; !grab.ok())
             return written;
-        const NextStill next = nameSessionStill(session, folder, QStringLiteral("stamp"), counter, QStringLiteral("%1"));
+        const NextStill next =
+            nameSessionStill(session, folder, QStringLiteral("stamp"), counter, QStringLiteral("%1"));
         if (*error = next.error; !next.files)
             return written;
-        if (*error = CaptureSessionStill(session, grab.image, *next.files, QStringLiteral("Hospital")); !error->isEmpty())
+        *error = CaptureSessionStill(session, grab.image, *next.files, QStringLiteral("Hospital"));
+        if (!error->isEmpty())
             return written;
         written << next.files->dcmPath;
     }
