@@ -13,6 +13,9 @@ frmLog::frmLog(AppContext& app) : QWidget(nullptr, Qt::Window), m_app(app)
     setObjectName("frmLog");
     setWindowTitle("Log");
     resize(480, 320);
+    // A line brings the log in front of the window that wrote it (a send's result over the viewer), but leaves the
+    // keyboard where the user is working.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     txtLog = named(new QPlainTextEdit(this), "txtLog");
     txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -36,6 +39,7 @@ void frmLog::LogMessage(const QString& text)
 {
     append(text);
     show();
+    raise();
 }
 
 QString frmLog::text() const

@@ -18,7 +18,7 @@ public:
     // Adds a line after a line break, so a fresh log starts with an empty line.
     void append(const QString& text);
     QString text() const;
-    // Appends the line and shows the window.
+    // Appends the line and shows the window in front of the others, without taking the keyboard.
     void LogMessage(const QString& text) override;
 
 protected:

@@ -113,6 +113,11 @@ DcmFileFormat& toolkitFile(DicomImage& image)
     return *image.m_file;
 }
 
+const DcmFileFormat& toolkitFile(const DicomImage& image)
+{
+    return *image.m_file;
+}
+
 QString DicomImage::studyUid() const { return text(*m_file, DCM_StudyInstanceUID); }
 QString DicomImage::seriesUid() const { return text(*m_file, DCM_SeriesInstanceUID); }
 QString DicomImage::instanceUid() const { return text(*m_file, DCM_SOPInstanceUID); }
@@ -369,16 +374,16 @@ bool hasDicomPreamble(const HeldFile& file)
 
 // Texts are handled as UTF-8; a file in a character set that cannot be converted keeps its bytes. Texts all in
 // ASCII without a declared character set read the same in UTF-8: only the declaration changes, as converting them
-// would change it, without setting up a converter per image.
-void handleTextsAsUtf8(DcmFileFormat& file)
+// would change it, without setting up a converter per image. True when it only added the declaration.
+bool handleTextsAsUtf8(DcmFileFormat& file)
 {
     DcmDataset& data = dataset(file);
     OFString declared;
     data.findAndGetOFStringArray(DCM_SpecificCharacterSet, declared);
     if (data.card() > 0 && declared.empty() && !dicomvalues::hasNonAsciiText(data))
-        data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192");
-    else
-        file.convertToUTF8();
+        return data.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192").good();
+    file.convertToUTF8();
+    return false;
 }
 
 bool isDeflated(DcmMetaInfo& meta)
@@ -423,7 +428,7 @@ DicomResult DicomImage::read(const QString& path)
     if (!file->getMetaInfo()->tagExists(DCM_TransferSyntaxUID)
         && file->getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad())
         return DicomResult::failure(QStringLiteral("Not a DICOM file: %1").arg(path));
-    handleTextsAsUtf8(*file);
+    m_characterSetAddedOnRead = handleTextsAsUtf8(*file);
     m_file = std::move(file);
     return {};
 }

@@ -174,9 +174,13 @@ public:
     // Generates the missing study, series and SOP instance UIDs and declares UTF-8 (ISO_IR 192) when a text needs
     // it and no character set is given. write() does this itself; a send calls it first.
     void completeHeader();
+    // The file read had no Specific Character Set and only ASCII texts: reading declared UTF-8 for them, which
+    // what leaves the station as that file does not carry.
+    bool characterSetAddedOnRead() const { return m_characterSetAddedOnRead; }
 
 private:
     friend DcmFileFormat& toolkitFile(DicomImage& image);
+    friend const DcmFileFormat& toolkitFile(const DicomImage& image);
     friend DicomBatchResult writeDurably(const std::vector<DicomImageFile>& files);
 
     // What write() does up to the rename: the complete file under a hidden partial name beside path (set in
@@ -193,6 +197,7 @@ private:
     DicomResult describeCine(qint64 frames, double frameTime);
 
     std::unique_ptr<DcmFileFormat> m_file;
+    bool m_characterSetAddedOnRead = false;
 };
 
 // An image of a batch and the file it is written to, as by DicomImage::write.

@@ -1,5 +1,6 @@
 #include "platform/DicomPixels.h"
 
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcpixel.h>
@@ -207,6 +208,48 @@ QString rleFrameProblem(const quint8* bytes, quint64 size, int segments, quint64
                 .arg(segmentBytes);
     }
     return {};
+}
+
+namespace {
+
+// The coding the pixels came in and its parameters; EXS_Unknown when the item has no pixels.
+E_TransferSyntax originalCoding(const DcmItem& dataset, const DcmRepresentationParameter*& parameter)
+{
+    E_TransferSyntax coding = EXS_Unknown;
+    parameter = nullptr;
+    DcmElement* element = nullptr;
+    if (const_cast<DcmItem&>(dataset).findAndGetElement(DCM_PixelData, element).good() && element)
+        static_cast<DcmPixelData*>(element)->getOriginalRepresentationKey(coding, parameter);
+    return coding;
+}
+
+}
+
+E_TransferSyntax savedSyntax(const DcmItem& dataset)
+{
+    const DcmRepresentationParameter* parameter = nullptr;
+    if (const E_TransferSyntax pixels = originalCoding(dataset, parameter); DcmXfer(pixels).isEncapsulated())
+        return pixels;
+    const auto* asRead = dynamic_cast<const DcmDataset*>(&dataset);
+    const E_TransferSyntax read = asRead ? asRead->getOriginalXfer() : EXS_Unknown;
+    if (read != EXS_Unknown && !DcmXfer(read).isEncapsulated())
+        return read;
+    return EXS_LittleEndianExplicit;
+}
+
+OFCondition chooseSavedOrDecoded(DcmDataset& dataset, E_TransferSyntax syntax)
+{
+    if (!DcmXfer(syntax).isEncapsulated())
+        return dataset.chooseRepresentation(syntax, nullptr);
+    // The toolkit takes a coding only with the very parameters it was made with; without them it codes the
+    // pixels again, lossily.
+    const DcmRepresentationParameter* parameter = nullptr;
+    const E_TransferSyntax coding = originalCoding(dataset, parameter);
+    if (coding == EXS_Unknown && !dataset.tagExists(DCM_PixelData))
+        return dataset.chooseRepresentation(syntax, nullptr);
+    if (coding != syntax)
+        return EC_CannotChangeRepresentation;
+    return dataset.chooseRepresentation(syntax, parameter);
 }
 
 }

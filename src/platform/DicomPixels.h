@@ -1,9 +1,13 @@
 #pragma once
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
 #include <QString>
 #include <QtGlobal>
 #include <memory>
 
+class DcmDataset;
 class DcmItem;
 class DcmPixelData;
 class OFCondition;
@@ -22,6 +26,15 @@ QString pixelDataProblem(DcmItem& dataset);
 // decode to segments of segmentBytes bytes each, as many as the header must name; "" when it does. The toolkit's
 // decoder pads such a frame with black and calls it decoded.
 QString rleFrameProblem(const quint8* bytes, quint64 size, int segments, quint64 segmentBytes);
+
+// The transfer syntax the data set was saved or made in: its pixels' first coding when they came compressed (a
+// still coded at capture, a JPEG file), else the syntax it was read in, else Explicit VR Little Endian. Decoding
+// the pixels for display later does not change it.
+E_TransferSyntax savedSyntax(const DcmItem& dataset);
+
+// Puts the data set's pixels in that syntax without coding them anew: the coding they were saved in (whatever its
+// parameters, such as a JPEG quality), or decoded for an uncompressed syntax. Fails for any other coding.
+OFCondition chooseSavedOrDecoded(DcmDataset& dataset, E_TransferSyntax syntax);
 
 // 8-bit pixels, one frame after the other, that libjpeg-turbo can take as they are.
 struct PlainPixels {

@@ -3,6 +3,7 @@
 #include "platform/DicomAssociation.h"
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
+#include "platform/DicomPixels.h"
 #include "platform/DicomToolkit.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -30,14 +31,17 @@ struct PrintPicture {
     QString error;
 };
 
-PrintPicture printPicture(DicomImage& source)
+// Made from a copy, which the picture owns: decoding can change neither the image nor its pixels' coding. The copy
+// is read in the syntax the image was saved in, which a still held since its capture has never been read in.
+PrintPicture printPicture(const DicomImage& source)
 {
     registerDicomCodecs();
-    DcmFileFormat& file = toolkitFile(source);
     if (const DicomResult checked = source.checkPixels(); !checked.ok())
         return {nullptr, checked.error};
+    auto* copy = new DcmFileFormat(toolkitFile(source));
+    const E_TransferSyntax saved = dicom::savedSyntax(*copy->getDataset());
     auto image = std::make_unique<::DicomImage>(
-        &file, file.getDataset()->getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0, 1);
+        copy, saved, CIF_UsePartialAccessToPixelData | CIF_TakeOverExternalDataset, 0, 1);
     if (image->getStatus() != EIS_Normal)
         return {nullptr, QString::fromLatin1(::DicomImage::getString(image->getStatus()))};
     if (!image->isMonochrome()) {
@@ -61,7 +65,7 @@ public:
 
     // Prints one film of these images; "" or the step that failed. printed tells whether the printer took the
     // print request, so that a failure after it is not mistaken for a film not printed.
-    QString print(const std::vector<DicomImage*>& images, bool& printed)
+    QString print(const std::vector<const DicomImage*>& images, bool& printed)
     {
         printed = false;
         QString error = layout(images);
@@ -89,7 +93,7 @@ public:
     }
 
 private:
-    QString layout(const std::vector<DicomImage*>& images)
+    QString layout(const std::vector<const DicomImage*>& images)
     {
         const QByteArray size = m_film.filmSize.toLatin1();
         const QByteArray magnification = m_film.magnification.toLatin1();
@@ -102,7 +106,7 @@ private:
             c = m_stored.setMagnificationType(magnification.constData());
         if (c.good())
             c = m_stored.setFilmOrientation(landscape ? DVPSF_landscape : DVPSF_portrait);
-        for (DicomImage* image : images) {
+        for (const DicomImage* image : images) {
             const QByteArray uid = (image->instanceUid().isEmpty() ? newUid() : image->instanceUid()).toLatin1();
             if (c.good())
                 c = m_stored.addImageBox(m_callingAe.constData(), uid.constData());
@@ -139,7 +143,7 @@ QString FilmSettings::describe() const
 
 PrintScu::PrintScu(DicomNode node, DicomTimeouts timeouts) : m_node(std::move(node)), m_timeouts(timeouts) {}
 
-PrintResult PrintScu::print(const std::vector<DicomImage*>& images, const FilmSettings& film)
+PrintResult PrintScu::print(const std::vector<const DicomImage*>& images, const FilmSettings& film)
 {
     PrintResult result;
     result.error = m_node.check();
@@ -160,7 +164,7 @@ PrintResult PrintScu::print(const std::vector<DicomImage*>& images, const FilmSe
     }
     const size_t perFilm = static_cast<size_t>(film.imagesPerFilm());
     for (size_t first = 0; first < images.size(); first += perFilm) {
-        const std::vector<DicomImage*> onFilm(
+        const std::vector<const DicomImage*> onFilm(
             images.begin() + static_cast<long>(first), images.begin() + static_cast<long>(std::min(first + perFilm, images.size())));
         bool printed = false;
         const QString error = FilmPrinter(printer, film, m_node.callingAe).print(onFilm, printed);

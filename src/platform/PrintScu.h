@@ -34,12 +34,12 @@ struct PrintResult {
 // session): film session, film box, one image box per image, print, delete. Colour images go as grey, multi-frame
 // images as their first frame. A step that fails aborts the association: no film is printed twice, and the error
 // names the step and the values sent. With no images the association is opened and released, printing nothing.
-// Blocking: call from one thread. An image's compressed pixels may be decoded in place; its content stays.
+// Blocking: call from one thread. The images are only read: each is decoded from a copy of its own.
 class PrintScu {
 public:
     explicit PrintScu(DicomNode node, DicomTimeouts timeouts = {});
 
-    PrintResult print(const std::vector<DicomImage*>& images, const FilmSettings& film);
+    PrintResult print(const std::vector<const DicomImage*>& images, const FilmSettings& film);
 
 private:
     DicomNode m_node;

@@ -3,6 +3,7 @@
 #include "platform/DicomAssociation.h"
 #include "platform/DicomCodecs.h"
 #include "platform/DicomImage.h"
+#include "platform/DicomPixels.h"
 #include "platform/DicomToolkit.h"
 #include "platform/StoreItemRead.h"
 
@@ -210,9 +211,9 @@ public:
     }
 
 private:
-    // The accepted context the item can be written in, converting it when needed: its own syntax first, then
-    // the uncompressed ones (decompressing a compressed item). 0 and the reason in result when there is none,
-    // so an item that cannot go out is skipped before anything of it is sent.
+    // The accepted context the item can be written in, converting it when needed: the syntax it was saved in
+    // first, then the uncompressed ones (decompressing a compressed item). 0 and the reason in result when there is
+    // none, so an item that cannot go out is skipped before anything of it is sent.
     T_ASC_PresentationContextID writableContext(Ready& ready, StoreItemResult& result)
     {
         const Scanned& scanned = ready.own;
@@ -225,11 +226,12 @@ private:
             if (!context)
                 continue;
             accepted = true;
-            if (candidate != scanned.syntax)
-                ready.copyToConvert();
-            if (ready.dataset->chooseRepresentation(candidate, nullptr).good()
-                && ready.dataset->canWriteXfer(candidate, scanned.syntax))
+            // The send's own data set: its pixels go out as they were saved, or decoded, never coded again.
+            if (dicom::chooseSavedOrDecoded(*ready.dataset, candidate).good()
+                && ready.dataset->canWriteXfer(candidate, scanned.syntax)) {
+                ready.dataset->removeAllButCurrentRepresentations();
                 return context;
+            }
         }
         const QString syntaxName = QString::fromLatin1(DcmXfer(scanned.syntax).getXferName());
         result.description = accepted
@@ -267,7 +269,9 @@ private:
 StoreItem StoreItem::image(DicomImage& image, const QString& label)
 {
     image.completeHeader();
-    return memory(*toolkitFile(image).getDataset(), label);
+    StoreItem item = memory(*toolkitFile(image).getDataset(), label);
+    item.characterSetAddedOnRead = image.characterSetAddedOnRead();
+    return item;
 }
 
 int StoreResult::storedCount() const
@@ -354,12 +358,13 @@ StoreResult StorageScu::send(const std::vector<StoreItem>& items, const Progress
                 readNext(i);
                 ended = association->answer(item);
             }
-            // An association lost mid-study is opened again once for the rest; the item it was lost on is
-            // not sent again, since it may be what the node could not take. One that timed out is not: the node
-            // would keep the next one waiting as long.
+            // An association lost mid-study is opened again once for the rest, when the next item goes out: a
+            // send that stops here opens none. The item it was lost on is not sent again, since it may be what
+            // the node could not take. One that timed out is not: the node would keep the next one waiting as long.
             if (!ended.isEmpty() && !reopened && !association->timedOut() && i + 1 < items.size()) {
                 reopened = true;
-                openAssociation(openBatch);
+                association.reset();
+                openBatch = plans.size();
             } else {
                 result.error = ended;
             }

@@ -13,17 +13,20 @@ namespace platform {
 
 class DicomImage;
 
-// One object to store: a DICOM file, or an image held in memory (a converted picture) that the caller keeps
-// alive and unchanged while the send runs; the send never modifies it.
+// One object to store: a DICOM file, or an image held in memory (a converted picture, a viewer's image) that the
+// caller keeps alive and unchanged while the send runs.
 struct StoreItem {
     QString path;
-    // An in-memory item goes out as it is; when it must be converted (decompressed for a node that refuses its
-    // syntax), a copy of it is, and it stays as it was.
-    DcmDataset* dataset = nullptr;
+    // An in-memory item is never changed: a copy of it goes out, without its directory record attributes (group
+    // 0004), in the syntax it was saved in, or decoded for a node that refuses that syntax.
+    const DcmDataset* dataset = nullptr;
     QString label;  // names an in-memory image in the results
+    // The in-memory item's Specific Character Set was only declared when its file was read: it goes out without
+    // it while its texts are still all ASCII.
+    bool characterSetAddedOnRead = false;
 
     static StoreItem file(const QString& path) { return {path, nullptr, path}; }
-    static StoreItem memory(DcmDataset& dataset, const QString& label) { return {{}, &dataset, label}; }
+    static StoreItem memory(const DcmDataset& dataset, const QString& label) { return {{}, &dataset, label}; }
     // An image of the viewer or a converted picture; its header is completed first (missing UIDs generated and
     // kept in it).
     static StoreItem image(DicomImage& image, const QString& label);
@@ -55,8 +58,8 @@ struct StoreResult {
     bool allStored() const { return error.isEmpty() && failedCount() == 0; }
 };
 
-// C-STORE client for a storage node. One send proposes, per SOP class found in the items, each item's own
-// transfer syntax and the uncompressed ones, on one association; an item whose compressed syntax the node
+// C-STORE client for a storage node. One send proposes, per SOP class found in the items, the transfer syntax each
+// item was saved in and the uncompressed ones, on one association; an item whose compressed syntax the node
 // refuses is decompressed (JPEG, JPEG-LS, RLE) and sent uncompressed. A file's SOP class and syntax for the
 // proposal are read from its file header (from its data set when it has none); the file goes out as its data set
 // says, so one whose data set names a class the node did not accept is skipped with that reason. Each item is

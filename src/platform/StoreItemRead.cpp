@@ -3,6 +3,7 @@
 #include "platform/DicomAssociation.h"
 #include "platform/DicomImage.h"
 #include "platform/DicomPixels.h"
+#include "platform/DicomValues.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
@@ -62,14 +63,6 @@ OFCondition readFile(const QString& path, DcmMetaInfo& meta, DcmDataset* dataset
     return status;
 }
 
-E_TransferSyntax syntaxOf(const DcmDataset& dataset)
-{
-    E_TransferSyntax syntax = dataset.getCurrentXfer();
-    if (syntax == EXS_Unknown)
-        syntax = dataset.getOriginalXfer();
-    return syntax == EXS_Unknown ? EXS_LittleEndianExplicit : syntax;
-}
-
 // What a data set says of itself: its SOP class and syntax (and instance UID into result); unreadable, and why in
 // result, when it names no SOP class or instance.
 Scanned describe(const DcmDataset& dataset, StoreItemResult& result)
@@ -89,7 +82,7 @@ Scanned describe(const DcmDataset& dataset, StoreItemResult& result)
     scanned.readable = true;
     scanned.sopClass = sopClass.c_str();
     scanned.sopInstance = sopInstance.c_str();
-    scanned.syntax = syntaxOf(dataset);
+    scanned.syntax = dicom::savedSyntax(dataset);
     return scanned;
 }
 
@@ -136,24 +129,29 @@ Scanned scan(const StoreItem& item, StoreItemResult& result)
     return describe(dataset, result);
 }
 
-void Ready::copyToConvert()
+// What goes out of an image held in memory: a copy, so that converting it cannot change the image, with the
+// attributes of its saved file only: without the directory record attributes (group 0004) that link it to its
+// list row, and without a character set that only reading declared.
+std::unique_ptr<DcmDataset> copyToSend(const StoreItem& item)
 {
-    if (owned)
-        return;
-    owned = std::make_unique<DcmDataset>(*dataset);
-    dataset = owned.get();
+    auto copy = std::make_unique<DcmDataset>(*item.dataset);
+    for (unsigned long i = copy->card(); i-- > 0;)
+        if (copy->getElement(i)->getGTag() == 0x0004)
+            delete copy->remove(i);
+    if (item.characterSetAddedOnRead && !dicomvalues::hasNonAsciiText(*copy))
+        copy->findAndDeleteElement(DCM_SpecificCharacterSet);
+    return copy;
 }
 
 std::optional<Ready> prepare(const StoreItem& item, StoreItemResult& result)
 {
     Ready ready;
     if (item.dataset) {
-        ready.dataset = item.dataset;
+        ready.dataset = copyToSend(item);
     } else {
-        ready.owned = std::make_unique<DcmDataset>();
-        ready.dataset = ready.owned.get();
+        ready.dataset = std::make_unique<DcmDataset>();
         DcmMetaInfo meta;
-        if (readFile(item.path, meta, ready.dataset, 0, result.description).bad()) {
+        if (readFile(item.path, meta, ready.dataset.get(), 0, result.description).bad()) {
             result.outcome = StoreOutcome::Unreadable;
             return std::nullopt;
         }

@@ -28,16 +28,11 @@ struct Scanned {
 // Unreadable, and why in result, when the item cannot be proposed.
 Scanned scan(const StoreItem& item, StoreItemResult& result);
 
-// An item read whole and checked, ready to go out: its data set and what the data set says of itself.
+// An item read whole and checked, ready to go out: the send's own data set (a file's, or a copy of an in-memory
+// item), which it may convert, and what the data set says of itself.
 struct Ready {
-    // A file's data set, or the copy of an in-memory item that must be converted.
-    std::unique_ptr<DcmDataset> owned;
-    // What goes out: owned, or an in-memory item itself.
-    DcmDataset* dataset = nullptr;
+    std::unique_ptr<DcmDataset> dataset;
     Scanned own;
-
-    // Makes what goes out the send's own copy, which can be converted without changing the item.
-    void copyToConvert();
 };
 
 // Reads an item and checks it (a deflated data set is refused unread, pixels must match their description);

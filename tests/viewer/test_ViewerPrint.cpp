@@ -1,12 +1,15 @@
 #include "viewer/ops/ViewerPrint.h"
 
+#include "core/ops/StudySession.h"
 #include "platform/DicomImage.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 
 #include "support/DicomPeers.h"
 #include "support/StoredPrints.h"
+#include "support/StudyStills.h"
 #include "support/TestDicomFiles.h"
+#include "support/TestPatternStills.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -200,6 +203,59 @@ TEST_F(ViewerPrintTest, EachImageIsPrintedAsTheGreyOfItsFirstFrameInItsOwnWindow
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(films[0].images[i].photometric, "MONOCHROME2");
         EXPECT_LE(largestDifference(films[0].images[i].grey, QByteArray(64, char(cases[i].grey))), 1);
+    }
+}
+
+// Stills captured since the program started, held by the viewer and never read back, print as their saved files
+// read from disk do, and the print leaves them as they were.
+TEST_F(ViewerPrintTest, StillsJustCapturedPrintAsTheirSavedFilesAndStayAsTheyWere)
+{
+    StudySession session;
+    session.open(stillsStudy());
+    QString error;
+    const QStringList saved = captureTestPatternStills(session, dir.path(), 2, &error);
+    ASSERT_EQ(saved.size(), 2) << error.toStdString();
+    QList<QByteArray> before;
+    for (const auto& still : session.viewerImages())
+        before << heldImageBytes(*still, dir.filePath(QStringLiteral("before%1.dcm").arg(before.size())));
+    for (const QString& path : saved)
+        ASSERT_EQ(images.ReadFile(path), "");
+    const DicomOptions options = printOptions(0, "STANDARD\\1,2", "8INX10IN", "NONE");
+    auto printOn = [&options](const QString& folder, const ViewerImages& toPrint, QString& said) {
+        QString started;
+        auto peer = peers::startDcmprscp(folder, &started);
+        if (!peer)
+            return ViewerPrintOutcome {started};
+        DicomOptions here = options;
+        here.printPort = QString::number(peer->port());
+        const ViewerPrintOutcome outcome = PrintAllImages(here, toPrint);
+        said = peer->output();
+        return outcome;
+    };
+    const QString held = dir.filePath(QStringLiteral("held"));
+    const QString read = dir.filePath(QStringLiteral("read"));
+    ASSERT_TRUE(QDir().mkpath(held) && QDir().mkpath(read));
+
+    const ViewerPrintOutcome outcome = printOn(held, session.viewerImages(), printerSaid);
+
+    ASSERT_EQ(outcome.message, "") << printerSaid.toStdString();
+    EXPECT_EQ(outcome.filmsPrinted, 1);
+    ASSERT_EQ(printOn(read, images, printerSaid).message, "") << printerSaid.toStdString();
+    const std::vector<peers::PrintedFilm> fromHeld = peers::readPrintedFilms(held);
+    const std::vector<peers::PrintedFilm> fromFiles = peers::readPrintedFilms(read);
+    ASSERT_EQ(fromHeld.size(), 1u);
+    ASSERT_EQ(fromFiles.size(), 1u);
+    ASSERT_EQ(fromHeld[0].images.size(), 2u);
+    ASSERT_EQ(fromFiles[0].images.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(fromHeld[0].images[i].width, 320);
+        EXPECT_EQ(fromHeld[0].images[i].grey, fromFiles[0].images[i].grey) << "image " << i + 1;
+    }
+    int n = 0;
+    for (const auto& still : session.viewerImages()) {
+        EXPECT_EQ(heldImageBytes(*still, dir.filePath(QStringLiteral("after%1.dcm").arg(n))), before[n])
+            << "the viewer's image " << n + 1 << " changed";
+        ++n;
     }
 }
 

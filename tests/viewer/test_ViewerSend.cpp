@@ -1,12 +1,18 @@
 #include "viewer/ops/ViewerSend.h"
 
 #include "core/ops/Log.h"
+#include "core/ops/StudySession.h"
 #include "platform/DicomImage.h"
 #include "viewer/ops/ViewerImage.h"
 #include "viewer/ops/ViewerImages.h"
 
+#include "support/DicomChecks.h"
 #include "support/DicomPeers.h"
 #include "support/ScriptedStoreScp.h"
+#include "support/StudyStills.h"
+#include "support/TestPatternStills.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -60,6 +66,93 @@ protected:
     ViewerImages images;
     Lines log;
 };
+
+// Stills just captured from the Test Pattern, saved and held by the viewer, never read back.
+class CapturedStillSendTest : public ViewerSendTest {
+protected:
+    void SetUp() override
+    {
+        ViewerSendTest::SetUp();
+        session.open(stillsStudy());
+        QString error;
+        saved = captureTestPatternStills(session, dir.path(), 2, &error);
+        ASSERT_EQ(saved.size(), 2) << error.toStdString();
+        for (const auto& image : session.viewerImages())
+            before << heldImageBytes(*image, dir.filePath(QStringLiteral("before%1.dcm").arg(before.size())));
+    }
+
+    // The saved file of each received object, by SOP Instance UID.
+    QString savedFileOf(const QString& uid) const
+    {
+        for (const QString& path : saved)
+            if (metaText(path, DCM_MediaStorageSOPInstanceUID) == uid)
+                return path;
+        return {};
+    }
+
+    void expectViewerImagesUnchanged()
+    {
+        int n = 0;
+        for (const auto& image : session.viewerImages()) {
+            EXPECT_EQ(heldImageBytes(*image, dir.filePath(QStringLiteral("after%1.dcm").arg(n))), before[n])
+                << "the viewer's image " << n + 1 << " changed";
+            ++n;
+        }
+    }
+
+    StudySession session;
+    QStringList saved;
+    QList<QByteArray> before;
+};
+
+}
+
+// A peer that takes the syntax the still was saved in gets the saved object itself; one that takes only
+// uncompressed pixels gets them decoded from a copy. Neither send changes the viewer's image.
+TEST_F(CapturedStillSendTest, AStillGoesOutAsSavedAndTheViewersImageStaysAsItWas)
+{
+    const struct {
+        QStringList peerOptions;
+        bool all;
+        bool savedSyntax;
+    } cases[] = {{{"+xa"}, true, true}, {{"+xa"}, false, true}, {{}, true, false}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.peerOptions.join(' ').toStdString() << (c.all ? " all" : " one"));
+        const QString folder = dir.filePath(QStringLiteral("peer%1").arg(round++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QString error;
+        auto peer = peers::startStorescp(folder, c.peerOptions, &error);
+        ASSERT_TRUE(peer) << error.toStdString();
+        const DicomOptions options = optionsFor(peer->port(), "STORESCP");
+        ViewerImages& shown = session.viewerImages();
+
+        const ViewerSendOutcome outcome =
+            c.all ? SendAllImages(options, shown, log) : SendSelectedImage(options, &shown.Item(2)->dicom(), log);
+
+        EXPECT_EQ(outcome.message, "");
+        const std::vector<peers::ReceivedFile> received = peers::readFolder(folder);
+        ASSERT_EQ(received.size(), c.all ? 2u : 1u) << peer->output().toStdString();
+        for (const peers::ReceivedFile& object : received) {
+            const QString original = savedFileOf(object.sopInstanceUid);
+            ASSERT_NE(original, "") << "no saved file holds " << object.sopInstanceUid.toStdString();
+            if (c.savedSyntax) {
+                EXPECT_EQ(object.transferSyntaxUid, platform::kJpegExtended);
+                EXPECT_EQ(storedPixelData(object.path), storedPixelData(original));
+                EXPECT_EQ(datasetDifferences(original, object.path), QStringList());
+            } else {
+                EXPECT_EQ(object.transferSyntaxUid, platform::kExplicitVrLittleEndian);
+                EXPECT_EQ(peers::pixelBytes(object.path), peers::pixelBytes(original));
+            }
+            const QStringList differences = datasetDifferences(original, object.path);
+            EXPECT_FALSE(differences.contains("(0004,1500)")) << differences.join(' ').toStdString();
+            EXPECT_FALSE(differences.contains("(0008,0005)")) << differences.join(' ').toStdString();
+        }
+        expectViewerImagesUnchanged();
+    }
+}
+
+namespace {
 
 TEST_F(ViewerSendTest, SendAllStoresEveryImageOnStorescpAndLogsEachPatient)
 {
@@ -122,6 +215,43 @@ TEST_F(ViewerSendTest, ARefusalStopsSendAllWithItsCodeAndNoSendComplete)
         EXPECT_EQ(log.lines, QStringList({"ONE^A", "TWO^B"}));
         EXPECT_EQ(scp.received().size(), 2) << "the third image was sent";
     }
+}
+
+// Reading declares UTF-8 for a file without a character set, and the image list links the image to its row by a
+// directory attribute: neither leaves the station.
+TEST_F(ViewerSendTest, AnImageReadFromDiskGoesOutWithTheAttributesOfItsFileOnly)
+{
+    const QString path = dir.filePath(QStringLiteral("disk.dcm"));
+    ASSERT_NE(peers::writeSecondaryCapture(path, peers::ImageSyntax::JpegBaseline), "");
+    ASSERT_EQ(images.ReadFile(path), "");
+    ASSERT_TRUE(images.Item(1)->dicom().add(0x0004, 0x1500, QStringLiteral("disk.dcm")).ok());
+    QString error;
+    auto peer = peers::startStorescp(received(), {"+xa"}, &error);
+    ASSERT_TRUE(peer) << error.toStdString();
+
+    EXPECT_EQ(SendSelectedImage(optionsFor(peer->port(), "STORESCP"), &images.Item(1)->dicom(), log).message, "");
+
+    const std::vector<peers::ReceivedFile> sent = peers::readFolder(received());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(datasetDifferences(path, sent[0].path), QStringList());
+    EXPECT_EQ(storedPixelData(sent[0].path), storedPixelData(path));
+}
+
+TEST_F(ViewerSendTest, APeerAbortingSendAllEndsItWithoutAnotherAssociation)
+{
+    addImage("ONE^A");
+    const QString second = addImage("TWO^B");
+    addImage("THREE^C");
+    ScriptedStoreScp scp({{second, ScriptedStoreScp::kAbort}});
+    ASSERT_EQ(scp.start(), "");
+
+    const ViewerSendOutcome outcome = SendAllImages(optionsFor(scp.port(), "SCRIPTED"), images, log);
+
+    EXPECT_EQ(outcome.message, "");
+    ASSERT_EQ(log.lines.size(), 4) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(log.lines.mid(0, 3), QStringList({"ONE^A", "TWO^B", "Cannot Send"}));
+    EXPECT_EQ(scp.received().size(), 1);
+    EXPECT_EQ(scp.associations(), 1) << "an association was opened after the abort";
 }
 
 TEST_F(ViewerSendTest, StoredWarningsCountAsStoredAndARefusedOneImageSaysItsCode)

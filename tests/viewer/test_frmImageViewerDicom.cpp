@@ -92,6 +92,19 @@ TEST_F(ViewerDicomButtons, SendAllDeliversEveryImageToTheNodeTheOptionsNameAtThe
     EXPECT_TRUE(f.prompter.messages().isEmpty());
 }
 
+// The offscreen platform activates every window it shows; a window manager honours the request not to, which the
+// viewer's send was walked under.
+TEST_F(ViewerDicomButtons, ASendsResultLineShowsTheLogAskingNotToTakeTheKeyboard)
+{
+    viewer()->show();
+    viewer()->cmdDicomSend->click();
+
+    ASSERT_EQ(logLines(), QStringList {"Send Complete."});
+    auto* log = f.app->windows.get<frmLog>();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(log->testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
 TEST_F(ViewerDicomButtons, ARefusedImageSaysItsCodeAndSendCompleteIsNotLogged)
 {
     const QStringList uids = addImages(3);

@@ -5,6 +5,7 @@
 #include "viewer/ops/ViewerImages.h"
 
 #include <QRegularExpression>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,9 +53,9 @@ ViewerPrintOutcome PrintAllImages(const DicomOptions& options, const ViewerImage
     const FilmChoice choice = filmFromOptions(options);
     if (!choice.error.isEmpty())
         return {choice.error};
-    std::vector<platform::DicomImage*> dicom;
+    std::vector<const platform::DicomImage*> dicom;
     for (const auto& image : images)
-        dicom.push_back(&image->dicom());
+        dicom.push_back(&std::as_const(image->dicom()));
     const platform::PrintResult result = platform::PrintScu(printNode(options)).print(dicom, choice.film);
     return {result.error, result.filmsPrinted};
 }
