@@ -63,5 +63,7 @@ void frmAcquire::cmdCaptureBMP_Click()
     trace(QStringLiteral("4"));
     trace(QStringLiteral("5"));
     trace(QStringLiteral("6"));
+    m_lastStill = files->dcmPath;
+    UpdatePropertiesDisplay();
     m_app.prompter.beep();
 }

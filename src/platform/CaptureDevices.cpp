@@ -3,7 +3,9 @@
 #include "platform/CaptureSource.h"
 
 #include <QSize>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace platform {
 
@@ -139,6 +141,29 @@ std::vector<VideoFormat> formatsOf(GstCaps* caps)
     return result;
 }
 
+// The formats of the structures whose size range holds the size, at that size.
+std::vector<VideoFormat> formatsAtSize(GstCaps* caps, QSize size)
+{
+    gst::Ref<GstCaps> sized(gst_caps_new_empty());
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps, i);
+        GValue w = G_VALUE_INIT;
+        GValue h = G_VALUE_INIT;
+        g_value_init(&w, G_TYPE_INT);
+        g_value_init(&h, G_TYPE_INT);
+        g_value_set_int(&w, size.width());
+        g_value_set_int(&h, size.height());
+        if (fits(gst_structure_get_value(s, "width"), w) && fits(gst_structure_get_value(s, "height"), h)) {
+            GstStructure* copy = gst_structure_copy(s);
+            gst_structure_set(copy, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT, size.height(), nullptr);
+            gst_caps_append_structure(sized.get(), copy);
+        }
+        g_value_unset(&w);
+        g_value_unset(&h);
+    }
+    return formatsOf(sized.get());
+}
+
 }
 
 QStringList captureDeviceNames()
@@ -160,6 +185,32 @@ std::vector<VideoFormat> captureFormats(const QString& deviceName, QString* erro
     if (!source)
         return {};
     return formatsOf(source->caps.get());
+}
+
+std::optional<VideoFormat> captureFormatOfSize(const QString& deviceName, QSize size, QString* error)
+{
+    auto source = gst::createCaptureSource(deviceName, error);
+    if (!source)
+        return std::nullopt;
+    std::vector<VideoFormat> formats = formatsAtSize(source->caps.get(), size);
+    if (formats.empty())
+        formats = formatsOf(source->caps.get());
+    if (formats.empty()) {
+        if (error)
+            *error = QStringLiteral("The capture device \"%1\" offers no picture size.").arg(deviceName);
+        return std::nullopt;
+    }
+    // The nearest size in area, then in shape; of that size the common video rate where there is a choice.
+    const auto distance = [&](const VideoFormat& f) {
+        return std::pair(std::abs(qint64(f.width) * f.height - qint64(size.width()) * size.height()),
+            std::abs(f.width - size.width()) + std::abs(f.height - size.height()));
+    };
+    const auto nearest = std::min_element(formats.begin(), formats.end(),
+        [&](const VideoFormat& a, const VideoFormat& b) { return distance(a) < distance(b); });
+    const auto sameSize = [&](const VideoFormat& f) { return f.width == nearest->width && f.height == nearest->height; };
+    const auto at30 = std::find_if(formats.begin(), formats.end(),
+        [&](const VideoFormat& f) { return sameSize(f) && f.rateNum == 30 * f.rateDen; });
+    return at30 != formats.end() ? *at30 : *nearest;
 }
 
 namespace gst {
