@@ -22,29 +22,6 @@ constexpr std::array<QSize, 11> kCommonSizes = {{{160, 120}, {320, 240}, {640, 4
                                                  {1600, 1200}, {1920, 1080}}};
 constexpr std::array<int, 7> kCommonRates = {60, 50, 30, 25, 15, 10, 5};
 
-using DeviceList = std::vector<gst::Ref<GstDevice>>;
-
-DeviceList monitoredDevices()
-{
-    gst::ensureInitialised();
-    gst::Ref<GstDeviceMonitor> monitor(gst_device_monitor_new());
-    gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
-    DeviceList devices;
-    GList* list = gst_device_monitor_get_devices(monitor.get());
-    for (GList* i = list; i; i = i->next)
-        devices.emplace_back(GST_DEVICE(i->data));
-    g_list_free(list);
-    return devices;
-}
-
-QString nameOf(GstDevice* device)
-{
-    gchar* name = gst_device_get_display_name(device);
-    QString text = QString::fromUtf8(name);
-    g_free(name);
-    return text;
-}
-
 bool fits(const GValue* field, const GValue& candidate)
 {
     // can_intersect only compares types; intersect tells whether the value lies inside.
@@ -169,8 +146,8 @@ std::vector<VideoFormat> formatsAtSize(GstCaps* caps, QSize size)
 QStringList captureDeviceNames()
 {
     QStringList names;
-    for (const auto& device : monitoredDevices()) {
-        const QString name = nameOf(device.get());
+    for (const auto& device : gst::monitoredDevices("Video/Source")) {
+        const QString name = gst::nameOf(device.get());
         if (name != kTestPatternDevice)
             names << name;
     }
@@ -225,7 +202,7 @@ std::optional<CaptureSource> createCaptureSource(const QString& deviceName, QStr
             g_object_set(source.element.get(), "is-live", TRUE, nullptr);
         source.caps.reset(gst_caps_from_string(kTestPatternCaps));
     } else {
-        for (const auto& device : monitoredDevices()) {
+        for (const auto& device : monitoredDevices("Video/Source")) {
             if (nameOf(device.get()) != deviceName)
                 continue;
             source.element.reset(gst_device_create_element(device.get(), nullptr));
@@ -248,6 +225,27 @@ std::optional<CaptureSource> createCaptureSource(const QString& deviceName, QStr
     if (!source.caps)
         source.caps.reset(gst_caps_new_any());
     return source;
+}
+
+std::vector<Ref<GstDevice>> monitoredDevices(const char* deviceClass)
+{
+    ensureInitialised();
+    Ref<GstDeviceMonitor> monitor(gst_device_monitor_new());
+    gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
+    std::vector<Ref<GstDevice>> devices;
+    GList* list = gst_device_monitor_get_devices(monitor.get());
+    for (GList* i = list; i; i = i->next)
+        devices.emplace_back(GST_DEVICE(i->data));
+    g_list_free(list);
+    return devices;
+}
+
+QString nameOf(GstDevice* device)
+{
+    gchar* name = gst_device_get_display_name(device);
+    QString text = QString::fromUtf8(name);
+    g_free(name);
+    return text;
 }
 
 Ref<GstCaps> capsOf(const VideoFormat& format)

@@ -1,6 +1,7 @@
 #include "platform/SoundInputs.h"
 
 #include "platform/CaptureDevices.h"
+#include "platform/CaptureSource.h"
 
 #include <vector>
 
@@ -8,28 +9,9 @@ namespace platform {
 
 namespace {
 
+using gst::monitoredDevices;
+using gst::nameOf;
 using DeviceList = std::vector<gst::Ref<GstDevice>>;
-
-DeviceList monitoredDevices(const char* kind)
-{
-    gst::ensureInitialised();
-    gst::Ref<GstDeviceMonitor> monitor(gst_device_monitor_new());
-    gst_device_monitor_add_filter(monitor.get(), kind, nullptr);
-    DeviceList devices;
-    GList* list = gst_device_monitor_get_devices(monitor.get());
-    for (GList* i = list; i; i = i->next)
-        devices.emplace_back(GST_DEVICE(i->data));
-    g_list_free(list);
-    return devices;
-}
-
-QString nameOf(GstDevice* device)
-{
-    gchar* name = gst_device_get_display_name(device);
-    QString text = QString::fromUtf8(name);
-    g_free(name);
-    return text;
-}
 
 QString property(GstDevice* device, const char* key)
 {
