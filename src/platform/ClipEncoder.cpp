@@ -20,6 +20,11 @@
 
 namespace platform {
 
+namespace {
+// Pictures the sound may run ahead of the pictures while recording.
+constexpr qint64 kSoundLead = 5;
+}
+
 ClipInputStatus clipInputStatus(const QString& path)
 {
     QFile file(path);
@@ -83,6 +88,7 @@ struct ClipEncoder::Impl {
     quint64 skipped = 0;
     quint64 lastPts = 0;
     qint64 pushed = 0;
+    QImage lastFrame; // RGB888
 
     static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data);
     static void decodedPad(GstElement*, GstPad* pad, gpointer data);
@@ -93,6 +99,7 @@ struct ClipEncoder::Impl {
     quint64 frameNs() const { return gst_util_uint64_scale_int(GST_SECOND, rateDen, rateNum); }
     QString play();
     void push(const QImage& frame, quint64 timeNs);
+    void pushPicture(quint64 pts); // lastFrame at that time
     void complete(quint64 gen);
     void teardown();
 };
@@ -241,20 +248,26 @@ void ClipEncoder::Impl::push(const QImage& frame, quint64 timeNs)
     gap = false;
     lastTime = timeNs;
     const quint64 pts = timeNs >= firstTime + skipped ? timeNs - firstTime - skipped : lastPts;
-    auto* held =
-        new QImage(frame.format() == QImage::Format_RGB888 ? frame : frame.convertToFormat(QImage::Format_RGB888));
+    lastFrame = frame.format() == QImage::Format_RGB888 ? frame : frame.convertToFormat(QImage::Format_RGB888);
+    pushPicture(pts);
+    // The sound keeps up with the pictures, a few ahead at most, but never runs on without them (a source that
+    // ended, a stalled device).
+    if (sound)
+        sound->limit(quint64(pushed + kSoundLead) * frameNs, false);
+}
+
+void ClipEncoder::Impl::pushPicture(quint64 pts)
+{
+    auto* held = new QImage(lastFrame);
     // The buffer borrows the picture's pixels (shared, not copied) and lets go of them when the encoder is done.
     GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uchar*>(held->constBits()),
         held->sizeInBytes(), 0, held->sizeInBytes(), held, [](gpointer image) { delete static_cast<QImage*>(image); });
     GST_BUFFER_PTS(buffer) = pts;
-    GST_BUFFER_DURATION(buffer) = frameNs;
+    GST_BUFFER_DURATION(buffer) = frameNs();
     if (gst_app_src_push_buffer(GST_APP_SRC(source), buffer) == GST_FLOW_OK) {
         ++pushed;
         lastPts = pts;
     }
-    // The sound keeps up with the pictures but never runs on without them (a source that ended, a stalled device).
-    if (sound)
-        sound->limit(quint64(pushed) * frameNs, false);
 }
 
 void ClipEncoder::Impl::teardown()
@@ -490,10 +503,16 @@ void ClipEncoder::stop()
         {
             std::lock_guard lock(d->mutex);
             d->accepting = false;
-            // No more pictures than these come: the sound ends as long as they are. It ends at once where it is
-            // that long already, since the muxer holds the last pictures until the sound beside them has come.
-            if (d->sound)
-                d->sound->limit(quint64(d->pushed) * d->frameNs(), true);
+            // No more pictures come. Sound that came ahead of them is matched by the last picture held on; then
+            // the sound ends as long as the pictures. It ends at once where it is that long already, since the
+            // muxer holds the last pictures until the sound beside them has come.
+            if (d->sound) {
+                const quint64 frameNs = d->frameNs();
+                const quint64 heard = d->sound->freeze();
+                while (d->pushed > 0 && heard > quint64(d->pushed) * frameNs)
+                    d->pushPicture(d->lastPts + frameNs);
+                d->sound->limit(quint64(d->pushed) * frameNs, true);
+            }
         }
         gst_app_src_end_of_stream(GST_APP_SRC(d->source));
     } else {

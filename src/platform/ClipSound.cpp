@@ -94,17 +94,11 @@ GstPadProbeReturn ClipSound::gate(GstPadProbeInfo* info)
     bool end = false;
     GstPadProbeReturn result = GST_PAD_PROBE_DROP;
     {
-        std::unique_lock lock(m_mutex);
+        std::lock_guard lock(m_mutex);
         if (!m_open || m_held || m_ended || m_bytesPerFrame == 0)
             return GST_PAD_PROBE_DROP;
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         const quint64 size = gst_buffer_get_size(buffer);
-        // Sound that comes ahead of its picture waits a little for it; past that (no more pictures come) it is
-        // left out. The input's own buffer holds what comes meanwhile.
-        m_grown.wait_for(lock, std::chrono::milliseconds(100),
-            [&] { return m_final || m_ended || m_passedBytes + size <= m_limitBytes; });
-        if (m_ended)
-            return GST_PAD_PROBE_DROP;
         const quint64 room = m_limitBytes > m_passedBytes ? m_limitBytes - m_passedBytes : 0;
         const quint64 taken = std::min(size, room - room % quint64(m_bytesPerFrame));
         if (taken > 0) {
@@ -167,7 +161,6 @@ void ClipSound::limit(quint64 lengthNs, bool final)
         m_limitBytes = m_bytesPerSecond > 0 ? gst_util_uint64_scale(lengthNs, quint64(m_bytesPerSecond), GST_SECOND)
                                             : G_MAXUINT64;
         m_final = final;
-        m_grown.notify_all();
         // A clip without a picture, or one whose sound never came, ends its sound branch at once.
         if (final && (m_bytesPerFrame == 0 || m_passedBytes + quint64(m_bytesPerFrame) > m_limitBytes)) {
             m_ended = true;
@@ -185,7 +178,6 @@ void ClipSound::cutOff()
         if (m_ended)
             return;
         m_ended = true;
-        m_grown.notify_all();
     }
     gst::Ref<GstPad> queueIn(gst_element_get_static_pad(m_queue, "sink"));
     gst_pad_send_event(queueIn.get(), gst_event_new_eos());
@@ -195,6 +187,16 @@ bool ClipSound::owns(GstMessage* message) const
 {
     GstObject* from = GST_MESSAGE_SRC(message);
     return from && (from == GST_OBJECT(m_bin) || gst_object_has_as_ancestor(from, GST_OBJECT(m_bin)));
+}
+
+quint64 ClipSound::freeze()
+{
+    std::lock_guard lock(m_mutex);
+    const quint64 length =
+        m_bytesPerSecond > 0 ? gst_util_uint64_scale(m_passedBytes, GST_SECOND, quint64(m_bytesPerSecond)) : 0;
+    m_limitBytes = m_passedBytes;
+    m_limitNs = length;
+    return length;
 }
 
 quint64 ClipSound::lengthNs() const

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 
 namespace platform {
@@ -28,6 +27,8 @@ public:
     // The pictures are no longer than this: sound past it is left out. Final at the clip's end: the branch then
     // ends as soon as its sound is that long.
     void limit(quint64 lengthNs, bool final);
+    // No more sound passes for now; its length so far.
+    quint64 freeze();
     // The input failed while recording: the branch ends now and the rest of the clip has no sound.
     void cutOff();
     // Whether a bus message comes from inside the branch.
@@ -44,7 +45,6 @@ private:
     GstElement* m_source = nullptr; // owned by the bin
     GstElement* m_queue = nullptr;  // owned by the bin
     mutable std::mutex m_mutex;
-    std::condition_variable m_grown; // the limit has moved
     bool m_open = false;
     bool m_held = false;
     bool m_final = false;
