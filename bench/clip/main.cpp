@@ -7,12 +7,14 @@
 // finished clip on the disk under its name, so gst-launch-1.0 writes under a hidden name too and its timed span ends
 // once its file has had the same durable rename (flush, rename, flush of the folder). Prints per size frames per
 // second of each (median), the ratio of the rounds (median and worst; target >= 0.95) and the peak memory of each
-// process. Then a live clip of the test pattern at 30 fps for 10 s: frames dropped (target 0).
+// process. Then live clips of the test pattern at 30 fps with and without its sound: frames dropped (target 0) and
+// the processor time of the clip with sound against the one without (target <= 1.1).
 #include "BenchStats.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
 #include "platform/DurableFiles.h"
+#include "platform/SoundInputs.h"
 #include "support/DemuxedClip.h"
 
 #include <QCoreApplication>
@@ -111,7 +113,59 @@ int encodeFile(const QString& input, const QString& output)
     return loop.exec();
 }
 
-int liveClip(const QTemporaryDir& dir)
+struct LiveRun {
+    double cpuSeconds = -1; // of this process while the clip is recorded and finished
+    double finishSeconds = -1; // from "Stop" to the finished file
+    qint64 dropped = -1;
+    qint64 soundMs = 0;
+    qint64 pictureMs = 0;
+};
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A live clip of the running test pattern for the given time, as the capture window records it.
+LiveRun recordLive(platform::CaptureSession& session, const QString& path, bool sound, int milliseconds)
+{
+    platform::ClipOptions options;
+    if (sound) {
+        options.soundInput = platform::soundInputOf(platform::kTestPatternDevice);
+        options.soundFormat = {44100, 16, 2};
+        options.interleaveFrames = 1;
+    }
+    platform::ClipEncoder encoder;
+    QEventLoop loop;
+    QObject::connect(&encoder, &platform::ClipEncoder::finished, &loop, &QEventLoop::quit);
+    LiveRun run;
+    const double cpuAtStart = cpuSeconds();
+    if (const QString error = encoder.startLive(session, path, options); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return run;
+    }
+    QElapsedTimer stopping;
+    QTimer::singleShot(milliseconds, &encoder, [&] {
+        stopping.start();
+        encoder.stop();
+    });
+    loop.exec();
+    run.finishSeconds = stopping.nsecsElapsed() / 1e9;
+    run.cpuSeconds = cpuSeconds() - cpuAtStart;
+    const ClipFacts facts = readClip(path);
+    // The frames' own time stamps span the clip: every 1/30 s of it should hold a frame.
+    const qint64 expected = std::llround(facts.durationMs * 30 / 1000.0);
+    run.dropped = std::max<qint64>(0, expected - facts.frames);
+    run.soundMs = facts.audioMs();
+    run.pictureMs = facts.frames * 1000 / 30;
+    return run;
+}
+
+// Live clips of the test pattern at 1280x720, 30 fps, with and without its sound in alternating rounds: frames
+// dropped (target 0) and the process's processor time with sound against without (target ratio <= 1.1).
+int liveClips(const QTemporaryDir& dir)
 {
     platform::CaptureSession session;
     session.setDevice(platform::kTestPatternDevice);
@@ -120,22 +174,42 @@ int liveClip(const QTemporaryDir& dir)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    platform::ClipEncoder encoder;
-    QEventLoop loop;
-    QObject::connect(&encoder, &platform::ClipEncoder::finished, &loop, &QEventLoop::quit);
-    const QString live = dir.filePath("live.avi");
-    if (const QString error = encoder.startLive(session, live, {}); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+    constexpr int kLiveRounds = 5;
+    constexpr int kLiveMs = 6000;
+    std::vector<double> silentCpu, soundCpu, ratios, silentFinish, soundFinish;
+    qint64 silentDropped = 0;
+    qint64 soundDropped = 0;
+    qint64 worstSoundGapMs = 0;
+    for (int round = 0; round < kLiveRounds; ++round) {
+        LiveRun silent, withSound;
+        // Each goes first in every other round.
+        for (int i = 0; i < 2; ++i) {
+            const bool sound = (round + i) % 2 == 1;
+            const QString path = dir.filePath(sound ? "sound.avi" : "silent.avi");
+            QFile::remove(path);
+            (sound ? withSound : silent) = recordLive(session, path, sound, kLiveMs);
+        }
+        if (silent.cpuSeconds < 0 || withSound.cpuSeconds < 0)
+            return 1;
+        silentCpu.push_back(silent.cpuSeconds);
+        soundCpu.push_back(withSound.cpuSeconds);
+        ratios.push_back(withSound.cpuSeconds / silent.cpuSeconds);
+        silentFinish.push_back(silent.finishSeconds);
+        soundFinish.push_back(withSound.finishSeconds);
+        silentDropped += silent.dropped;
+        soundDropped += withSound.dropped;
+        worstSoundGapMs = std::max(worstSoundGapMs, std::abs(withSound.soundMs - withSound.pictureMs));
     }
-    QTimer::singleShot(10000, &encoder, &platform::ClipEncoder::stop);
-    loop.exec();
-    const ClipFacts facts = readClip(live);
-    // The frames' own time stamps span the clip: every 1/30 s of it should hold a frame.
-    const qint64 expected = std::llround(facts.durationMs * 30 / 1000.0);
-    std::printf("live 1280x720 at 30 fps for 10 s: %lld frames written, %lld expected, %lld dropped (target 0)\n",
-        static_cast<long long>(facts.frames), static_cast<long long>(expected),
-        static_cast<long long>(std::max<qint64>(0, expected - facts.frames)));
+    std::printf("live 1280x720 at 30 fps, %d rounds of %d s each without and with sound (44.1 KHz, 16 bit, stereo)\n",
+        kLiveRounds, kLiveMs / 1000);
+    std::printf("%10s %12s %12s %15s %10s\n", "", "cpu s", "finish s", "frames dropped", "");
+    std::printf("%10s %12.2f %12.3f %15lld\n", "silent", median(silentCpu), median(silentFinish),
+        static_cast<long long>(silentDropped));
+    std::printf("%10s %12.2f %12.3f %15lld\n", "sound", median(soundCpu), median(soundFinish),
+        static_cast<long long>(soundDropped));
+    std::printf("cpu with sound / without: median %.3f, worst %.3f (target <= 1.1); frames dropped target 0; "
+                "sound against pictures at most %lld ms apart\n",
+        median(ratios), *std::max_element(ratios.begin(), ratios.end()), static_cast<long long>(worstSoundGapMs));
     return 0;
 }
 
@@ -198,5 +272,5 @@ int main(int argc, char** argv)
             theirPeak / 1024.0, static_cast<long long>(written));
     }
     std::printf("target: ratio median >= 0.95 at both sizes\n");
-    return liveClip(dir);
+    return liveClips(dir);
 }

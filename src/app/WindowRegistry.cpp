@@ -1,6 +1,7 @@
 #include "app/WindowRegistry.h"
 
 #include "app/AppLinks.h"
+#include "capture/CodecSettingsPage.h"
 #include "capture/VideoFormatPage.h"
 #include "capture/VideoSourcePage.h"
 #include "capture/frmAcquire.h"
@@ -46,6 +47,7 @@ void registerWindows(AppContext& app)
 {
     Windows& windows = app.windows;
     add<OptionsBox>(windows);
+    add<CodecSettingsPage>(windows);
     add<VideoFormatPage>(windows);
     add<VideoSourcePage>(windows);
     add<frmAcquire>(windows);

@@ -9,12 +9,14 @@
 #include "platform/CaptureDevices.h"
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
+#include "platform/SoundInputs.h"
 #include "platform/Prompter.h"
 #include "ui/AppContext.h"
 #include "ui/Named.h"
 #include "ui/VideoPreviewWidget.h"
 #include "ui/WaitCursor.h"
 #include "ui/modGeneral.h"
+#include "ui/modMain.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,6 +75,10 @@ frmAcquire::frmAcquire(AppContext& app)
         UpdatePropertiesDisplay();
     });
     connect(m_encoder.get(), &platform::ClipEncoder::finished, this, &frmAcquire::EncodingFinished);
+    connect(m_encoder.get(), &platform::ClipEncoder::soundLost, this, [this](const QString& text) {
+        modMain::LogMessage(m_app, text);
+        m_app.prompter.message(text, platform::Prompter::Icon::Exclamation);
+    });
     // A clip belongs to the study it is recorded for: it is finished and listed there before that study goes.
     connect(&m_app.session(), &StudySession::finishingRecordings, this, [this] {
         if (m_encoder->isEncoding())
@@ -171,12 +178,7 @@ QWidget* frmAcquire::buildOptionsPanel()
     cmbDatarate->setEnabled(false);
     cmbKeyframes->setEnabled(false);
     cmbAudioFormat = named(new QComboBox, "cmbAudioFormat");
-    // No capture device of this station brings sound, so the sound choices stay visible (their saved values kept)
-    // but cannot be taken for something the clip would do.
-    for (QWidget* w : std::initializer_list<QWidget*> {chkCaptureAudio, cmbAudioFormat, chkInterleave}) {
-        w->setEnabled(false);
-        w->setToolTip(QStringLiteral("The capture devices of this station bring no sound."));
-    }
+    lblResolution = named(new QLabel, "lblResolution");
     lblTime = named(new QLabel, "lblTime");
     lblProgress = named(new QLabel, "lblProgress");
     optSourceVfW = named(new QRadioButton("Encode a live source"), "optSourceVfW");
@@ -192,6 +194,7 @@ QWidget* frmAcquire::buildOptionsPanel()
     device->addWidget(new QLabel("Requested Resolution:"), 1, 0);
     device->addWidget(cmbResolution, 1, 1);
     device->addWidget(cmdSelect, 1, 2);
+    device->addWidget(lblResolution, 4, 0, 1, 3);
     device->addWidget(chkCaptureAudio, 2, 0);
     device->addWidget(chkHitOKToCapture, 2, 1);
     device->addWidget(cmdSourceDialog, 3, 0);
@@ -246,8 +249,11 @@ QWidget* frmAcquire::buildOptionsPanel()
     connect(cmdSourceDialog, &QPushButton::clicked, this, &frmAcquire::cmdSourceDialog_Click);
     connect(lstCODECs, &QListWidget::currentRowChanged, this, &frmAcquire::SelectCODEC);
     connect(cmdAboutCODEC, &QPushButton::clicked, this, &frmAcquire::cmdAboutCODEC_Click);
+    connect(cmdConfigureCODEC, &QPushButton::clicked, this, &frmAcquire::cmdConfigureCODEC_Click);
     connect(chkDatarate, &QCheckBox::toggled, cmbDatarate, &QWidget::setEnabled);
     connect(chkKeyframes, &QCheckBox::toggled, cmbKeyframes, &QWidget::setEnabled);
+    connect(chkInterleave, &QCheckBox::toggled, this, &frmAcquire::SoundEnable);
+    connect(chkCaptureAudio, &QCheckBox::toggled, this, &frmAcquire::UpdatePropertiesDisplay);
     connect(optSourceVfW, &QRadioButton::clicked, this, &frmAcquire::sourceKind_Click);
     connect(optSourceFile, &QRadioButton::clicked, this, &frmAcquire::sourceKind_Click);
     connect(cmdInputFile, &QPushButton::clicked, this, &frmAcquire::cmdInputFile_Click);
@@ -306,14 +312,22 @@ QWidget* frmAcquire::buildParametersFrame()
     chkAbortRightMouse = named(new QCheckBox("Abort Capture w/ Right Mouse Button"), "chkAbortRightMouse");
     chkParamCaptureAudio = named(new QCheckBox("Capture Audio"), "chkParamCaptureAudio");
     chkLimitEnabled = named(new QCheckBox("Time Limit Enabled"), "chkLimitEnabled");
+    cmbTimeLimit = named(new QComboBox, "cmbTimeLimit");
+    cmbFrameRate = named(new QComboBox, "cmbFrameRate");
     auto* layout = new QVBoxLayout(frame);
-    for (QCheckBox* b :
-        {chkAsynchronous, chkAbortLeftMouse, chkAbortRightMouse, chkParamCaptureAudio, chkLimitEnabled}) {
+    for (QWidget* w : std::initializer_list<QWidget*> {chkAsynchronous, chkAbortLeftMouse, chkAbortRightMouse,
+             chkParamCaptureAudio, chkLimitEnabled, new QLabel("Time limit:"), cmbTimeLimit,
+             new QLabel("Requested frame rate:"), cmbFrameRate}) {
         // Shown only: the capture does not take them from here.
-        b->setAttribute(Qt::WA_TransparentForMouseEvents);
-        b->setFocusPolicy(Qt::NoFocus);
-        layout->addWidget(b);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(w);
     }
+    // The files of the last still and the last clip, kept out of sight.
+    txtBMPFile = named(new QLineEdit(frame), "txtBMPFile");
+    txtAVIFile = named(new QLineEdit(frame), "txtAVIFile");
+    txtBMPFile->hide();
+    txtAVIFile->hide();
     return frame;
 }
 
@@ -390,23 +404,30 @@ bool frmAcquire::connectVideo(int index, QSize requested)
     }
     const QString device = m_deviceNames[index];
     std::optional<platform::VideoFormat> format = m_chosenFormat;
+    QString sizeNote;
     if (!format && !requested.isEmpty()) {
-        format = formatOfSize(platform::captureFormats(device, &m_connectError), requested);
+        format = platform::captureFormatOfSize(device, requested, &m_connectError);
         if (!format) {
-            m_connectError = QStringLiteral("The capture device \"%1\" offers no pictures of %2x%3.")
-                                 .arg(device)
-                                 .arg(requested.width())
-                                 .arg(requested.height());
             m_session->stop();
             return false;
         }
+        if (format->width != requested.width() || format->height != requested.height())
+            sizeNote = QStringLiteral("%1x%2 is not offered: the device sends %3x%4.")
+                           .arg(requested.width())
+                           .arg(requested.height())
+                           .arg(format->width)
+                           .arg(format->height);
     }
     m_session->setDevice(device);
     m_session->setFormat(format);
     m_connectError = m_session->start();
-    if (m_connectError.isEmpty())
-        m_chosenFormat.reset();
-    return m_connectError.isEmpty();
+    if (!m_connectError.isEmpty())
+        return false;
+    m_chosenFormat.reset();
+    lblResolution->setText(sizeNote);
+    m_soundInput = platform::soundInputOf(device);
+    SoundEnable();
+    return true;
 }
 
 bool frmAcquire::videoConnected() const
@@ -429,21 +450,42 @@ void frmAcquire::cmdSelect_Click()
         return;
     const WaitCursor wait;
     const QSize requested = requestedSize(cmbResolution->currentText());
-    if (videoConnected())
+    // What ran before, taken again when the new choice does not connect.
+    const bool wasConnected = videoConnected();
+    const QString previousDevice = m_session->device();
+    const std::optional<platform::VideoFormat> previousFormat = m_session->streamFormat();
+    if (wasConnected)
         m_session->stop();
     // A saved device that is gone selects none: nothing to connect, nothing to complain of.
     if (cmbDevices->currentIndex() < 0) {
         ControlsDisabled();
         return;
     }
-    if (!connectVideo(cmbDevices->currentIndex(), requested)) {
-        m_app.prompter.message(kConnectFailed + QStringLiteral("\n\n") + m_connectError,
-            platform::Prompter::Icon::Critical, platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
-        ControlsDisabled();
+    if (connectVideo(cmbDevices->currentIndex(), requested)) {
+        m_workingChoice = {cmbDevices->currentIndex(), cmbResolution->currentIndex()};
+        // The panel shows the state the device is in.
+        ControlsEnabled();
+        UpdatePropertiesDisplay();
         return;
     }
-    // The panel shows the state the device is in.
-    ControlsEnabled();
+    const QString failure = m_connectError;
+    // The failed choice is not kept (nor saved), so the next opening does not fail the same way.
+    if (m_workingChoice.first >= 0) {
+        cmbDevices->setCurrentIndex(m_workingChoice.first);
+        cmbResolution->setCurrentIndex(m_workingChoice.second);
+    } else {
+        cmbResolution->setCurrentIndex(0);
+    }
+    if (wasConnected) {
+        m_chosenFormat = previousFormat;
+        connectVideo(int(m_deviceNames.indexOf(previousDevice)), {});
+    }
+    m_app.prompter.message(kConnectFailed + QStringLiteral("\n\n") + failure, platform::Prompter::Icon::Critical,
+        platform::Prompter::Buttons::Ok, QStringLiteral("Error:"));
+    if (videoConnected())
+        ControlsEnabled();
+    else
+        ControlsDisabled();
     UpdatePropertiesDisplay();
 }
 
@@ -516,12 +558,24 @@ void frmAcquire::ControlsDisabled()
     lblVideoConnected->setText("Video Not Connected");
     lblVideoConnected->setStyleSheet("color: rgb(0, 0, 0);");
     m_liveSourceAttached = false;
+    m_soundInput.clear();
+    SoundEnable();
     EncodeEnable();
 }
 
 void frmAcquire::UpdatePropertiesDisplay()
 {
-    chkParamCaptureAudio->setChecked(chkCaptureAudio->isChecked());
+    txtBMPFile->setText(m_lastStill);
+    txtAVIFile->setText(m_lastClip);
+    // The capture layer records until "Stop" (no time limit) at the rate the device streams in.
+    cmbTimeLimit->clear();
+    cmbTimeLimit->addItem(QStringLiteral("0"));
+    const auto streaming = m_session->streamFormat();
+    cmbFrameRate->clear();
+    cmbFrameRate->addItem(streaming && streaming->rateNum > 0
+            ? QString::number(double(streaming->rateNum) / streaming->rateDen, 'g', 4)
+            : QStringLiteral("30"));
+    chkParamCaptureAudio->setChecked(chkCaptureAudio->isChecked() && chkCaptureAudio->isEnabled());
     chkLimitEnabled->setChecked(false);
     chkAbortLeftMouse->setChecked(false);
     chkAbortRightMouse->setChecked(false);
@@ -576,9 +630,12 @@ void frmAcquire::cmdSourceDialog_Click()
 
 void frmAcquire::cmdCompressionDialog_Click()
 {
-    // The compression choices are the options panel's codec list.
+    // The compression choices are the options panel's codec list and the chosen codec's settings.
     chkShowOptions->setChecked(true);
     lstCODECs->setFocus();
+    if (!lstCODECs->currentItem() && lstCODECs->count() > 0)
+        lstCODECs->setCurrentRow(0);
+    cmdConfigureCODEC_Click();
 }
 
 void frmAcquire::showPresets(bool save)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -54,6 +56,8 @@ public:
     // The live source has ended (device pulled out, stream stopped): a clip of it ends as at "&Stop".
     void CaptureFinished();
     void EncodeEnable();
+    // The sound choices are open while the connected device has a sound input.
+    void SoundEnable();
     void ReloadCODECs();
     void SelectCODEC();
 
@@ -88,6 +92,7 @@ public:
     QCheckBox* chkInterleave;
     QComboBox* cmbInterleave;
     QComboBox* cmbAudioFormat;
+    QLabel* lblResolution; // the size sent when the requested one is not offered
     QLabel* lblTime;
     QLabel* lblProgress;
     QRadioButton* optSourceVfW;
@@ -113,6 +118,10 @@ public:
     QCheckBox* chkAbortRightMouse;
     QCheckBox* chkParamCaptureAudio;
     QCheckBox* chkLimitEnabled;
+    QComboBox* cmbTimeLimit;
+    QComboBox* cmbFrameRate;
+    QLineEdit* txtBMPFile;
+    QLineEdit* txtAVIFile;
 
     QPushButton* cmdEncode;
     QPushButton* cmdCaptureBMP;
@@ -145,6 +154,7 @@ private:
     void cmdSourceDialog_Click();
     void cmdCompressionDialog_Click();
     void cmdAboutCODEC_Click();
+    void cmdConfigureCODEC_Click();
 
     // Clips.
     void cmdEncode_Click();
@@ -169,6 +179,14 @@ private:
     std::unique_ptr<platform::ClipEncoder> m_encoder;
     QStringList m_deviceNames;
     QString m_connectError;
+    // The device and resolution list positions that last connected (none and "Default" before any did).
+    std::pair<int, int> m_workingChoice {-1, 0};
+    // The connected device's sound input; "" when it has none or none is connected.
+    QString m_soundInput;
+    // The encoders' own settings chosen on their settings page, by encoder element; used by the next clip.
+    std::map<QString, std::vector<std::pair<QString, QString>>> m_codecSettings;
+    QString m_lastStill;
+    QString m_lastClip;
     // The format chosen on the format page or from a preset, taken by the next connect.
     std::optional<platform::VideoFormat> m_chosenFormat;
     // The live picture goes to the encoder ("Connect") or not ("Disconnect").

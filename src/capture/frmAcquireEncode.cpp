@@ -1,6 +1,8 @@
 // The clips of the video capture window: codec list, start, pause, resume, stop and the finished event.
 #include "capture/frmAcquire.h"
 
+#include "capture/CodecSettingsPage.h"
+#include "capture/ops/AcquireChoices.h"
 #include "core/ops/StudySession.h"
 #include "images/ops/ImageListFile.h"
 #include "platform/ClipEncoder.h"
@@ -35,6 +37,18 @@ void frmAcquire::EncodeEnable()
     cmdCaptureBMP->setEnabled(ready && !m_encoder->isEncoding());
 }
 
+void frmAcquire::SoundEnable()
+{
+    const bool sound = !m_soundInput.isEmpty();
+    const QString why = sound ? QString() : QStringLiteral("The connected capture device has no sound input.");
+    for (QWidget* w : std::initializer_list<QWidget*> {chkCaptureAudio, cmbAudioFormat, chkInterleave}) {
+        w->setEnabled(sound);
+        w->setToolTip(why);
+    }
+    cmbInterleave->setEnabled(sound && chkInterleave->isChecked());
+    UpdatePropertiesDisplay();
+}
+
 void frmAcquire::ReloadCODECs()
 {
     lstCODECs->clear();
@@ -57,7 +71,7 @@ void frmAcquire::SelectCODEC()
     const bool dataRate = takes.value(1).toBool();
     const bool keyFrames = takes.value(2).toBool();
     cmdAboutCODEC->setEnabled(true);
-    cmdConfigureCODEC->setEnabled(false);
+    cmdConfigureCODEC->setEnabled(true);
     chkDatarate->setEnabled(dataRate);
     cmbDatarate->setEnabled(dataRate && chkDatarate->isChecked());
     chkKeyframes->setEnabled(keyFrames);
@@ -69,6 +83,18 @@ void frmAcquire::cmdAboutCODEC_Click()
 {
     if (const QListWidgetItem* item = lstCODECs->currentItem())
         m_app.prompter.message(item->data(Qt::UserRole + 1).toString(), Prompter::Icon::Information);
+}
+
+void frmAcquire::cmdConfigureCODEC_Click()
+{
+    const QListWidgetItem* item = lstCODECs->currentItem();
+    if (!item)
+        return;
+    const QString factory = item->data(Qt::UserRole).toString();
+    auto* page = m_app.windows.get<CodecSettingsPage>();
+    page->setSettings(item->text(), platform::encoderSettings(factory), m_codecSettings[factory]);
+    if (m_app.windows.showModal<CodecSettingsPage>() == QDialog::Accepted)
+        m_codecSettings[factory] = page->chosen();
 }
 
 void frmAcquire::sourceKind_Click()
@@ -116,11 +142,17 @@ void frmAcquire::cmdEncode_Click()
     platform::ClipOptions options;
     if (const QListWidgetItem* item = lstCODECs->currentItem())
         options.codec = item->data(Qt::UserRole).toString();
+    options.settings = m_codecSettings[options.codec];
     options.quality = srlQuality->value();
     options.keyFrameSeconds =
         chkKeyframes->isEnabled() && chkKeyframes->isChecked() ? cmbKeyframes->currentText().toInt() : 0;
     options.bytesPerSecond =
         chkDatarate->isEnabled() && chkDatarate->isChecked() ? cmbDatarate->currentText().toInt() * 1024 : 0;
+    if (chkCaptureAudio->isEnabled() && chkCaptureAudio->isChecked()) {
+        options.soundInput = m_soundInput;
+        options.soundFormat = acquireLists::audioFormatOf(cmbAudioFormat->currentIndex());
+        options.interleaveFrames = chkInterleave->isChecked() ? cmbInterleave->currentText().toInt() : 0;
+    }
     cmdResume->setEnabled(false);
 
     QString error;
@@ -208,6 +240,8 @@ void frmAcquire::EncodingFinished(int exitCode, const QString& error)
     // Only a clip that reads back is listed: a row for a broken file would look saved and is not.
     if (exitCode == 0) {
         const QString clip = QDir(m_outputFilePath).filePath(m_outputFilename);
+        m_lastClip = clip;
+        UpdatePropertiesDisplay();
         const std::optional<OpenStudy> open = m_app.session().study();
         const ImageListRow row {"New", "Video", "localtemp", "", m_outputFilePath, m_outputFilename, ""};
         if (open && open->studyUid != m_clipStudyUid)

@@ -47,27 +47,28 @@ frmAcquireImage::frmAcquireImage(AppContext& app) : QWidget(nullptr, Qt::Window)
     layout->addWidget(Label1);
     layout->addLayout(buttons);
 
-    connect(capWindow, &CaptureWindow::started, this, &frmAcquireImage::showDialogs);
+    connect(capWindow, &CaptureWindow::started, this, [this] { captureEnabled(true); });
     connect(CMD1, &QPushButton::clicked, capWindow, &CaptureWindow::start);
     connect(cmd2, &QPushButton::clicked, capWindow, &CaptureWindow::formatDialog);
     connect(cmdSource, &QPushButton::clicked, capWindow, &CaptureWindow::sourceDialog);
     connect(cmd4, &QPushButton::clicked, this, &frmAcquireImage::CaptureStill);
     connect(cmdNewSeries, &QPushButton::clicked, this, &frmAcquireImage::cmdNewSeries_Click);
-    // Releases the device; "Start Cap" takes it again.
+    // Releases the device; "Start Cap" takes it again, and nothing can be captured until then.
     connect(cmd3, &QPushButton::clicked, capWindow, [this] {
         capWindow->release();
-        showDialogs();
+        captureEnabled(false);
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
 
     capWindow->start();
 }
 
-void frmAcquireImage::showDialogs()
+void frmAcquireImage::captureEnabled(bool started)
 {
     // A dialog the device lacks is not offered, so no button does nothing.
-    cmd2->setEnabled(capWindow->hasFormatDialog());
-    cmdSource->setEnabled(capWindow->hasSourceDialog());
+    cmd2->setEnabled(started && capWindow->hasFormatDialog());
+    cmdSource->setEnabled(started && capWindow->hasSourceDialog());
+    cmd4->setEnabled(started);
 }
 
 void frmAcquireImage::cmdNewSeries_Click()
@@ -81,8 +82,9 @@ void frmAcquireImage::cmdNewSeries_Click()
 void frmAcquireImage::CaptureStill()
 {
     auto fail = [this](const QString& description) { m_app.prompter.message(description); };
-    const NextStill next = nameSessionStill(m_app.session(), m_app.g.gTempFolder, modGeneral::TimeStampName(),
-        m_app.driverCaptureCounter,
+    // The running number is taken only by a still that is saved.
+    short number = m_app.driverCaptureCounter;
+    const NextStill next = nameSessionStill(m_app.session(), m_app.g.gTempFolder, modGeneral::TimeStampName(), number,
         QStringLiteral("No more frames can be captured: this window's running number has reached its limit of %1. "
                        "Restart the program to capture again."));
     if (!next.files)
@@ -95,6 +97,7 @@ void frmAcquireImage::CaptureStill()
     if (const QString error = CaptureSessionStill(m_app.session(), grab.image, *next.files, m_app.g.gCompanyName);
         !error.isEmpty())
         return fail(error);
+    m_app.driverCaptureCounter = number;
     // The capture window keeps the keyboard, so Alt+C and Enter go on capturing.
     m_app.links().showViewerWithoutFocus();
     m_app.prompter.beep();

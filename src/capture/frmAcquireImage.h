@@ -32,7 +32,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void showDialogs();
+    // Start Cap has run (whether the device started or not), or Close Cap has released the device.
+    void captureEnabled(bool started);
     void cmdNewSeries_Click();
 
     AppContext& m_app;

@@ -64,5 +64,7 @@ void frmAcquire::cmdCaptureBMP_Click()
         return fail(error);
     trace(QStringLiteral("5"));
     trace(QStringLiteral("6"));
+    m_lastStill = files->dcmPath;
+    UpdatePropertiesDisplay();
     m_app.prompter.beep();
 }

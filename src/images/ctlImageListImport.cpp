@@ -28,6 +28,8 @@ bool ctlImageList::takeImported(const ImportedFile& file)
     StudySession& session = m_app.session();
     session.addRow(file.row);
     session.viewerImages().Add(file.image);
+    if (!file.note.isEmpty())
+        modMain::LogMessage(m_app, file.note);
     return true;
 }
 

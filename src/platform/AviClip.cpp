@@ -1,5 +1,6 @@
 #include "platform/AviClip.h"
 
+#include <QFile>
 #include <QIODevice>
 
 #include <cstring>
@@ -136,6 +137,8 @@ private:
                 m_mainWidth = le32(h, 32);
                 m_mainHeight = le32(h, 36);
             }
+        } else if (id == "strh" && size >= 4 && readAt(at, 4) == "auds") {
+            m_clip.hasSound = true;
         } else if (id == "strh" && size >= 36 && m_video < 0) {
             const QByteArray h = readAt(at, 36);
             if (h.size() == 36 && h.startsWith("vids")) {
@@ -282,6 +285,12 @@ AviClip readAviClip(QIODevice& device, qint64 maxFrames, quint64 maxDecodedBytes
 AviClip readAviStructure(QIODevice& device)
 {
     return Parser(device, std::numeric_limits<qint64>::max(), std::numeric_limits<quint64>::max(), false).run();
+}
+
+bool clipHasSound(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && readAviStructure(file).hasSound;
 }
 
 FrameColour baselineFrameColour(const QByteArray& frame, int width, int height)

@@ -19,6 +19,7 @@ struct AviClip {
     quint32 rate = 0;        // frames per second are rate / scale
     quint32 scale = 0;
     qint64 frameCount = 0;   // the video stream's frames, an empty chunk (a repeated frame) included
+    bool hasSound = false;   // the file holds a sound stream too
     std::vector<QByteArray> frames; // Motion JPEG frames only, a repeated frame shared with the one before
 
     bool ok() const { return error.isEmpty(); }
@@ -35,6 +36,8 @@ AviClip readAviClip(QIODevice& device, qint64 maxFrames, quint64 maxDecodedBytes
 // The same check of the structure, counting the video frames of any coding without reading them (frames stays
 // empty), however many there are: whether a clip just written is whole, at the cost of its chunk headers.
 AviClip readAviStructure(QIODevice& device);
+// Whether the AVI file holds a sound stream; false for a file that cannot be read.
+bool clipHasSound(const QString& path);
 
 // How the colours of a Motion JPEG frame are coded, when a DICOM file takes it as a JPEG Baseline fragment as it
 // is: one baseline (8-bit Huffman) picture of three components at the given size, with its own Huffman tables and

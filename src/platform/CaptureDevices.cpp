@@ -3,7 +3,9 @@
 #include "platform/CaptureSource.h"
 
 #include <QSize>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace platform {
 
@@ -19,29 +21,6 @@ constexpr std::array<QSize, 11> kCommonSizes = {{{160, 120}, {320, 240}, {640, 4
                                                  {800, 600}, {1024, 768}, {1280, 720}, {1280, 1024},
                                                  {1600, 1200}, {1920, 1080}}};
 constexpr std::array<int, 7> kCommonRates = {60, 50, 30, 25, 15, 10, 5};
-
-using DeviceList = std::vector<gst::Ref<GstDevice>>;
-
-DeviceList monitoredDevices()
-{
-    gst::ensureInitialised();
-    gst::Ref<GstDeviceMonitor> monitor(gst_device_monitor_new());
-    gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
-    DeviceList devices;
-    GList* list = gst_device_monitor_get_devices(monitor.get());
-    for (GList* i = list; i; i = i->next)
-        devices.emplace_back(GST_DEVICE(i->data));
-    g_list_free(list);
-    return devices;
-}
-
-QString nameOf(GstDevice* device)
-{
-    gchar* name = gst_device_get_display_name(device);
-    QString text = QString::fromUtf8(name);
-    g_free(name);
-    return text;
-}
 
 bool fits(const GValue* field, const GValue& candidate)
 {
@@ -139,13 +118,36 @@ std::vector<VideoFormat> formatsOf(GstCaps* caps)
     return result;
 }
 
+// The formats of the structures whose size range holds the size, at that size.
+std::vector<VideoFormat> formatsAtSize(GstCaps* caps, QSize size)
+{
+    gst::Ref<GstCaps> sized(gst_caps_new_empty());
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps, i);
+        GValue w = G_VALUE_INIT;
+        GValue h = G_VALUE_INIT;
+        g_value_init(&w, G_TYPE_INT);
+        g_value_init(&h, G_TYPE_INT);
+        g_value_set_int(&w, size.width());
+        g_value_set_int(&h, size.height());
+        if (fits(gst_structure_get_value(s, "width"), w) && fits(gst_structure_get_value(s, "height"), h)) {
+            GstStructure* copy = gst_structure_copy(s);
+            gst_structure_set(copy, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT, size.height(), nullptr);
+            gst_caps_append_structure(sized.get(), copy);
+        }
+        g_value_unset(&w);
+        g_value_unset(&h);
+    }
+    return formatsOf(sized.get());
+}
+
 }
 
 QStringList captureDeviceNames()
 {
     QStringList names;
-    for (const auto& device : monitoredDevices()) {
-        const QString name = nameOf(device.get());
+    for (const auto& device : gst::monitoredDevices("Video/Source")) {
+        const QString name = gst::nameOf(device.get());
         if (name != kTestPatternDevice)
             names << name;
     }
@@ -162,6 +164,32 @@ std::vector<VideoFormat> captureFormats(const QString& deviceName, QString* erro
     return formatsOf(source->caps.get());
 }
 
+std::optional<VideoFormat> captureFormatOfSize(const QString& deviceName, QSize size, QString* error)
+{
+    auto source = gst::createCaptureSource(deviceName, error);
+    if (!source)
+        return std::nullopt;
+    std::vector<VideoFormat> formats = formatsAtSize(source->caps.get(), size);
+    if (formats.empty())
+        formats = formatsOf(source->caps.get());
+    if (formats.empty()) {
+        if (error)
+            *error = QStringLiteral("The capture device \"%1\" offers no picture size.").arg(deviceName);
+        return std::nullopt;
+    }
+    // The nearest size in area, then in shape; of that size the common video rate where there is a choice.
+    const auto distance = [&](const VideoFormat& f) {
+        return std::pair(std::abs(qint64(f.width) * f.height - qint64(size.width()) * size.height()),
+            std::abs(f.width - size.width()) + std::abs(f.height - size.height()));
+    };
+    const auto nearest = std::min_element(formats.begin(), formats.end(),
+        [&](const VideoFormat& a, const VideoFormat& b) { return distance(a) < distance(b); });
+    const auto sameSize = [&](const VideoFormat& f) { return f.width == nearest->width && f.height == nearest->height; };
+    const auto at30 = std::find_if(formats.begin(), formats.end(),
+        [&](const VideoFormat& f) { return sameSize(f) && f.rateNum == 30 * f.rateDen; });
+    return at30 != formats.end() ? *at30 : *nearest;
+}
+
 namespace gst {
 
 std::optional<CaptureSource> createCaptureSource(const QString& deviceName, QString* error)
@@ -174,7 +202,7 @@ std::optional<CaptureSource> createCaptureSource(const QString& deviceName, QStr
             g_object_set(source.element.get(), "is-live", TRUE, nullptr);
         source.caps.reset(gst_caps_from_string(kTestPatternCaps));
     } else {
-        for (const auto& device : monitoredDevices()) {
+        for (const auto& device : monitoredDevices("Video/Source")) {
             if (nameOf(device.get()) != deviceName)
                 continue;
             source.element.reset(gst_device_create_element(device.get(), nullptr));
@@ -197,6 +225,27 @@ std::optional<CaptureSource> createCaptureSource(const QString& deviceName, QStr
     if (!source.caps)
         source.caps.reset(gst_caps_new_any());
     return source;
+}
+
+std::vector<Ref<GstDevice>> monitoredDevices(const char* deviceClass)
+{
+    ensureInitialised();
+    Ref<GstDeviceMonitor> monitor(gst_device_monitor_new());
+    gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
+    std::vector<Ref<GstDevice>> devices;
+    GList* list = gst_device_monitor_get_devices(monitor.get());
+    for (GList* i = list; i; i = i->next)
+        devices.emplace_back(GST_DEVICE(i->data));
+    g_list_free(list);
+    return devices;
+}
+
+QString nameOf(GstDevice* device)
+{
+    gchar* name = gst_device_get_display_name(device);
+    QString text = QString::fromUtf8(name);
+    g_free(name);
+    return text;
 }
 
 Ref<GstCaps> capsOf(const VideoFormat& format)

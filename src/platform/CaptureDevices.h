@@ -2,8 +2,10 @@
 
 #include "platform/VideoFormat.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -19,5 +21,10 @@ QStringList captureDeviceNames();
 // Sizes or rates that a device gives as a range are offered at the common sizes and rates inside it. Empty, with
 // the reason, when no such device is present.
 std::vector<VideoFormat> captureFormats(const QString& deviceName, QString* error = nullptr);
+
+// The format the named device is asked for at a requested size: that size where the device takes it (any size
+// inside a range it gives), else the nearest size it offers; 30 frames a second where it offers them. Nothing,
+// with the reason, when no such device is present.
+std::optional<VideoFormat> captureFormatOfSize(const QString& deviceName, QSize size, QString* error = nullptr);
 
 }

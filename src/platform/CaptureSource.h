@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace platform::gst {
 
@@ -14,6 +15,11 @@ struct CaptureSource {
     Ref<GstCaps> caps;
 };
 std::optional<CaptureSource> createCaptureSource(const QString& deviceName, QString* error);
+
+// The devices of a class ("Video/Source", "Audio/Source") that GStreamer's device monitor reports now, and the
+// name each is listed by.
+std::vector<Ref<GstDevice>> monitoredDevices(const char* deviceClass);
+QString nameOf(GstDevice* device);
 
 // The caps of a format, fixed.
 Ref<GstCaps> capsOf(const VideoFormat& format);

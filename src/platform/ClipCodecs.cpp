@@ -161,6 +161,77 @@ std::vector<ClipCodec> clipCodecs()
     return codecs;
 }
 
+std::vector<EncoderSetting> encoderSettings(const QString& factory)
+{
+    gst::ensureInitialised();
+    gst::Ref<GstElement> encoder(gst_element_factory_make(factory.toUtf8().constData(), nullptr));
+    if (!encoder)
+        return {};
+    gst_object_ref_sink(encoder.get());
+    guint count = 0;
+    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(encoder.get()), &count);
+    std::vector<EncoderSetting> settings;
+    for (guint i = 0; i < count; ++i) {
+        GParamSpec* spec = specs[i];
+        const bool writable = (spec->flags & G_PARAM_WRITABLE) && !(spec->flags & G_PARAM_CONSTRUCT_ONLY);
+        // What every element has (its name, its parent) is no setting of the encoder.
+        if (!writable || spec->owner_type == GST_TYPE_OBJECT || spec->owner_type == GST_TYPE_ELEMENT)
+            continue;
+        EncoderSetting setting;
+        setting.name = QString::fromUtf8(spec->name);
+        setting.caption = QString::fromUtf8(g_param_spec_get_nick(spec));
+        setting.about = QString::fromUtf8(g_param_spec_get_blurb(spec));
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, spec->value_type);
+        g_object_get_property(G_OBJECT(encoder.get()), spec->name, &value);
+        bool known = true;
+        if (G_IS_PARAM_SPEC_INT(spec)) {
+            setting.minimum = G_PARAM_SPEC_INT(spec)->minimum;
+            setting.maximum = G_PARAM_SPEC_INT(spec)->maximum;
+        } else if (G_IS_PARAM_SPEC_UINT(spec)) {
+            setting.minimum = G_PARAM_SPEC_UINT(spec)->minimum;
+            setting.maximum = G_PARAM_SPEC_UINT(spec)->maximum;
+        } else if (G_IS_PARAM_SPEC_INT64(spec)) {
+            setting.minimum = double(G_PARAM_SPEC_INT64(spec)->minimum);
+            setting.maximum = double(G_PARAM_SPEC_INT64(spec)->maximum);
+        } else if (G_IS_PARAM_SPEC_UINT64(spec)) {
+            setting.minimum = double(G_PARAM_SPEC_UINT64(spec)->minimum);
+            setting.maximum = double(G_PARAM_SPEC_UINT64(spec)->maximum);
+        } else if (G_IS_PARAM_SPEC_FLOAT(spec) || G_IS_PARAM_SPEC_DOUBLE(spec)) {
+            setting.kind = EncoderSetting::Kind::Fraction;
+            setting.minimum = G_IS_PARAM_SPEC_FLOAT(spec) ? G_PARAM_SPEC_FLOAT(spec)->minimum
+                                                          : G_PARAM_SPEC_DOUBLE(spec)->minimum;
+            setting.maximum = G_IS_PARAM_SPEC_FLOAT(spec) ? G_PARAM_SPEC_FLOAT(spec)->maximum
+                                                          : G_PARAM_SPEC_DOUBLE(spec)->maximum;
+        } else if (G_IS_PARAM_SPEC_BOOLEAN(spec)) {
+            setting.kind = EncoderSetting::Kind::Switch;
+        } else if (G_IS_PARAM_SPEC_ENUM(spec)) {
+            setting.kind = EncoderSetting::Kind::Choice;
+            GEnumClass* type = G_PARAM_SPEC_ENUM(spec)->enum_class;
+            for (guint v = 0; v < type->n_values; ++v)
+                setting.choices << QString::fromUtf8(type->values[v].value_nick);
+        } else {
+            known = false;
+        }
+        if (known) {
+            if (setting.kind == EncoderSetting::Kind::Choice) {
+                GEnumValue* current = g_enum_get_value(G_PARAM_SPEC_ENUM(spec)->enum_class, g_value_get_enum(&value));
+                setting.value = current ? QString::fromUtf8(current->value_nick) : QString();
+            } else if (setting.kind == EncoderSetting::Kind::Switch) {
+                setting.value = g_value_get_boolean(&value) ? QStringLiteral("true") : QStringLiteral("false");
+            } else {
+                gchar* text = g_strdup_value_contents(&value);
+                setting.value = QString::fromUtf8(text);
+                g_free(text);
+            }
+            settings.push_back(setting);
+        }
+        g_value_unset(&value);
+    }
+    g_free(specs);
+    return settings;
+}
+
 namespace gst {
 
 Ref<GstElement> createClipEncoder(const ClipOptions& options, double framesPerSecond, QString* error)
@@ -189,6 +260,9 @@ Ref<GstElement> createClipEncoder(const ClipOptions& options, double framesPerSe
                 break;
             }
     }
+    for (const auto& [name, value] : options.settings)
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(object), name.toUtf8().constData()))
+            gst_util_set_object_arg(object, name.toUtf8().constData(), value.toUtf8().constData());
     return encoder;
 }
 

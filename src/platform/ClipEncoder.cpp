@@ -2,6 +2,7 @@
 
 #include "platform/AviClip.h"
 #include "platform/CaptureSession.h"
+#include "platform/ClipSound.h"
 #include "platform/DurableFiles.h"
 
 #include <gst/app/gstappsrc.h>
@@ -18,6 +19,11 @@
 #include <mutex>
 
 namespace platform {
+
+namespace {
+// Pictures the sound may run ahead of the pictures while recording.
+constexpr qint64 kSoundLead = 5;
+}
 
 ClipInputStatus clipInputStatus(const QString& path)
 {
@@ -50,6 +56,9 @@ struct ClipEncoder::Impl {
     GstElement* source = nullptr;  // live: the appsrc, owned by the pipeline
     GstElement* convert = nullptr; // file: where the decoded video goes in
     QPointer<CaptureSession> session;
+    // A live clip's sound; none for a file or a clip without sound.
+    std::unique_ptr<ClipSound> sound;
+    QString soundProblem; // why a clip that should have sound has none (or lost it), said once
     QString output;
     QString partial; // the file being written, named output once finished
     std::unique_ptr<WritebackAhead> writeback; // of partial, fed by the file sink's streaming thread
@@ -66,6 +75,7 @@ struct ClipEncoder::Impl {
     bool ended = false;
     QString streamError;
     QString streamReason; // the pipeline's own words for streamError
+    QString soundReason;  // the sound input's words for its failure
     QSize size;
     int rateNum = 30;
     int rateDen = 1;
@@ -78,13 +88,18 @@ struct ClipEncoder::Impl {
     quint64 skipped = 0;
     quint64 lastPts = 0;
     qint64 pushed = 0;
+    QImage lastFrame; // RGB888
 
     static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data);
     static void decodedPad(GstElement*, GstPad* pad, gpointer data);
     static GstPadProbeReturn toFile(GstPad*, GstPadProbeInfo* info, gpointer data);
     QString build(GstElement* head, const ClipOptions& options, double framesPerSecond);
+    QString startLive(const ClipOptions& options, bool withSound);
+    void loseSound(const QString& why);
+    quint64 frameNs() const { return gst_util_uint64_scale_int(GST_SECOND, rateDen, rateNum); }
     QString play();
     void push(const QImage& frame, quint64 timeNs);
+    void pushPicture(quint64 pts); // lastFrame at that time
     void complete(quint64 gen);
     void teardown();
 };
@@ -95,6 +110,24 @@ GstBusSyncReply ClipEncoder::Impl::busMessage(GstBus*, GstMessage* message, gpoi
     const GstMessageType type = GST_MESSAGE_TYPE(message);
     if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR)
         return GST_BUS_DROP;
+    // A sound input that fails ends the sound, not the clip.
+    if (type == GST_MESSAGE_ERROR && self->sound && self->sound->owns(message)) {
+        const QString reason = gst::messageText(message);
+        {
+            std::lock_guard lock(self->mutex);
+            self->soundReason = reason;
+        }
+        self->sound->cutOff();
+        const quint64 gen = self->generation;
+        QMetaObject::invokeMethod(
+            self->q,
+            [self, gen, reason] {
+                if (gen == self->generation)
+                    self->loseSound(reason);
+            },
+            Qt::QueuedConnection);
+        return GST_BUS_DROP;
+    }
     {
         std::lock_guard lock(self->mutex);
         if (self->ended)
@@ -159,6 +192,12 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
         return QStringLiteral("The clip encoder cannot take the pictures of its source.");
     if (!gst_element_link_many(convert, queue, encoder.get(), muxer, file, nullptr))
         return QStringLiteral("The encoder %1 cannot write into an AVI file.").arg(options.codec);
+    if (live && !options.soundInput.isEmpty()) {
+        QString why;
+        sound = ClipSound::add(pipeline.get(), muxer, options, framesPerSecond, &why);
+        if (!sound)
+            soundProblem = why;
+    }
     gst::Ref<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(pipeline.get())));
     gst_bus_set_sync_handler(bus.get(), busMessage, this, nullptr);
     return {};
@@ -172,6 +211,7 @@ QString ClipEncoder::Impl::play()
         ended = false;
         streamError.clear();
         streamReason.clear();
+        soundReason.clear();
         accepting = live;
         skipping = started = gap = false;
         firstTime = lastTime = skipped = lastPts = 0;
@@ -198,21 +238,32 @@ void ClipEncoder::Impl::push(const QImage& frame, quint64 timeNs)
     if (!started) {
         started = true;
         firstTime = lastTime = timeNs;
+        if (sound)
+            sound->open();
     }
-    const quint64 frameNs = gst_util_uint64_scale_int(GST_SECOND, rateDen, rateNum);
+    const quint64 frameNs = this->frameNs();
     // The time spent paused is left out; the clip goes on one frame after its last one.
     if (gap && timeNs > lastTime + frameNs)
         skipped += timeNs - lastTime - frameNs;
     gap = false;
     lastTime = timeNs;
     const quint64 pts = timeNs >= firstTime + skipped ? timeNs - firstTime - skipped : lastPts;
-    auto* held =
-        new QImage(frame.format() == QImage::Format_RGB888 ? frame : frame.convertToFormat(QImage::Format_RGB888));
+    lastFrame = frame.format() == QImage::Format_RGB888 ? frame : frame.convertToFormat(QImage::Format_RGB888);
+    pushPicture(pts);
+    // The sound keeps up with the pictures, a few ahead at most, but never runs on without them (a source that
+    // ended, a stalled device).
+    if (sound)
+        sound->limit(quint64(pushed + kSoundLead) * frameNs, false);
+}
+
+void ClipEncoder::Impl::pushPicture(quint64 pts)
+{
+    auto* held = new QImage(lastFrame);
     // The buffer borrows the picture's pixels (shared, not copied) and lets go of them when the encoder is done.
     GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uchar*>(held->constBits()),
         held->sizeInBytes(), 0, held->sizeInBytes(), held, [](gpointer image) { delete static_cast<QImage*>(image); });
     GST_BUFFER_PTS(buffer) = pts;
-    GST_BUFFER_DURATION(buffer) = frameNs;
+    GST_BUFFER_DURATION(buffer) = frameNs();
     if (gst_app_src_push_buffer(GST_APP_SRC(source), buffer) == GST_FLOW_OK) {
         ++pushed;
         lastPts = pts;
@@ -232,6 +283,7 @@ void ClipEncoder::Impl::teardown()
         pipeline.reset();
     }
     writeback.reset();
+    sound.reset();
     source = nullptr;
     convert = nullptr;
     paused = false;
@@ -299,31 +351,72 @@ QString ClipEncoder::startLive(CaptureSession& session, const QString& outputPat
     d->size = grab.image.size();
     d->rateNum = format && format->rateNum > 0 ? format->rateNum : 30;
     d->rateDen = format && format->rateNum > 0 ? format->rateDen : 1;
-    d->pipeline.reset(gst_pipeline_new(nullptr));
-    gst_object_ref_sink(d->pipeline.get());
-    QString error;
-    d->source = gst::addElement(d->pipeline.get(), "appsrc", &error);
-    if (error.isEmpty())
-        error = d->build(d->source, options, double(d->rateNum) / d->rateDen);
-    if (error.isEmpty()) {
-        gst::Ref<GstCaps> caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width", G_TYPE_INT,
-            d->size.width(), "height", G_TYPE_INT, d->size.height(), "framerate", GST_TYPE_FRACTION, d->rateNum,
-            d->rateDen, nullptr));
-        // Two seconds of pictures (at most 256 MB) may wait for the encoder; past that the oldest are dropped
-        // rather than stalling the capture stream.
-        const guint64 frameBytes = guint64(d->size.width()) * d->size.height() * 3;
-        const guint64 queueBytes = qMin<guint64>(frameBytes * 2 * (d->rateNum / d->rateDen + 1), guint64(256) << 20);
-        g_object_set(d->source, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "max-bytes", queueBytes,
-            "block", FALSE, "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
-        error = d->play();
+    d->soundProblem.clear();
+    QString error = d->startLive(options, !options.soundInput.isEmpty());
+    if (!error.isEmpty() && !options.soundInput.isEmpty()) {
+        // A sound input that is busy or fails keeps no clip from being recorded: it is recorded without sound.
+        QString reason;
+        {
+            std::lock_guard lock(d->mutex);
+            reason = d->soundReason;
+        }
+        if (d->soundProblem.isEmpty())
+            d->soundProblem = reason.isEmpty() ? error : reason;
+        const QString problem = d->soundProblem;
+        error = d->startLive(options, false);
+        d->soundProblem = problem;
     }
-    if (!error.isEmpty()) {
-        d->teardown();
+    if (!error.isEmpty())
         return error;
-    }
     d->session = &session;
     session.setFrameTap([impl = d.get()](const QImage& frame, quint64 timeNs) { impl->push(frame, timeNs); });
+    if (!d->soundProblem.isEmpty()) {
+        const QString why = d->soundProblem;
+        d->soundProblem.clear();
+        QMetaObject::invokeMethod(
+            this, [impl = d.get(), why, gen = quint64(d->generation)] {
+                if (gen == impl->generation)
+                    impl->loseSound(why);
+            },
+            Qt::QueuedConnection);
+    }
     return {};
+}
+
+QString ClipEncoder::Impl::startLive(const ClipOptions& options, bool withSound)
+{
+    ClipOptions chosen = options;
+    if (!withSound)
+        chosen.soundInput.clear();
+    pipeline.reset(gst_pipeline_new(nullptr));
+    gst_object_ref_sink(pipeline.get());
+    QString error;
+    source = gst::addElement(pipeline.get(), "appsrc", &error);
+    if (error.isEmpty())
+        error = build(source, chosen, double(rateNum) / rateDen);
+    if (error.isEmpty()) {
+        gst::Ref<GstCaps> caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width", G_TYPE_INT,
+            size.width(), "height", G_TYPE_INT, size.height(), "framerate", GST_TYPE_FRACTION, rateNum, rateDen,
+            nullptr));
+        // Two seconds of pictures (at most 256 MB) may wait for the encoder; past that the oldest are dropped
+        // rather than stalling the capture stream.
+        const guint64 frameBytes = guint64(size.width()) * size.height() * 3;
+        const guint64 queueBytes = qMin<guint64>(frameBytes * 2 * (rateNum / rateDen + 1), guint64(256) << 20);
+        g_object_set(source, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "max-bytes", queueBytes,
+            "block", FALSE, "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
+        error = play();
+    }
+    if (!error.isEmpty())
+        teardown();
+    return error;
+}
+
+void ClipEncoder::Impl::loseSound(const QString& why)
+{
+    if (!soundProblem.isEmpty())
+        return;
+    soundProblem = why;
+    emit q->soundLost(QStringLiteral("The clip %1 is recorded without sound: %2").arg(output, why));
 }
 
 QString ClipEncoder::startFile(const QString& inputPath, const QString& outputPath, const ClipOptions& options)
@@ -373,6 +466,8 @@ void ClipEncoder::pause()
     if (d->live) {
         std::lock_guard lock(d->mutex);
         d->skipping = true;
+        if (d->sound)
+            d->sound->hold(true);
     } else {
         gst_element_set_state(d->pipeline.get(), GST_STATE_PAUSED);
     }
@@ -386,6 +481,8 @@ void ClipEncoder::resume()
     if (d->live) {
         std::lock_guard lock(d->mutex);
         d->skipping = false;
+        if (d->sound)
+            d->sound->hold(false);
     } else {
         gst_element_set_state(d->pipeline.get(), GST_STATE_PLAYING);
     }
@@ -406,6 +503,16 @@ void ClipEncoder::stop()
         {
             std::lock_guard lock(d->mutex);
             d->accepting = false;
+            // No more pictures come. Sound that came ahead of them is matched by the last picture held on; then
+            // the sound ends as long as the pictures. It ends at once where it is that long already, since the
+            // muxer holds the last pictures until the sound beside them has come.
+            if (d->sound) {
+                const quint64 frameNs = d->frameNs();
+                const quint64 heard = d->sound->freeze();
+                while (d->pushed > 0 && heard > quint64(d->pushed) * frameNs)
+                    d->pushPicture(d->lastPts + frameNs);
+                d->sound->limit(quint64(d->pushed) * frameNs, true);
+            }
         }
         gst_app_src_end_of_stream(GST_APP_SRC(d->source));
     } else {
@@ -458,6 +565,11 @@ qint64 ClipEncoder::framesPushed() const
 {
     std::lock_guard lock(d->mutex);
     return d->pushed;
+}
+
+quint64 ClipEncoder::soundLength() const
+{
+    return d->sound ? d->sound->lengthNs() : 0;
 }
 
 }

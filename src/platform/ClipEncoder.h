@@ -29,7 +29,9 @@ public:
     // Finishes a clip still running (bounded wait).
     ~ClipEncoder() override;
 
-    // Starts a clip of the running session's stream at its size and rate; "" or why it did not start.
+    // Starts a clip of the running session's stream at its size and rate, with the sound of the options' sound
+    // input; "" or why it did not start. A sound input that is missing, busy or fails leaves the clip without
+    // sound (soundLost says so) but does not stop it.
     QString startLive(CaptureSession& session, const QString& outputPath, const ClipOptions& options);
     // Starts re-encoding the input file's video as fast as it goes.
     QString startFile(const QString& inputPath, const QString& outputPath, const ClipOptions& options);
@@ -53,11 +55,15 @@ public:
     int progress() const;
     // Frames handed to the encoder so far in a live clip.
     qint64 framesPushed() const;
+    // Nanoseconds of sound written so far in a live clip with sound.
+    quint64 soundLength() const;
 
 signals:
     // The clip has ended: exit code 0 and no error when the file is a readable clip, else 1 with the reason (and
     // the file, which is no clip, removed).
     void finished(int exitCode, const QString& error);
+    // A live clip that should have sound has none from its start, or none from now on: said once per clip.
+    void soundLost(const QString& text);
 
 private:
     struct Impl;

@@ -59,6 +59,7 @@ private:
     static void unref(GstCaps* c) { gst_caps_unref(c); }
     static void unref(GstSample* s) { gst_sample_unref(s); }
     static void unref(GstMessage* m) { gst_message_unref(m); }
+    static void unref(GstStructure* s) { gst_structure_free(s); }
     template <typename U>
     static void unref(U* o) { gst_object_unref(o); }
 

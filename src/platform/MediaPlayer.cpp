@@ -243,4 +243,13 @@ qint64 MediaPlayer::durationMs() const
     return duration / GST_MSECOND;
 }
 
+bool MediaPlayer::hasSound() const
+{
+    if (!d->playbin)
+        return false;
+    gint sounds = 0;
+    g_object_get(d->playbin.get(), "n-audio", &sounds, nullptr);
+    return sounds > 0;
+}
+
 }

@@ -33,6 +33,8 @@ public:
     bool isPlaying() const;
     qint64 positionMs() const;  // -1 when unknown
     qint64 durationMs() const;  // -1 when unknown
+    // The open file has sound, which plays with the pictures on the station's sound output.
+    bool hasSound() const;
 
 signals:
     void frameReady(const QImage& frame);

@@ -1,3 +1,4 @@
+#include "capture/CodecSettingsPage.h"
 #include "capture/VideoFormatPage.h"
 #include "capture/frmAcquire.h"
 #include "capture/frmPresets.h"
@@ -7,6 +8,7 @@
 #include "platform/CaptureSession.h"
 #include "platform/ClipEncoder.h"
 #include "platform/DicomImage.h"
+#include "platform/SoundInputs.h"
 #include "support/CaptureStudyFixture.h"
 #include "support/ClipFixture.h"
 #include "support/Dates.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -107,10 +110,18 @@ TEST_P(VideoCapture, FirstOpeningConnectsTheTestPatternWithTheDefaultChoices)
     EXPECT_EQ(w.lstCODECs->item(0)->text(), "Motion JPEG (jpegenc)");
     EXPECT_FALSE(w.chkCaptureAudio->isChecked());
     EXPECT_FALSE(w.chkHitOKToCapture->isChecked());
-    // No device here brings sound: its choices cannot be ticked for a clip that would have none.
-    for (QWidget* sound :
-        std::initializer_list<QWidget*> {w.chkCaptureAudio, w.cmbAudioFormat, w.chkInterleave, w.cmbInterleave})
-        EXPECT_FALSE(sound->isEnabled()) << sound->objectName().toStdString();
+    // The test pattern's sound is a test tone: its choices are open, the interleave list while it is ticked.
+    for (QWidget* sound : std::initializer_list<QWidget*> {w.chkCaptureAudio, w.cmbAudioFormat, w.chkInterleave})
+        EXPECT_TRUE(sound->isEnabled()) << sound->objectName().toStdString();
+    EXPECT_FALSE(w.cmbInterleave->isEnabled());
+    w.chkInterleave->setChecked(true);
+    EXPECT_TRUE(w.cmbInterleave->isEnabled());
+    // The capture parameters show the capture layer's values; the hidden boxes wait for a still and a clip.
+    EXPECT_EQ(w.cmbTimeLimit->currentText(), "0");
+    EXPECT_EQ(w.cmbFrameRate->currentText(), "30");
+    EXPECT_FALSE(w.txtBMPFile->isVisibleTo(&w));
+    EXPECT_FALSE(w.txtAVIFile->isVisibleTo(&w));
+    EXPECT_EQ(w.txtAVIFile->text(), "");
 
     ASSERT_TRUE(w.videoConnected());
     ASSERT_TRUE(waitFor([&] { return !w.actiVideoX1->frame().isNull(); }));
@@ -626,3 +637,151 @@ TEST_P(VideoCapture, AtTheCounterLimitNothingIsCapturedAndTheReasonIsShown)
 }
 
 TV_DB_TEST_SUITE(VideoCapture);
+
+TEST_P(VideoCapture, EveryRequestedResolutionConnectsTheTestPatternAtThatSize)
+{
+    frmAcquire& w = startCapturing();
+    for (int i = 0; i < w.cmbResolution->count(); ++i) {
+        const QString entry = w.cmbResolution->itemText(i);
+        SCOPED_TRACE(entry.toStdString());
+        w.cmbResolution->setCurrentIndex(i);
+        QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+        ASSERT_TRUE(w.videoConnected()) << w.connectError().toStdString();
+        const QSize size = w.session().grabFrame().image.size();
+        if (entry != "Default")
+            EXPECT_EQ(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), entry);
+        EXPECT_EQ(w.lblResolution->text(), "");
+    }
+    EXPECT_EQ(prompter().messages(), QStringList());
+}
+
+TEST_P(VideoCapture, ADeviceOfOneSizeSendsItForAnyRequestAndTheWindowSaysSo)
+{
+    standInCard::install();
+    app().captureDeviceNames = [] { return QStringList {"Test Pattern", standInCard::kName}; };
+    frmAcquire& w = startCapturing();
+    w.cmbDevices->setCurrentIndex(1);
+    w.cmbResolution->setCurrentText("640x480");
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    ASSERT_TRUE(w.videoConnected()) << w.connectError().toStdString();
+    EXPECT_EQ(w.session().grabFrame().image.size(), QSize(320, 240));
+    EXPECT_EQ(w.lblResolution->text(), "640x480 is not offered: the device sends 320x240.");
+    EXPECT_EQ(prompter().messages(), QStringList());
+    // The card brings no sound of its own: the sound choices are open only where the station has a sound input.
+    EXPECT_EQ(w.chkCaptureAudio->isEnabled(), !platform::soundInputOf(standInCard::kName).isEmpty());
+}
+
+TEST_P(VideoCapture, AFailedConnectKeepsTheLastWorkingOneAndIsNotSaved)
+{
+    app().captureDeviceNames = [] { return QStringList {"Test Pattern", "Unplugged Camera"}; };
+    frmAcquire& w = startCapturing();
+    w.cmbResolution->setCurrentText("240x180");
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    ASSERT_TRUE(w.videoConnected());
+    prompter().clear();
+
+    w.cmbDevices->setCurrentIndex(1);
+    w.cmbResolution->setCurrentText("80x60");
+    QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].startsWith(
+        "An error occured attempting to connect to the specified device driver!"));
+    EXPECT_TRUE(w.videoConnected());
+    EXPECT_EQ(w.session().grabFrame().image.size(), QSize(240, 180));
+    EXPECT_EQ(w.cmbDevices->currentIndex(), 0);
+    EXPECT_EQ(w.cmbResolution->currentText(), "240x180");
+    EXPECT_EQ(w.lblVideoConnected->text(), "Video Connected");
+    w.close();
+    EXPECT_EQ(settings().get("TevranTalvinorex", "Codec", "Device"), "0");
+    EXPECT_EQ(settings().get("TevranTalvinorex", "Codec", "Resolution"), "6");
+
+    // A saved choice that cannot connect fails once, with the message, and is not saved again.
+    settings().save("TevranTalvinorex", "Codec", "Device", "1");
+    prompter().clear();
+    editor().btnProceed->click();
+    frmAcquire& again = *app().windows.get<frmAcquire>();
+    EXPECT_FALSE(again.videoConnected());
+    EXPECT_EQ(prompter().messages().size(), 1);
+    EXPECT_EQ(again.cmbResolution->currentText(), "Default");
+    again.close();
+    EXPECT_EQ(settings().get("TevranTalvinorex", "Codec", "Resolution"), "0");
+}
+
+TEST_P(VideoCapture, AClipWithSoundHasTheChosenFormatAsLongAsItsPictures)
+{
+    frmAcquire& w = startCapturing();
+    w.chkCaptureAudio->setChecked(true);
+    w.cmbAudioFormat->setCurrentText("22.050 KHz, 16 Bit, Stereo");
+    EXPECT_TRUE(w.chkParamCaptureAudio->isChecked());
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(w.encoder().isEncoding());
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 15; }, 10000));
+    QTest::mouseClick(w.cmdPause, Qt::LeftButton);
+    QTest::qWait(500);
+    QTest::mouseClick(w.cmdResume, Qt::LeftButton);
+    const qint64 resumed = w.encoder().framesPushed();
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= resumed + 15; }, 10000));
+    stopClip(w);
+    ASSERT_EQ(imageList().rowCount(), 1);
+    const QString path = QDir(tempFolder).filePath(row(0)[5]);
+    EXPECT_EQ(w.txtAVIFile->text(), path);
+    const ClipFacts facts = readClip(path);
+    ASSERT_TRUE(facts.ok()) << facts.error.toStdString();
+    ASSERT_TRUE(facts.hasAudio);
+    EXPECT_EQ(facts.audioFormat, "S16LE");
+    EXPECT_EQ(facts.audioRate, 22050);
+    EXPECT_EQ(facts.audioChannels, 2);
+    EXPECT_NEAR(facts.audioMs(), facts.frames * 1000 / 30, 34);
+    EXPECT_EQ(prompter().messages(), QStringList());
+
+    // Unticked, the next clip is silent.
+    w.chkCaptureAudio->setChecked(false);
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+    stopClip(w);
+    ASSERT_EQ(imageList().rowCount(), 2);
+    EXPECT_FALSE(readClip(QDir(tempFolder).filePath(row(1)[5])).hasAudio);
+}
+
+TEST_P(VideoCapture, TheEncodersOwnSettingsAreChosenOnItsPageAndUsedByTheNextClip)
+{
+    frmAcquire& w = startCapturing();
+    w.chkShowOptions->setChecked(true);
+    ASSERT_TRUE(w.cmdConfigureCODEC->isEnabled());
+    const auto setQuality = [](int value, int answer) {
+        return [value, answer](QDialog& dialog) {
+            auto* quality = qobject_cast<QSpinBox*>(static_cast<CodecSettingsPage&>(dialog).field("quality"));
+            EXPECT_NE(quality, nullptr);
+            if (!quality)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(quality->minimum(), 0);
+            EXPECT_EQ(quality->maximum(), 100);
+            quality->setValue(value);
+            return answer;
+        };
+    };
+    answers["CodecSettingsPage"] = setQuality(12, QDialog::Accepted);
+    QTest::mouseClick(w.cmdCompressionDialog, Qt::LeftButton);
+    EXPECT_EQ(modalShown, QStringList {"CodecSettingsPage"});
+    // The page's setting goes over the slider's quality.
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+    stopClip(w);
+    const double low = double(QFileInfo(QDir(tempFolder).filePath(row(0)[5])).size()) / w.encoder().framesPushed();
+
+    // A cancelled page changes nothing; the next one that is accepted does.
+    answers["CodecSettingsPage"] = setQuality(60, QDialog::Rejected);
+    QTest::mouseClick(w.cmdConfigureCODEC, Qt::LeftButton);
+    answers["CodecSettingsPage"] = [](QDialog& dialog) {
+        EXPECT_EQ(qobject_cast<QSpinBox*>(static_cast<CodecSettingsPage&>(dialog).field("quality"))->value(), 12);
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(w.cmdConfigureCODEC, Qt::LeftButton);
+    answers["CodecSettingsPage"] = setQuality(95, QDialog::Accepted);
+    QTest::mouseClick(w.cmdConfigureCODEC, Qt::LeftButton);
+    QTest::mouseClick(w.cmdEncode, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.encoder().framesPushed() >= 10; }, 10000));
+    stopClip(w);
+    const double high = double(QFileInfo(QDir(tempFolder).filePath(row(1)[5])).size()) / w.encoder().framesPushed();
+    EXPECT_GT(high, low * 2);
+}

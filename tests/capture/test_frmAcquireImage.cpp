@@ -143,13 +143,18 @@ TEST_P(DriverStill, ASecondStartLeavesOneSessionAndCloseCapReleasesTheDevice)
 
     QTest::mouseClick(w.cmd3, Qt::LeftButton);
     EXPECT_EQ(w.capWindow->session(), nullptr);
+    // Nothing can be captured from a released device, and no running number is used up trying.
+    EXPECT_FALSE(w.cmd4->isEnabled());
     QTest::mouseClick(w.cmd4, Qt::LeftButton);
-    EXPECT_EQ(prompter().messages(), QStringList {"The capture device is not running."});
+    EXPECT_EQ(prompter().messages(), QStringList());
     EXPECT_EQ(stills(), QStringList());
+    EXPECT_EQ(app().driverCaptureCounter, 0);
 
     QTest::mouseClick(w.CMD1, Qt::LeftButton);
+    EXPECT_TRUE(w.cmd4->isEnabled());
     QTest::mouseClick(w.cmd4, Qt::LeftButton);
     EXPECT_EQ(stills().size(), 1);
+    EXPECT_EQ(app().driverCaptureCounter, 1);
 }
 
 TEST_P(DriverStill, ClosingReleasesTheDeviceAndNumberingGoesOnAfterReopeningApartFromTheOtherWindows)
@@ -180,9 +185,11 @@ TEST_P(DriverStill, AStillThatCannotBeWrittenLeavesNoViewerImageAndNoRow)
     // A mode does not stop the superuser: the kernel's own read-only folder stands in then.
     app().g.gTempFolder = QFileInfo(folder).isWritable() ? QStringLiteral("/sys") : folder;
     prompter().clear();
+    const short number = app().driverCaptureCounter;
 
     QTest::mouseClick(w.cmd4, Qt::LeftButton);
     EXPECT_EQ(prompter().messages().size(), 1);
+    EXPECT_EQ(app().driverCaptureCounter, number) << "a still that failed uses no running number";
     EXPECT_EQ(prompter().beeps(), 0);
     EXPECT_EQ(imageList().rowCount(), 0);
     EXPECT_EQ(app().session().viewerImages().Count(), 0);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -305,6 +306,21 @@ TEST_F(PictureImport, AClipOfAnotherCodingIsDecodedFrameByFrame)
     const QColor shown = file.image->render(QSize(64, 48)).image.pixel(30, 20);
     EXPECT_GT(shown.red(), 240);
     EXPECT_LT(shown.green(), 15);
+}
+
+TEST_F(PictureImport, AClipWithSoundKeepsItsPicturesAndSaysItsSoundIsLeftOut)
+{
+    const QString path = s_dir->filePath("sound.avi");
+    const QString launch = QStringLiteral(
+        "videotestsrc num-buffers=12 ! video/x-raw,width=64,height=48,framerate=25/1 ! jpegenc ! avimux name=m ! "
+        "filesink location=%1 audiotestsrc num-buffers=10 ! audio/x-raw,format=S16LE,rate=22050,channels=2 ! m.")
+                               .arg(path);
+    ASSERT_EQ(QProcess::execute("gst-launch-1.0", QStringList {"-q"} + launch.split(' ')), 0);
+    const ImportedFile file = import(path);
+    ASSERT_TRUE(file.ok()) << file.error.toStdString();
+    EXPECT_EQ(file.image->frameCount(), 12);
+    EXPECT_TRUE(file.note.contains("sound")) << file.note.toStdString();
+    EXPECT_EQ(import(s_clip).note, "") << "a silent clip leaves nothing out";
 }
 
 TEST_F(PictureImport, ATruncatedClipSaysSoAndNothingIsWritten)

@@ -30,6 +30,15 @@ struct ClipReading {
         return GST_PAD_PROBE_OK;
     }
 
+    static GstPadProbeReturn onAudioBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<ClipReading*>(data);
+        std::lock_guard lock(self->mutex);
+        self->facts.audioBytes += qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)));
+        ++self->facts.audioChunks;
+        return GST_PAD_PROBE_OK;
+    }
+
     static void onPad(GstElement*, GstPad* pad, gpointer data)
     {
         auto* self = static_cast<ClipReading*>(data);
@@ -44,6 +53,14 @@ struct ClipReading {
         std::lock_guard lock(self->mutex);
         if (name.startsWith("audio")) {
             self->facts.hasAudio = true;
+            if (caps) {
+                const GstStructure* s = gst_caps_get_structure(caps.get(), 0);
+                if (const gchar* format = gst_structure_get_string(s, "format"))
+                    self->facts.audioFormat = QString::fromUtf8(format);
+                gst_structure_get_int(s, "rate", &self->facts.audioRate);
+                gst_structure_get_int(s, "channels", &self->facts.audioChannels);
+            }
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onAudioBuffer, self, nullptr);
         } else if (name.startsWith("video") && self->facts.videoCaps.isEmpty() && caps) {
             const GstStructure* s = gst_caps_get_structure(caps.get(), 0);
             self->facts.videoCaps = QString::fromUtf8(gst_structure_get_name(s));
@@ -54,6 +71,12 @@ struct ClipReading {
     }
 };
 
+}
+
+qint64 ClipFacts::audioMs() const
+{
+    const int bytesPerSample = (audioFormat == QStringLiteral("U8") ? 1 : 2) * qMax(audioChannels, 1);
+    return audioRate > 0 ? audioBytes * 1000 / (qint64(audioRate) * bytesPerSample) : 0;
 }
 
 ClipFacts readClip(const QString& path)

@@ -12,6 +12,12 @@ struct ClipFacts {
     qint64 frames = 0;
     qint64 durationMs = 0;
     bool hasAudio = false;
+    QString audioFormat; // the sound's sample format as the demuxer gives it, "S16LE" or "U8"
+    int audioRate = 0;
+    int audioChannels = 0;
+    qint64 audioBytes = 0;
+    qint64 audioChunks = 0;
+    qint64 audioMs() const; // the sound's length, from its samples
     bool ok() const { return error.isEmpty(); }
 };
 // Demuxes the whole file (without decoding it); any thread.

@@ -2,6 +2,8 @@
 
 #include "platform/SettingsStore.h"
 
+#include <iterator>
+
 namespace {
 
 const QString kApplication = QStringLiteral("TevranTalvinorex");
@@ -9,6 +11,7 @@ const QString kCodec = QStringLiteral("Codec");
 const QString kPresets = QStringLiteral("TestGUI");
 
 constexpr const char* kAudioRates[] = {"8", "11.025", "12", "16", "22.050", "24", "32", "44.100", "48"};
+constexpr int kAudioHertz[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
 int number(const platform::SettingsStore& settings, const QString& key)
 {
@@ -27,6 +30,18 @@ QStringList audioFormats()
             {" KHz, 8 Bit, Mono", " KHz, 8 Bit, Stereo", " KHz, 16 Bit, Mono", " KHz, 16 Bit, Stereo"})
             entries << QString::fromLatin1(rate) + QString::fromLatin1(kind);
     return entries;
+}
+
+platform::SoundFormat audioFormatOf(int index)
+{
+    // Entry 1 + 4 r + k is rate r with kind k: 8 bit mono, 8 bit stereo, 16 bit mono, 16 bit stereo. The AVI file
+    // holds it as PCM: 8 bit unsigned, 16 bit signed little-endian, the channels interleaved. Entry 0 (and anything
+    // that is no entry) keeps the sound input's own rate and channels, in 16 bit unless the input gives 8.
+    constexpr int kinds = 4;
+    if (index < 1 || index > int(std::size(kAudioHertz)) * kinds)
+        return {};
+    const int kind = (index - 1) % kinds;
+    return {kAudioHertz[(index - 1) / kinds], kind < 2 ? 8 : 16, kind % 2 == 0 ? 1 : 2};
 }
 
 QStringList dataRates()
@@ -64,16 +79,6 @@ QSize requestedSize(const QString& entry)
     const short width = entry.left(x).toShort(&wide);
     const short height = entry.mid(x + 1).toShort(&high);
     return wide && high ? QSize(width, height) : QSize(0, 0);
-}
-
-std::optional<platform::VideoFormat> formatOfSize(const std::vector<platform::VideoFormat>& offered, QSize size)
-{
-    if (size.isEmpty())
-        return std::nullopt;
-    for (const platform::VideoFormat& f : offered)
-        if (f.width == size.width() && f.height == size.height())
-            return f;
-    return std::nullopt;
 }
 
 AcquireChoices AcquireChoices::load(const platform::SettingsStore& settings)

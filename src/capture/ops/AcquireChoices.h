@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ClipCodecs.h"
 #include "platform/VideoFormat.h"
 
 #include <QSize>
@@ -15,6 +16,8 @@ class SettingsStore;
 namespace acquireLists {
 // "[Default/No Recompression]", then each rate from 8 to 48 KHz in 8 and 16 bit, mono and stereo: 37 entries.
 QStringList audioFormats();
+// The clip's sound format of an audio-format entry; entry 0, "[Default/No Recompression]", sets no field.
+platform::SoundFormat audioFormatOf(int index);
 QStringList dataRates();   // KB/s
 QStringList interleaves(); // frames
 QStringList keyFrames();   // seconds
@@ -25,8 +28,6 @@ QStringList resolutions(bool withPal = true);
 // The size a resolution entry asks of the device: "640x480" is 640 by 480, "Default" (or anything that is no size)
 // is 0 by 0, the device's own size.
 QSize requestedSize(const QString& entry);
-// The first offered format of the requested size; nothing for 0 by 0 (the device chooses) or a size not offered.
-std::optional<platform::VideoFormat> formatOfSize(const std::vector<platform::VideoFormat>& offered, QSize size);
 
 // The window's saved choices, section "Codec": numbers, a missing or unreadable value reading as 0.
 struct AcquireChoices {

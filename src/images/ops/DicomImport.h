@@ -11,6 +11,7 @@ class ViewerImage;
 // A file brought into the open study: its "New" row for the image list and its image for the viewer, or why not.
 struct ImportedFile {
     QString error;
+    QString note; // for the log: what of the file was left out
     ImageListRow row;
     std::shared_ptr<ViewerImage> image;
 

@@ -2,6 +2,7 @@
 
 #include "core/ops/FillDicomHeader.h"
 #include "images/ops/LoadViewerImages.h"
+#include "platform/AviClip.h"
 #include "platform/DicomImage.h"
 #include "viewer/ops/ViewerImage.h"
 
@@ -122,6 +123,9 @@ ImportedFile ImportNonDicomFile(
     if (const platform::DicomResult r = clip ? dicom->importClip(path) : dicom->importFile(path, source.format);
         !r.ok())
         return failed(path, r.error);
+    QString note;
+    if (clip && platform::clipHasSound(path))
+        note = QStringLiteral("The sound of the clip %1 is not imported: the image holds its pictures only.").arg(path);
 
     // The editor advances its number before the filler advances it again: the image carries the number plus two.
     ++study.imageNumber;
@@ -152,5 +156,6 @@ ImportedFile ImportNonDicomFile(
     ImportedFile file;
     file.row = ImageListRow {"New", "Image", "localtemp", "", temporaryFolder, name, ""};
     file.image = std::move(image);
+    file.note = note;
     return file;
 }
