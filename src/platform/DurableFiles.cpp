@@ -1,11 +1,13 @@
 #include "platform/DurableFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,6 +111,13 @@ QString partialNameFor(const QString& target)
 QDateTime programStarted()
 {
     return g_started;
+}
+
+bool otherProcessRunning(qint64 pid)
+{
+    if (pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 int removeStalePartials(const QString& folder, const QDateTime& before)

@@ -45,6 +45,8 @@ private:
 QString partialNameFor(const QString& target);
 // When this program started: partial files written before it are left by a run that ended.
 QDateTime programStarted();
+// Whether another process of that id still runs (one of another user counts as running); false for this one.
+bool otherProcessRunning(qint64 pid);
 // Removes the program's own partial files (".save-*.part" and ".*.*.part") in the folder that were last written
 // before the given time (so another station's copy in progress stays); the number removed.
 int removeStalePartials(const QString& folder, const QDateTime& before);

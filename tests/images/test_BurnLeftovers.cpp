@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -60,6 +61,30 @@ TEST_F(BurnLeftoversTest, OnlyTheProgramsLeftoversOfARunThatEndedAreRemoved)
     EXPECT_EQ(left("tmp"), (QStringList {"someone-elses", QFileInfo(QFileInfo(running.folder).absolutePath()).fileName()}));
     EXPECT_TRUE(QFileInfo::exists(running.folder + "/a.dcm"));
     EXPECT_EQ(left("images"), (QStringList {".US2.iso.3c4d.part", "US0.iso"}));
+}
+
+// The temporary folder is shared by every program on the station: the staging copy of a program started earlier
+// and still burning stays, that of one which has ended goes.
+TEST_F(BurnLeftoversTest, AStagingCopyStaysWhileTheProgramThatMadeItRuns)
+{
+    QProcess running;
+    running.start("sleep", {"60"});
+    ASSERT_TRUE(running.waitForStarted());
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForFinished());
+    const QDateTime started = QDateTime::currentDateTime();
+    const QString ofRunning = dir.filePath("tmp/talvinorex-burn-%1-Ab12Cd").arg(running.processId());
+    const QString ofEnded = dir.filePath("tmp/talvinorex-burn-%1-Ef34Gh").arg(ended.processId());
+    for (const QString& folder : {ofRunning, ofEnded}) {
+        writeFile(folder + "/US1/a.dcm", "staged");
+        dated(folder, started.addSecs(-60));
+    }
+    RemoveBurnLeftovers({}, started);
+    EXPECT_TRUE(QFileInfo::exists(ofRunning + "/US1/a.dcm"));
+    EXPECT_FALSE(QFileInfo::exists(ofEnded));
+    running.kill();
+    running.waitForFinished();
 }
 
 TEST_F(BurnLeftoversTest, TheImageFolderReadsBackAsItWasRemembered)

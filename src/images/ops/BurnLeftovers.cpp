@@ -21,8 +21,10 @@ void RemoveBurnLeftovers(const QString& imageFolder, const QDateTime& before)
     const QDir temporary(QDir::tempPath());
     for (const QFileInfo& folder :
         temporary.entryInfoList({kBurnStagingPrefix + '*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        // The private folder's time is that of the staging folder made in it, when "CD Write" began.
-        if (folder.lastModified() < before)
+        // The private folder's time is that of the staging folder made in it, when "CD Write" began. The system's
+        // temporary folder is shared: a program started earlier may still be burning from its own.
+        const qint64 owner = folder.fileName().mid(kBurnStagingPrefix.size()).section('-', 0, 0).toLongLong();
+        if (folder.lastModified() < before && !platform::otherProcessRunning(owner))
             QDir(folder.absoluteFilePath()).removeRecursively();
     }
     if (!imageFolder.isEmpty())

@@ -11,7 +11,8 @@ class SettingsStore;
 // system's temporary folder and the partial disc image beside the file the user named.
 
 // Removes the staging folders and, in imageFolder (none when empty), the partial disc images that were last written
-// before the given time: those of a run that ended. A burn still going in another program keeps its own.
+// before the given time: those of a run that ended. A burn still going in another program keeps its own, also
+// one started before that time.
 void RemoveBurnLeftovers(const QString& imageFolder, const QDateTime& before);
 
 // The folder the station last wrote a disc image to; "" when none.

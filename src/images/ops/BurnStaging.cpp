@@ -3,6 +3,7 @@
 #include "images/ops/ServerSave.h"
 #include "platform/FileCopy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -40,7 +41,8 @@ Staging StageForBurning(const QString& accession, const std::vector<BurnSource>&
     if (const QString problem = folderNameProblem(accession); !problem.isEmpty())
         return {{}, {},
             QStringLiteral("The accession number \"%1\" cannot name the disc's folder: %2.").arg(accession, problem)};
-    QTemporaryDir root(QDir::tempPath() + '/' + kPrivatePrefix + QStringLiteral("XXXXXX"));
+    QTemporaryDir root(QDir::tempPath() + '/' + kPrivatePrefix + QString::number(QCoreApplication::applicationPid())
+        + QStringLiteral("-XXXXXX"));
     if (!root.isValid())
         return {{}, {}, QStringLiteral("No staging folder could be made: ") + root.errorString()};
     root.setAutoRemove(false);

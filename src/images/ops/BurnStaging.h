@@ -9,7 +9,8 @@
 // A study's files gathered for a disc: copied into a staging folder named by the accession number, inside a
 // private folder of this run, which the burn then reads.
 
-// The start of the private folder's name, which marks a staging folder as this program's.
+// The start of the private folder's name, which marks a staging folder as this program's; the id of the process
+// that made it follows, then "-" and a random part.
 inline const QString kBurnStagingPrefix = QStringLiteral("talvinorex-burn-");
 
 // One listed file: where it is and the name it has in the list.
