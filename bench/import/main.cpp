@@ -4,11 +4,12 @@
 // plain loop over the same files. Both sides read each file's header and data set and decode the first frame of
 // compressed pixels into a buffer they drop at once; neither decodes uncompressed pixels, which are the frame as
 // they lie, nor converts any for display. The import also checks the pixels against the attributes and makes each
-// file a viewer image and a row, kept in a viewer collection as the program keeps them; the loop is
-// DcmFileFormat::loadFile and DcmPixelData::getUncompressedFrame. Rounds alternate, so a busy machine slows both
-// alike; each line gives files per second (medians), the median and worst ratio (DCMTK's time over the import's) of
-// the rounds, the heap the kept images take and the peak memory so far. A second import line drops each image as
-// the DCMTK loop does, which shows what keeping the images costs.
+// file a viewer image and a row; the loop is DcmFileFormat::loadFile and DcmPixelData::getUncompressedFrame.
+// Rounds alternate, so a busy machine slows both alike; each line gives files per second (medians), the median and
+// worst ratio (DCMTK's time over the import's) of the rounds and the peak memory so far.
+// The import is timed twice: keeping the images in a viewer collection as the program keeps them (with the heap
+// they take: each keeps its file's content, in memory the loop never touches, whose first touch the system pays),
+// and dropping each image as the loop drops its file, which is the same work on both sides.
 #include "BenchStats.h"
 #include "images/ops/DicomImport.h"
 #include "platform/DicomCodecs.h"
