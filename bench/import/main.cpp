@@ -1,11 +1,15 @@
-// Folder import against DCMTK doing what an import needs in the same process: for 200, 1,000 and 5,000 DICOM files
-// of mixed syntaxes (explicit and implicit little endian, big endian, JPEG baseline, JPEG lossless, JPEG-LS, RLE;
-// 256 x 256 grey 8 and 12 bits and colour), the program's folder import (each file read, checked, made a viewer
-// image and a row, the images kept in a viewer collection as the program keeps them) against a plain loop of
-// DcmFileFormat::loadFile and a DicomImage of the first frame over the same files. Rounds alternate, so a busy
-// machine slows both alike; each line gives files per second (medians), the median and worst ratio of the rounds,
-// the heap the kept images take and the peak memory so far. A second import line drops each image as the DCMTK loop
-// does, which shows what keeping the images costs.
+// Folder import against DCMTK doing the same work in the same process: for 200, 1,000 and 5,000 DICOM files of
+// mixed syntaxes (explicit and implicit little endian, big endian, JPEG baseline, JPEG lossless, JPEG-LS, RLE;
+// 256 x 256 grey 8 and 12 bits and colour; 11 of the 20 kinds compressed), the program's folder import against a
+// plain loop over the same files. Both sides read each file's header and data set and decode the first frame of
+// compressed pixels into a buffer they drop at once; neither decodes uncompressed pixels, which are the frame as
+// they lie, nor converts any for display. The import also checks the pixels against the attributes and makes each
+// file a viewer image and a row; the loop is DcmFileFormat::loadFile and DcmPixelData::getUncompressedFrame.
+// Rounds alternate, so a busy machine slows both alike; each line gives files per second (medians), the median and
+// worst ratio (DCMTK's time over the import's) of the rounds and the peak memory so far.
+// The import is timed twice: keeping the images in a viewer collection as the program keeps them (with the heap
+// they take: each keeps its file's content, in memory the loop never touches, whose first touch the system pays),
+// and dropping each image as the loop drops its file, which is the same work on both sides.
 #include "BenchStats.h"
 #include "images/ops/DicomImport.h"
 #include "platform/DicomCodecs.h"
@@ -22,7 +26,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
 #include <dcmtk/dcmdata/dcuid.h>
-#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 #include <dcmtk/dcmjpls/djencode.h>
 #include <dcmtk/oflog/oflog.h>
@@ -99,10 +104,15 @@ std::unique_ptr<DcmFileFormat> image(const Kind& kind, int seed)
     return file;
 }
 
-// One file of each kind in each syntax that can hold it.
-std::vector<QByteArray> pool(const QString& scratch)
-{
+struct Pool {
     std::vector<QByteArray> files;
+    int compressed = 0;
+};
+
+// One file of each kind in each syntax that can hold it.
+Pool pool(const QString& scratch)
+{
+    Pool made;
     int seed = 0;
     for (const Kind& kind : kKinds) {
         for (E_TransferSyntax syntax : kSyntaxes) {
@@ -118,10 +128,11 @@ std::vector<QByteArray> pool(const QString& scratch)
                 continue;
             QFile written(scratch);
             written.open(QIODevice::ReadOnly);
-            files.push_back(written.readAll());
+            made.files.push_back(written.readAll());
+            made.compressed += DcmXfer(syntax).isEncapsulated();
         }
     }
-    return files;
+    return made;
 }
 
 void fill(const QString& folder, const std::vector<QByteArray>& files, int count)
@@ -175,21 +186,40 @@ double importFolder(const QString& folder, int expected, bool keep, long* heldKb
     return seconds;
 }
 
+// The file's first frame decoded, for compressed pixels; uncompressed ones are that frame as read.
+bool firstFrameDecodes(DcmFileFormat& file)
+{
+    DcmDataset& data = *file.getDataset();
+    DcmElement* element = nullptr;
+    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element)
+        return false;
+    if (!DcmXfer(data.getOriginalXfer()).isEncapsulated())
+        return true;
+    auto* pixels = static_cast<DcmPixelData*>(element);
+    Uint32 frameBytes = 0;
+    if (pixels->getUncompressedFrameSize(&data, frameBytes).bad())
+        return false;
+    std::vector<Uint8> frame(size_t(frameBytes) + (frameBytes & 1));
+    Uint32 startFragment = 0;
+    OFString colourModel;
+    return pixels
+        ->getUncompressedFrame(&data, 0, startFragment, frame.data(), Uint32(frame.size()), colourModel, nullptr)
+        .good();
+}
+
 double plainLoop(const QString& folder, int expected)
 {
     QElapsedTimer timer;
     timer.start();
-    int shown = 0;
+    int decoded = 0;
     for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
         DcmFileFormat file;
-        if (file.loadFile(QFile::encodeName(QDir(folder).filePath(name)).constData()).bad())
-            continue;
-        DicomImage first(&file, file.getDataset()->getOriginalXfer(), 0UL, 0UL, 1UL);
-        shown += first.getStatus() == EIS_Normal;
+        if (file.loadFile(QFile::encodeName(QDir(folder).filePath(name)).constData()).good())
+            decoded += firstFrameDecodes(file);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (shown != expected)
-        std::fprintf(stderr, "DCMTK: %d of %d\n", shown, expected);
+    if (decoded != expected)
+        std::fprintf(stderr, "DCMTK: %d of %d\n", decoded, expected);
     return seconds;
 }
 
@@ -203,10 +233,11 @@ int main(int argc, char** argv)
     DJLSEncoderRegistration::registerCodecs();
     DcmRLEEncoderRegistration::registerCodecs();
     QTemporaryDir dir;
-    const std::vector<QByteArray> files = pool(dir.filePath("scratch.dcm"));
-    std::printf("folder import against loadFile + DicomImage of the first frame; %zu kinds of file (3 pictures "
-                "256 x 256 in up to 7 syntaxes)\n",
-        files.size());
+    const Pool made = pool(dir.filePath("scratch.dcm"));
+    const std::vector<QByteArray>& files = made.files;
+    std::printf("folder import against loadFile + the first frame of compressed pixels decoded; %zu kinds of file (3 "
+                "pictures 256 x 256 in up to 7 syntaxes, %d compressed)\n",
+        files.size(), made.compressed);
     for (const auto& [count, rounds] : std::vector<std::pair<int, int>> {{200, 9}, {1000, 5}, {5000, 3}}) {
         const QString folder = dir.filePath(QStringLiteral("f%1").arg(count));
         fill(folder, files, count);
