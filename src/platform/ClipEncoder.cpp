@@ -174,12 +174,20 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
     convert = gst::addElement(pipeline.get(), "videoconvert", &error);
     GstElement* queue = gst::addElement(pipeline.get(), "queue", &error);
     gst_bin_add(GST_BIN(pipeline.get()), encoder.get());
+    // With sound the muxer holds the pictures back until the sound runs about half a second ahead of them. They
+    // wait there encoded: as raw pictures they would fill the source's queue, which drops pictures past two seconds,
+    // and the clip's end would wait for them to be encoded.
+    const bool withSound = live && !options.soundInput.isEmpty();
+    GstElement* encodedQueue = withSound ? gst::addElement(pipeline.get(), "queue", &error) : nullptr;
     GstElement* muxer = gst::addElement(pipeline.get(), "avimux", &error);
     GstElement* file = gst::addElement(pipeline.get(), "filesink", &error);
     if (!error.isEmpty())
         return error;
     // A couple of pictures are enough to keep both threads busy; more only hold memory.
     g_object_set(queue, "max-size-buffers", 2, "max-size-bytes", 0, "max-size-time", guint64(0), nullptr);
+    if (encodedQueue)
+        g_object_set(encodedQueue, "max-size-buffers", 0, "max-size-bytes", 0, "max-size-time", 5 * GST_SECOND,
+            nullptr);
     // The clip is recorded under a hidden name and takes its own once it is finished: a crash or a kill never
     // leaves a cut clip under a clip's name.
     partial = partialNameFor(QFileInfo(output).absoluteFilePath());
@@ -190,9 +198,12 @@ QString ClipEncoder::Impl::build(GstElement* head, const ClipOptions& options, d
     gst_pad_add_probe(fileInput.get(), GST_PAD_PROBE_TYPE_BUFFER, toFile, this, nullptr);
     if (head && !gst_element_link(head, convert))
         return QStringLiteral("The clip encoder cannot take the pictures of its source.");
-    if (!gst_element_link_many(convert, queue, encoder.get(), muxer, file, nullptr))
+    GstElement* encoded = encodedQueue ? encodedQueue : encoder.get();
+    if (!gst_element_link_many(convert, queue, encoder.get(), nullptr)
+        || (encodedQueue && !gst_element_link(encoder.get(), encodedQueue))
+        || !gst_element_link_many(encoded, muxer, file, nullptr))
         return QStringLiteral("The encoder %1 cannot write into an AVI file.").arg(options.codec);
-    if (live && !options.soundInput.isEmpty()) {
+    if (withSound) {
         QString why;
         sound = ClipSound::add(pipeline.get(), muxer, options, framesPerSecond, &why);
         if (!sound)
