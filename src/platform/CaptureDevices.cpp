@@ -28,6 +28,21 @@ bool fits(const GValue* field, const GValue& candidate)
     return !field || gst_value_intersect(nullptr, &candidate, field);
 }
 
+// Whether both ranges (or values) hold the size; a missing one holds any.
+bool sizeFits(const GValue* widths, const GValue* heights, QSize size)
+{
+    GValue w = G_VALUE_INIT;
+    GValue h = G_VALUE_INIT;
+    g_value_init(&w, G_TYPE_INT);
+    g_value_init(&h, G_TYPE_INT);
+    g_value_set_int(&w, size.width());
+    g_value_set_int(&h, size.height());
+    const bool both = fits(widths, w) && fits(heights, h);
+    g_value_unset(&w);
+    g_value_unset(&h);
+    return both;
+}
+
 std::vector<QSize> sizesIn(const GstStructure* s)
 {
     int width = 0;
@@ -38,16 +53,8 @@ std::vector<QSize> sizesIn(const GstStructure* s)
     const GValue* heights = gst_structure_get_value(s, "height");
     std::vector<QSize> sizes;
     for (const QSize& size : kCommonSizes) {
-        GValue w = G_VALUE_INIT;
-        GValue h = G_VALUE_INIT;
-        g_value_init(&w, G_TYPE_INT);
-        g_value_init(&h, G_TYPE_INT);
-        g_value_set_int(&w, size.width());
-        g_value_set_int(&h, size.height());
-        if (widths && heights && fits(widths, w) && fits(heights, h))
+        if (widths && heights && sizeFits(widths, heights, size))
             sizes.push_back(size);
-        g_value_unset(&w);
-        g_value_unset(&h);
     }
     return sizes;
 }
@@ -124,19 +131,11 @@ std::vector<VideoFormat> formatsAtSize(GstCaps* caps, QSize size)
     gst::Ref<GstCaps> sized(gst_caps_new_empty());
     for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
         const GstStructure* s = gst_caps_get_structure(caps, i);
-        GValue w = G_VALUE_INIT;
-        GValue h = G_VALUE_INIT;
-        g_value_init(&w, G_TYPE_INT);
-        g_value_init(&h, G_TYPE_INT);
-        g_value_set_int(&w, size.width());
-        g_value_set_int(&h, size.height());
-        if (fits(gst_structure_get_value(s, "width"), w) && fits(gst_structure_get_value(s, "height"), h)) {
+        if (sizeFits(gst_structure_get_value(s, "width"), gst_structure_get_value(s, "height"), size)) {
             GstStructure* copy = gst_structure_copy(s);
             gst_structure_set(copy, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT, size.height(), nullptr);
             gst_caps_append_structure(sized.get(), copy);
         }
-        g_value_unset(&w);
-        g_value_unset(&h);
     }
     return formatsOf(sized.get());
 }

@@ -3,6 +3,7 @@
 
 #include "platform/SettingsStore.h"
 #include "support/DiscImageRead.h"
+#include "support/PrivateTemp.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,13 +17,6 @@ namespace {
 
 class BurnLeftoversTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oldTemp = qgetenv("TMPDIR");
-        QDir().mkpath(dir.filePath("tmp"));
-        qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
-    }
-    void TearDown() override { qputenv("TMPDIR", oldTemp); }
     QStringList left(const QString& relative)
     {
         return QDir(dir.filePath(relative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -35,7 +29,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QByteArray oldTemp;
+    PrivateTemp temp {dir.filePath("tmp")};
 };
 
 }

@@ -1,6 +1,7 @@
 #include "images/ops/BurnStaging.h"
 
 #include "support/DiscImageRead.h"
+#include "support/PrivateTemp.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,13 +14,6 @@ namespace {
 // Staging goes to the system's temporary folder: here one of the test's own, so parallel tests do not meet.
 class BurnStagingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oldTemp = qgetenv("TMPDIR");
-        QDir().mkpath(dir.filePath("tmp"));
-        qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
-    }
-    void TearDown() override { qputenv("TMPDIR", oldTemp); }
     QStringList privateFolders() { return QDir(dir.filePath("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
 
     QString write(const QString& relative, const QByteArray& content)
@@ -34,7 +28,7 @@ protected:
     QString dataFolder() { return dir.filePath("data"); }
 
     QTemporaryDir dir;
-    QByteArray oldTemp;
+    PrivateTemp temp {dir.filePath("tmp")};
 };
 
 }

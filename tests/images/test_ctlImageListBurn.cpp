@@ -6,6 +6,7 @@
 #include "platform/DurableFiles.h"
 #include "platform/SettingsStore.h"
 #include "support/DiscImageRead.h"
+#include "support/PrivateTemp.h"
 #include "support/SignedInFixture.h"
 #include "support/WaitFor.h"
 
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <optional>
 #include <sys/time.h>
 
 namespace {
@@ -30,16 +32,13 @@ protected:
         if (HasFatalFailure())
             return;
         app().g.gServerName = files.filePath("server");
-        // Staging goes to the system's temporary folder: here one of the test's own.
-        oldTemp = qgetenv("TMPDIR");
-        QDir().mkpath(files.filePath("tmp"));
-        qputenv("TMPDIR", QFile::encodeName(files.filePath("tmp")));
+        temp.emplace(files.filePath("tmp"));
         editor().NewTransaction();
         editor().txtTransNo->setText("US88");
     }
     void TearDown() override
     {
-        qputenv("TMPDIR", oldTemp);
+        temp.reset();
         SignedInFixture::TearDown();
     }
     frmTransaction& editor() { return *app().windows.get<frmTransaction>(); }
@@ -85,7 +84,8 @@ protected:
     QString studyId;
     QString log;
     QWidget* owner = nullptr;
-    QByteArray oldTemp;
+    // Staging goes to the system's temporary folder: here one of the test's own.
+    std::optional<PrivateTemp> temp;
 };
 
 }
