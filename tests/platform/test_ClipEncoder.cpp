@@ -3,6 +3,7 @@
 #include "platform/ClipEncoder.h"
 #include "support/ClipFixture.h"
 #include "support/DemuxedClip.h"
+#include "support/LiveSource.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -15,18 +16,6 @@
 using namespace platform;
 
 namespace {
-
-// The test pattern streaming at 320x240, 30 fps.
-struct LiveSource {
-    LiveSource()
-    {
-        session.setDevice(kTestPatternDevice);
-        session.setFormat(VideoFormat {VideoFormat::kRaw, "I420", 320, 240, 30, 1});
-        error = session.start();
-    }
-    CaptureSession session;
-    QString error;
-};
 
 struct Finish {
     int exitCode = -1;

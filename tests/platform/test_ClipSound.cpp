@@ -4,6 +4,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/SoundInputs.h"
 #include "support/DemuxedClip.h"
+#include "support/LiveSource.h"
 #include "support/WaitFor.h"
 
 #include <QSignalSpy>
@@ -16,17 +17,6 @@ using namespace platform;
 namespace {
 
 constexpr qint64 kFrameMs = 34; // one picture at 30 fps, rounded up
-
-struct LiveSource {
-    LiveSource()
-    {
-        session.setDevice(kTestPatternDevice);
-        session.setFormat(VideoFormat {VideoFormat::kRaw, "I420", 320, 240, 30, 1});
-        error = session.start();
-    }
-    CaptureSession session;
-    QString error;
-};
 
 ClipOptions withTone(SoundFormat format = {}, int interleaveFrames = 0)
 {
